@@ -1,0 +1,55 @@
+# The two set-up commands: `make test` and `make demo` (see README.md).
+# Each installs the Debian packages it needs when they are missing, then
+# configures and builds with CMake.
+
+PACKAGES := build-essential cmake ninja-build pkg-config \
+            qtbase5-dev qtscript5-dev qttools5-dev qttools5-dev-tools \
+            libexpat1-dev rpm xvfb xauth xdotool imagemagick \
+            clang libclang-rt-14-dev
+
+JOBS      ?= $(shell nproc)
+BUILD     ?= build
+ASANBUILD ?= build-asan
+FUZZBUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+define install_packages
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	fi
+endef
+
+define build_tree
+	cmake -S . -B $(1) -G Ninja $(2)
+	cmake --build $(1) -j $(JOBS)
+endef
+
+.PHONY: test demo
+
+test:
+	$(install_packages)
+	$(call build_tree,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(call build_tree,$(ASANBUILD),-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON)
+	cd $(ASANBUILD) && ctest --output-on-failure -j $(JOBS)
+	@if [ -f libraries/payload/fuzz/CMakeLists.txt ]; then \
+	    cmake -S libraries/payload/fuzz -B $(FUZZBUILD) -G Ninja \
+	          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	          -DFUZZ_SECONDS=$(FUZZ_SECONDS) && \
+	    cmake --build $(FUZZBUILD) -j $(JOBS) && \
+	    (cd $(FUZZBUILD) && ctest --output-on-failure); \
+	fi
+
+demo:
+	$(install_packages)
+	$(call build_tree,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	@if [ -x applications/install/demo/run-demo.sh ]; then \
+	    applications/install/demo/run-demo.sh $(BUILD); \
+	else \
+	    echo "Built in $(BUILD); the installer wizard is not part of the build yet."; \
+	fi

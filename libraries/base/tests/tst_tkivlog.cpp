@@ -1,0 +1,205 @@
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tkivlog.h"
+
+class tst_TKivLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void closedLogWritesNothing();
+    void lineFormat_data();
+    void lineFormat();
+    void emptyMessages();
+    void reopenSamePathKeepsFile();
+    void reopenOtherPath();
+    void emptyPathCloses();
+    void appendKeepsContents();
+    void kivErrorIsDebug();
+    void refusesSymbolicLink();
+    void createdPrivate();
+
+private:
+    QStringList readLines(const QString &path) const;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+static const char *const kStamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}";
+
+void tst_TKivLog::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_TKivLog::cleanup()
+{
+    TKivLog::defaultLog()->open(QString());
+}
+
+QStringList tst_TKivLog::readLines(const QString &path) const
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringList();
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.endsWith('\n'))
+        text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split('\n');
+}
+
+void tst_TKivLog::closedLogWritesNothing()
+{
+    kivDebug("before open");
+    TKivLog::defaultLog()->error("before open");
+    QVERIFY(!TKivLog::defaultLog()->isOpen());
+    QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
+}
+
+void tst_TKivLog::lineFormat_data()
+{
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("debug") << false << "hello" << " : hello";
+    QTest::newRow("error") << true << "bad" << " : ERROR bad";
+    QTest::newRow("placeholders kept") << false << "at %1 and %2" << " : at %1 and %2";
+    QTest::newRow("non-ascii") << false << QString::fromUtf8("Grüße") << QString::fromUtf8(" : Grüße");
+}
+
+void tst_TKivLog::lineFormat()
+{
+    QFETCH(bool, error);
+    QFETCH(QString, message);
+    QFETCH(QString, tail);
+    TKivLog *log = TKivLog::defaultLog();
+    log->open(path("log.txt"));
+    QVERIFY(log->isOpen());
+    if (error)
+        log->error(message);
+    else
+        kivDebug(message);
+    // Flushed at once: readable while the log stays open.
+    const QStringList lines = readLines(path("log.txt"));
+    QCOMPARE(lines.size(), 1);
+    const QRegularExpression re(QString("^%1%2$").arg(kStamp, QRegularExpression::escape(tail)));
+    QVERIFY2(re.match(lines.first()).hasMatch(), qPrintable(lines.first()));
+}
+
+void tst_TKivLog::emptyMessages()
+{
+    TKivLog *log = TKivLog::defaultLog();
+    log->open(path("log.txt"));
+    kivDebug(QString());
+    log->debug("");
+    QVERIFY(readLines(path("log.txt")).isEmpty());
+    log->error(QString());
+    const QStringList lines = readLines(path("log.txt"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(QRegularExpression(QString("^%1 : ERROR $").arg(kStamp)).match(lines.first()).hasMatch());
+}
+
+void tst_TKivLog::reopenSamePathKeepsFile()
+{
+    TKivLog *log = TKivLog::defaultLog();
+    log->open(path("log.txt"));
+    kivDebug("one");
+    log->open(path("log.txt"));
+    kivDebug("two");
+    const QStringList lines = readLines(path("log.txt"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(0).endsWith(" : one"));
+    QVERIFY(lines.at(1).endsWith(" : two"));
+}
+
+void tst_TKivLog::reopenOtherPath()
+{
+    {
+        QFile f(path("second.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old contents\n");
+    }
+    TKivLog *log = TKivLog::defaultLog();
+    log->open(path("first.txt"));
+    kivDebug("one");
+    log->open(path("second.txt"));
+    kivDebug("two");
+    QCOMPARE(readLines(path("first.txt")).size(), 1);
+    const QStringList second = readLines(path("second.txt"));
+    QCOMPARE(second.size(), 1);
+    QVERIFY(second.first().endsWith(" : two"));
+}
+
+void tst_TKivLog::emptyPathCloses()
+{
+    TKivLog *log = TKivLog::defaultLog();
+    log->open(path("log.txt"));
+    kivDebug("one");
+    log->open(QString());
+    QVERIFY(!log->isOpen());
+    kivDebug("dropped");
+    QCOMPARE(readLines(path("log.txt")).size(), 1);
+}
+
+void tst_TKivLog::appendKeepsContents()
+{
+    {
+        QFile f(path("log.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kept\n");
+    }
+    {
+        TKivLog log(path("log.txt"), true);
+        QVERIFY(log.isOpen());
+        log.debug("added");
+    }
+    const QStringList lines = readLines(path("log.txt"));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QString("kept"));
+    QVERIFY(lines.at(1).endsWith(" : added"));
+}
+
+void tst_TKivLog::kivErrorIsDebug()
+{
+    TKivLog::defaultLog()->open(path("log.txt"));
+    kivError("same");
+    kivDebug("same");
+    kivError(QString());
+    const QStringList lines = readLines(path("log.txt"));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).mid(23), lines.at(1).mid(23));
+}
+
+void tst_TKivLog::refusesSymbolicLink()
+{
+    QFile target(path("victim"));
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write("precious\n");
+    target.close();
+    QVERIFY(QFile::link(path("victim"), path("log.txt")));
+
+    TKivLog::defaultLog()->open(path("log.txt"));
+    QVERIFY(!TKivLog::defaultLog()->isOpen());
+    kivDebug("should go nowhere");
+    QCOMPARE(readLines(path("victim")), QStringList() << "precious");
+}
+
+void tst_TKivLog::createdPrivate()
+{
+    TKivLog::defaultLog()->open(path("log.txt"));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path("log.txt")).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+}
+
+QTEST_GUILESS_MAIN(tst_TKivLog)
+#include "tst_tkivlog.moc"

@@ -1,0 +1,49 @@
+#ifndef TKIVLOG_H
+#define TKIVLOG_H
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+// The debug log behind kivDebug. Writes nothing until opened on a file;
+// every line is flushed at once.
+class TKivLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    TKivLog(const QString &path, bool append);
+    ~TKivLog() override;
+
+    // The process-wide log; created closed on first use and never deleted.
+    static TKivLog *defaultLog();
+
+    QString path() const { return m_path; }
+    bool isOpen() const { return m_file.isOpen(); }
+
+signals:
+    void output(QString msg);
+
+public slots:
+    void open(QString path);
+    void open();
+    void close();
+    void error(QString msg);
+    void debug(QString msg);
+
+private:
+    void writeLine(const QString &format, const QString &msg);
+
+    QString m_path;
+    QFile m_file;
+    bool m_append;
+
+    static TKivLog *gDefaultLog;
+};
+
+// The one diagnostic channel: one time-stamped line in the default log.
+void kivDebug(const QString &text);
+// Same as kivDebug (no error mark); kept for plug-in libraries.
+void kivError(const QString &text);
+
+#endif // TKIVLOG_H

@@ -1,0 +1,7 @@
+#include "tkivdomfilteritem.h"
+
+TKivDomFilterItem::TKivDomFilterItem(const QString &name, const QString &value)
+    : m_name(name)
+    , m_value(value)
+{
+}

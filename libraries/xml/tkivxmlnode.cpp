@@ -203,7 +203,8 @@ TKivXmlNode *TKivXmlNode::parent() const
 
 void TKivXmlNode::setParent(TKivXmlNode *parent)
 {
-    m_parent = parent;
+    if (!isNull())
+        m_parent = parent;
 }
 
 bool TKivXmlNode::write(QTextStream &stream) const

@@ -49,7 +49,8 @@ public:
 
     // The null node for a root.
     TKivXmlNode *parent() const;
-    // Sets the link only; the children lists stay as they are.
+    // Sets the link only; the children lists stay as they are. The null
+    // node keeps no parent.
     void setParent(TKivXmlNode *parent);
 
     // Writes the document in UTF-8 (the stream's codec is set to it): the

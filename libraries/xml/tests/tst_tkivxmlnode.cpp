@@ -380,6 +380,8 @@ void tst_TKivXmlNode::nullNodeStaysEmpty()
     QVERIFY(null->data().isNull());
     QCOMPARE(written(null), QString());
     QVERIFY(orphan.parent()->isNull());
+    null->setParent(&plain);
+    QVERIFY(null->parent()->isNull());
 
     TKivXmlNode node(nullptr);
     QCOMPARE(node.addChild(nullptr), -1);

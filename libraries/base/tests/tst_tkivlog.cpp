@@ -25,6 +25,7 @@ private slots:
     void kivErrorIsDebug();
     void refusesSymbolicLink();
     void createdPrivate();
+    void metaObjectOrder();
 
 private:
     QStringList readLines(const QString &path) const;
@@ -199,6 +200,19 @@ void tst_TKivLog::createdPrivate()
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(path("log.txt")).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
+}
+
+void tst_TKivLog::metaObjectOrder()
+{
+    // String-based connections reach the log by these signatures.
+    const QMetaObject &meta = TKivLog::staticMetaObject;
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        methods.append(QString::fromLatin1(meta.method(i).methodSignature()));
+    QCOMPARE(methods, QStringList() << "output(QString)" << "open(QString)" << "open()" << "close()"
+                                    << "error(QString)" << "debug(QString)");
+    QCOMPARE(meta.method(meta.methodOffset()).methodType(), QMetaMethod::Signal);
+    QCOMPARE(QString::fromLatin1(meta.className()), QStringLiteral("TKivLog"));
 }
 
 QTEST_GUILESS_MAIN(tst_TKivLog)

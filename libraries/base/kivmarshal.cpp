@@ -1,0 +1,136 @@
+#include "kivmarshal.h"
+
+#include "tkivobject.h"
+
+namespace {
+
+bool isPlain(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || c == '-' || c == '_';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString marshalString(const QString &text)
+{
+    static const char digits[] = "0123456789abcdef";
+    const QByteArray bytes = text.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        if (isPlain(c)) {
+            out += c;
+        } else {
+            const uchar byte = uchar(c);
+            out += '!';
+            out += digits[byte >> 4];
+            out += digits[byte & 0xf];
+        }
+    }
+    return QString::fromLatin1(out);
+}
+
+QString unmarshalString(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (int i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c != '!') {
+            out += c;
+            continue;
+        }
+        const int high = i + 1 < bytes.size() ? hexDigit(bytes.at(i + 1)) : -1;
+        const int low = i + 2 < bytes.size() ? hexDigit(bytes.at(i + 2)) : -1;
+        if (high < 0 || low < 0) {
+            TKivObject::logError(QStringLiteral("Could not decode escape in string: %1 (%2)")
+                                     .arg(text, QString::fromUtf8(bytes.mid(i + 1, 2))));
+            break;
+        }
+        out += char(high * 16 + low);
+        i += 2;
+    }
+    return QString::fromUtf8(out);
+}
+
+QString marshalStringList(const QStringList &list)
+{
+    QStringList items;
+    items.reserve(list.size());
+    for (const QString &item : list)
+        items.append(marshalString(item));
+    return QStringLiteral("#%1:%2").arg(list.size()).arg(items.join(QLatin1Char(',')));
+}
+
+QStringList unmarshalStringList(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringList();
+    const int colon = text.indexOf(QLatin1Char(':'), 1);
+    if (text.indexOf(QLatin1Char('#'), 1) >= 0 || colon < 0)
+        return QStringList(text);
+
+    bool ok = false;
+    const int count = text.midRef(1, colon - 1).toInt(&ok, 10);
+    if (!ok || count < 0)
+        return QStringList(text);
+    const QString rest = text.mid(colon + 1);
+
+    // A marshalled list joins its items with ',', so splitting with empty
+    // parts kept gives the count back even when the last item is empty.
+    QStringList items;
+    if (count == 0) {
+        if (!rest.isEmpty())
+            return QStringList(text);
+    } else {
+        items = rest.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        if (items.size() != count)
+            items = stringSplit(rest, QStringLiteral(","));
+        if (items.size() != count)
+            return QStringList(text);
+    }
+    for (QString &item : items)
+        item = unmarshalString(item);
+    return items;
+}
+
+QString stringPopFront(QString &text, const QString &separator)
+{
+    if (text.isEmpty())
+        return QString();
+    const int position = text.indexOf(separator);
+    if (position > 0) {
+        const QString front = text.left(position);
+        text = text.mid(position + 1);
+        return front;
+    }
+    if (position == 0) {
+        text.remove(0, 1);
+        return QString();
+    }
+    const QString front = text;
+    text = QString();
+    return front;
+}
+
+QStringList stringSplit(const QString &text, const QString &separator)
+{
+    QStringList items;
+    QString rest = text;
+    while (!rest.isEmpty())
+        items.append(stringPopFront(rest, separator));
+    return items;
+}

@@ -1,0 +1,588 @@
+#include <QMetaMethod>
+#include <QScriptEngine>
+#include <QSettings>
+#include <QTranslator>
+#include <QtTest>
+
+#include "logcapture.h"
+#include "tkivpluginbase.h"
+
+namespace {
+
+class PrepProbe : public TKivPluginBase
+{
+    Q_OBJECT
+
+public:
+    using TKivPluginBase::TKivPluginBase;
+};
+
+// Reads its parent dictionary while it is destroyed.
+class Child : public TKivPluginBase
+{
+public:
+    Child(TKivPluginBase *parent, QStringList *seen)
+        : TKivPluginBase(parent, "child"), m_seen(seen)
+    {
+    }
+    ~Child() override
+    {
+        m_seen->append(TKivDictionary::parent()->getString(QStringLiteral("marker")));
+    }
+
+private:
+    QStringList *m_seen;
+};
+
+TKivPluginBase *scriptParent = nullptr;
+TKivPluginBase *scriptMade = nullptr;
+
+QScriptValue construct(QScriptContext *context, QScriptEngine *engine)
+{
+    scriptMade = new TKivPluginBase(scriptParent, context, engine);
+    return engine->undefinedValue();
+}
+
+QVariant stored(const QString &key)
+{
+    return QSettings().value(key);
+}
+
+} // namespace
+
+class tst_TKivPluginBase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void slotOrder_data();
+    void slotOrder();
+    void metaCast();
+    void constructors();
+    void scriptConstructor();
+    void childrenGoBeforeTheDictionary();
+    void settingsKeys_data();
+    void settingsKeys();
+    void objectKeys();
+    void longOnPath();
+    void textMakesNoGlobal();
+    void typedReadersTakeOnlyLocalKind();
+    void paramStringOrder();
+    void lists();
+    void symbolTables();
+    void namedObjects();
+    void omittedPersistPersists_data();
+    void omittedPersistPersists();
+    void globalReaders();
+    void appendParam();
+    void logLines();
+    void pack_data();
+    void pack();
+    void unpack_data();
+    void unpack();
+    void messageFactory();
+    void prepString();
+};
+
+void tst_TKivPluginBase::init()
+{
+    TKivPluginBase::sGlobals->clear();
+    QSettings().clear();
+}
+
+void tst_TKivPluginBase::slotOrder_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("returnType");
+    const char *const rows[][2] = {
+        {"setParam(QString,QString,bool)", "void"},
+        {"setParam(QString,QString)", "void"},
+        {"setParamString(QString,QString,bool)", "void"},
+        {"setParamString(QString,QString)", "void"},
+        {"setParam(QString,QStringList,bool)", "void"},
+        {"setParam(QString,QStringList)", "void"},
+        {"setParam(QString,long,bool)", "void"},
+        {"setParam(QString,long)", "void"},
+        {"setParam(QString,double,bool)", "void"},
+        {"setParam(QString,double)", "void"},
+        {"setParam(QString,TKivDictionary*)", "void"},
+        {"setObject(QString,QObject*)", "void"},
+        {"setPointer(QString,void*)", "void"},
+        {"paramString(QString)", "QString"},
+        {"paramStringList(QString)", "QStringList"},
+        {"paramLong(QString)", "long"},
+        {"paramDouble(QString)", "double"},
+        {"paramSymbolTable(QString)", "TKivDictionary*"},
+        {"pointer(QString)", "void*"},
+        {"object(QString)", "QObject*"},
+        {"setParamGlobal(QString,QString,bool)", "void"},
+        {"setParamGlobal(QString,QString)", "void"},
+        {"setParamGlobal(QString,QStringList,bool)", "void"},
+        {"setParamGlobal(QString,QStringList)", "void"},
+        {"setParamGlobal(QString,long,bool)", "void"},
+        {"setParamGlobal(QString,long)", "void"},
+        {"setParamGlobal(QString,double,bool)", "void"},
+        {"setParamGlobal(QString,double)", "void"},
+        {"setParamGlobal(QString,TKivDictionary*)", "void"},
+        {"setPointerGlobal(QString,void*)", "void"},
+        {"setObjectGlobal(QString,QObject*)", "void"},
+        {"paramStringGlobal(QString)", "QString"},
+        {"paramStringListGlobal(QString)", "QStringList"},
+        {"paramLongGlobal(QString)", "long"},
+        {"paramDoubleGlobal(QString)", "double"},
+        {"paramSymbolTableGlobal(QString)", "TKivDictionary*"},
+        {"objectGlobal(QString)", "QObject*"},
+        {"pointerGlobal(QString)", "void*"},
+        {"globals()", "void"},
+        {"appendParam(QString,QString,QString,bool)", "void"},
+        {"paramName()", "QString"},
+        {"manager()", "TKivPluginManager*"},
+        {"messageFactory(TKivXmlNode*,QString,kivStringFormatFlags)", "TKivMessageFactory"},
+        {"messageFactory(TKivXmlNode*,QString)", "TKivMessageFactory"},
+        {"messageFactory(TKivXmlNode*)", "TKivMessageFactory"},
+        {"messageFactory()", "TKivMessageFactory"},
+        {"prepString(QString)", "QString"},
+    };
+    int index = 0;
+    for (const auto &row : rows) {
+        QTest::addRow("%d %s", index, row[0]) << index << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+        ++index;
+    }
+}
+
+void tst_TKivPluginBase::slotOrder()
+{
+    QFETCH(int, index);
+    QFETCH(QString, signature);
+    QFETCH(QString, returnType);
+    const QMetaObject &meta = TKivPluginBase::staticMetaObject;
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 47);
+    const QMetaMethod method = meta.method(meta.methodOffset() + index);
+    QCOMPARE(QString::fromLatin1(method.methodSignature()), signature);
+    QCOMPARE(QString::fromLatin1(method.typeName()), returnType);
+    QCOMPARE(method.methodType(), QMetaMethod::Slot);
+    QCOMPARE(method.access(), QMetaMethod::Public);
+}
+
+void tst_TKivPluginBase::metaCast()
+{
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "o");
+    QCOMPARE(object.qt_metacast("TKivPluginBase"), static_cast<void *>(&object));
+    QCOMPARE(object.qt_metacast("TKivDictionary"), static_cast<void *>(static_cast<TKivDictionary *>(&object)));
+    QCOMPARE(object.qt_metacast("QObject"), static_cast<void *>(static_cast<QObject *>(&object)));
+    QCOMPARE(object.qt_metacast("TKivLog"), static_cast<void *>(nullptr));
+    QCOMPARE(qobject_cast<TKivPluginBase *>(static_cast<QObject *>(&object)), &object);
+}
+
+void tst_TKivPluginBase::constructors()
+{
+    TKivPluginBase top(static_cast<QObject *>(nullptr), "top");
+    QCOMPARE(top.objectName(), QStringLiteral("top"));
+    QCOMPARE(top.paramName(), QStringLiteral("top"));
+    QCOMPARE(top.manager(), static_cast<TKivPluginManager *>(nullptr));
+    QCOMPARE(top.TKivDictionary::parent(), static_cast<TKivDictionary *>(nullptr));
+
+    TKivPluginBase *child = new TKivPluginBase(&top, "child");
+    QCOMPARE(child->parent(), static_cast<QObject *>(&top));
+    QCOMPARE(child->TKivDictionary::parent(), static_cast<TKivDictionary *>(&top));
+    top.set(QStringLiteral("inherited"), QStringLiteral("yes"));
+    QCOMPARE(child->paramString(QStringLiteral("inherited")), QStringLiteral("yes"));
+
+    QObject plain;
+    TKivPluginBase *unlinked = new TKivPluginBase(&plain, nullptr);
+    QCOMPARE(unlinked->parent(), &plain);
+    QCOMPARE(unlinked->TKivDictionary::parent(), static_cast<TKivDictionary *>(nullptr));
+    QVERIFY(unlinked->objectName().isEmpty());
+
+    TKivPluginBase *underPlugin = new TKivPluginBase(static_cast<QObject *>(&top), "loose");
+    QCOMPARE(underPlugin->parent(), static_cast<QObject *>(&top));
+    QCOMPARE(underPlugin->TKivDictionary::parent(), static_cast<TKivDictionary *>(nullptr));
+}
+
+void tst_TKivPluginBase::scriptConstructor()
+{
+    TKivPluginBase parent(static_cast<QObject *>(nullptr), "parent");
+    scriptParent = &parent;
+    QScriptEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("make"), engine.newFunction(construct));
+
+    engine.evaluate(QStringLiteral("make(null, 'scripted', 3)"));
+    QVERIFY(!engine.hasUncaughtException());
+    QVERIFY(scriptMade);
+    QCOMPARE(scriptMade->objectName(), QStringLiteral("scripted"));
+    QCOMPARE(scriptMade->parent(), static_cast<QObject *>(&parent));
+    QCOMPARE(scriptMade->TKivDictionary::parent(), static_cast<TKivDictionary *>(&parent));
+
+    engine.evaluate(QStringLiteral("make(null)"));
+    QVERIFY(scriptMade->objectName().isEmpty());
+    QCOMPARE(scriptMade->TKivDictionary::parent(), static_cast<TKivDictionary *>(&parent));
+    scriptParent = nullptr;
+}
+
+void tst_TKivPluginBase::childrenGoBeforeTheDictionary()
+{
+    QStringList seen;
+    TKivPluginBase *top = new TKivPluginBase(static_cast<QObject *>(nullptr), "top");
+    top->set(QStringLiteral("marker"), QStringLiteral("top alive"));
+    Child *first = new Child(top, &seen);
+    first->set(QStringLiteral("marker"), QStringLiteral("child alive"));
+    new Child(first, &seen);
+    new Child(top, &seen);
+    QObject *plainChild = new QObject(top);
+    QPointer<QObject> watch(plainChild);
+    QCOMPARE(refCount(static_cast<TKivDictionary *>(top)), 3L);
+    delete top;
+    QVERIFY(watch.isNull());
+    // first reads top, then its own child reads first, then the second child.
+    QCOMPARE(seen, QStringList() << "top alive" << "child alive" << "top alive");
+}
+
+void tst_TKivPluginBase::settingsKeys_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("relative name") << "rel" << "/zvok/global/rel";
+    QTest::newRow("absolute name") << "/abs/x" << "/abs/x";
+    QTest::newRow("relative path") << "a/b" << "/zvok/global/a/b";
+}
+
+void tst_TKivPluginBase::settingsKeys()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "o");
+    object.setParamGlobal(name, QStringLiteral("value"));
+    QCOMPARE(stored(key).toString(), QStringLiteral("value"));
+    QCOMPARE(object.retrieveGlobal(name), QStringLiteral("value"));
+    TKivPluginBase::sGlobals->clear();
+    QCOMPARE(object.paramStringGlobal(name), QStringLiteral("value"));
+    QVERIFY(object.retrieveGlobal(name + "-missing").isNull());
+}
+
+void tst_TKivPluginBase::objectKeys()
+{
+    TKivPluginBase named(static_cast<QObject *>(nullptr), "plugin");
+    named.setParam(QStringLiteral("k"), QStringLiteral("v"));
+    QCOMPARE(stored(QStringLiteral("/zvok/global/plugin/k")).toString(), QStringLiteral("v"));
+    QCOMPARE(named.retrieve(QStringLiteral("k")), QStringLiteral("v"));
+
+    // An object without a name has the path "", so its keys begin with "/".
+    TKivPluginBase unnamed(static_cast<QObject *>(nullptr), nullptr);
+    unnamed.setParam(QStringLiteral("k"), QStringLiteral("w"));
+    QCOMPARE(stored(QStringLiteral("/k")).toString(), QStringLiteral("w"));
+
+    named.persist(QStringLiteral("off"), QStringLiteral("x"), false);
+    named.persistGlobal(QStringLiteral("off"), QStringLiteral("x"), false);
+    QVERIFY(!stored(QStringLiteral("/zvok/global/plugin/off")).isValid());
+    QVERIFY(!stored(QStringLiteral("/zvok/global/off")).isValid());
+}
+
+void tst_TKivPluginBase::longOnPath()
+{
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "/p");
+    object.setParam(QStringLiteral("k"), 5L, false);
+    QCOMPARE(object.paramLong(QStringLiteral("k")), 5L);
+    QCOMPARE(object.paramStringGlobal(QStringLiteral("/p/k")), QStringLiteral("5"));
+    QVERIFY(!stored(QStringLiteral("/p/k")).isValid());
+
+    object.setParam(QStringLiteral("k"), 5L, true);
+    QCOMPARE(stored(QStringLiteral("/p/k")).toString(), QStringLiteral("5"));
+
+    object.setParam(QStringLiteral("d"), 0.1 + 0.2, true);
+    QCOMPARE(object.paramDouble(QStringLiteral("d")), 0.1 + 0.2);
+    QCOMPARE(object.paramStringGlobal(QStringLiteral("/p/d")), QStringLiteral("0.3"));
+    QCOMPARE(stored(QStringLiteral("/p/d")).toString(), QStringLiteral("0.3"));
+}
+
+void tst_TKivPluginBase::textMakesNoGlobal()
+{
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "/p");
+    object.setParam(QStringLiteral("k"), QStringLiteral("text"), false);
+    QCOMPARE(object.paramString(QStringLiteral("k")), QStringLiteral("text"));
+    QVERIFY(!TKivPluginBase::sGlobals->exists(QStringLiteral("/p/k")));
+    QVERIFY(!stored(QStringLiteral("/p/k")).isValid());
+}
+
+void tst_TKivPluginBase::typedReadersTakeOnlyLocalKind()
+{
+    TKivPluginBase parent(static_cast<QObject *>(nullptr), "/parent");
+    TKivPluginBase object(&parent, "/p");
+
+    object.setParam(QStringLiteral("k"), QStringLiteral("7"), false);
+    QCOMPARE(object.paramLong(QStringLiteral("k")), 0L); // a text, and nothing stored
+    object.setParam(QStringLiteral("k"), QStringLiteral("7"), true);
+    QCOMPARE(object.paramLong(QStringLiteral("k")), 7L); // read from the store
+    QCOMPARE(object.paramDouble(QStringLiteral("k")), 7.0);
+
+    object.set(QStringLiteral("d"), 2.5);
+    QCOMPARE(object.paramDouble(QStringLiteral("d")), 2.5);
+    QCOMPARE(object.paramLong(QStringLiteral("d")), 0L);
+
+    // A parent's long is not taken either.
+    parent.set(QStringLiteral("n"), 9L);
+    QCOMPARE(object.paramLong(QStringLiteral("n")), 0L);
+    QSettings().setValue(QStringLiteral("/p/n"), QStringLiteral("not a number"));
+    QCOMPARE(object.paramLong(QStringLiteral("n")), 0L);
+    QSettings().setValue(QStringLiteral("/p/n"), QStringLiteral("12"));
+    QCOMPARE(object.paramLong(QStringLiteral("n")), 12L);
+}
+
+void tst_TKivPluginBase::paramStringOrder()
+{
+    TKivPluginBase parent(static_cast<QObject *>(nullptr), "parent");
+    TKivPluginBase object(&parent, "obj");
+    QSettings().setValue(QStringLiteral("/zvok/global/obj/k"), QStringLiteral("stored"));
+    TKivPluginBase::sGlobals->set(QStringLiteral("k"), QStringLiteral("global"));
+    QCOMPARE(object.paramString(QStringLiteral("k")), QStringLiteral("stored")); // globals not consulted
+    parent.set(QStringLiteral("k"), QStringLiteral("parent"));
+    QCOMPARE(object.paramString(QStringLiteral("k")), QStringLiteral("parent"));
+    object.set(QStringLiteral("k"), QStringLiteral("own"));
+    QCOMPARE(object.paramString(QStringLiteral("k")), QStringLiteral("own"));
+    QVERIFY(object.paramString(QStringLiteral("missing")).isNull());
+}
+
+void tst_TKivPluginBase::lists()
+{
+    const QStringList items = QStringList() << "a:b" << "{x}" << "" << "!";
+    {
+        TKivPluginBase object(static_cast<QObject *>(nullptr), "/p");
+        object.setParam(QStringLiteral("l"), items);
+        QCOMPARE(object.typeOf(QStringLiteral("l")), int(TKivValue::TypeStringList));
+        QCOMPARE(object.paramStringList(QStringLiteral("l")), items);
+        QCOMPARE(object.paramStringGlobal(QStringLiteral("/p/l")), TKivPluginBase::packStringList(items));
+        QCOMPARE(object.paramStringListGlobal(QStringLiteral("/p/l")), items);
+    }
+    // A later run: nothing in memory, the packed form from the store.
+    TKivPluginBase::sGlobals->clear();
+    TKivPluginBase later(static_cast<QObject *>(nullptr), "/p");
+    QCOMPARE(stored(QStringLiteral("/p/l")).toString(), TKivPluginBase::packStringList(items));
+    QCOMPARE(later.paramStringList(QStringLiteral("l")), items);
+    QCOMPARE(later.paramStringList(QStringLiteral("missing")), QStringList(QString()));
+
+    later.setParamGlobal(QStringLiteral("g"), items, false);
+    QCOMPARE(TKivPluginBase::sGlobals->typeOf(QStringLiteral("g")), int(TKivValue::TypeString));
+    QCOMPARE(later.paramStringListGlobal(QStringLiteral("g")), items);
+}
+
+void tst_TKivPluginBase::symbolTables()
+{
+    TKivPluginBase parent(static_cast<QObject *>(nullptr), "parent");
+    TKivPluginBase object(&parent, "obj");
+    TKivDictionary *table = new TKivDictionary(nullptr);
+    parent.setParam(QStringLiteral("t"), table);
+    object.setParam(QStringLiteral("text"), QStringLiteral("x"), false);
+    QCOMPARE(object.paramSymbolTable(QStringLiteral("text")), static_cast<TKivDictionary *>(nullptr));
+    QCOMPARE(object.paramSymbolTable(QStringLiteral("missing")), static_cast<TKivDictionary *>(nullptr));
+    TKivDictionary *found = object.paramSymbolTable(QStringLiteral("t"));
+    QCOMPARE(found, table);
+    QCOMPARE(refCount(table), 3L);
+    found->release();
+    QVERIFY(!stored(QStringLiteral("/zvok/global/parent/t")).isValid());
+
+    object.setParamGlobal(QStringLiteral("gt"), table);
+    QCOMPARE(refCount(table), 3L);
+    found = object.paramSymbolTableGlobal(QStringLiteral("gt"));
+    QCOMPARE(found, table);
+    found->release();
+    QCOMPARE(object.paramSymbolTableGlobal(QStringLiteral("missing")), static_cast<TKivDictionary *>(nullptr));
+    TKivPluginBase::sGlobals->clear();
+    table->release();
+}
+
+void tst_TKivPluginBase::namedObjects()
+{
+    TKivPluginBase action(static_cast<QObject *>(nullptr), "action");
+    TKivPluginBase page(&action, "page");
+    TKivPluginBase loosePage(static_cast<QObject *>(&action), "loose");
+    QObject manager;
+    int data = 0;
+    action.setObject(QStringLiteral("SetupManager"), &manager);
+    action.setPointer(QStringLiteral("__payload__"), &data);
+    QCOMPARE(page.object(QStringLiteral("SetupManager")), &manager);
+    QCOMPARE(page.pointer(QStringLiteral("__payload__")), static_cast<void *>(&data));
+    QCOMPARE(loosePage.object(QStringLiteral("SetupManager")), static_cast<QObject *>(nullptr));
+    QCOMPARE(loosePage.pointer(QStringLiteral("__payload__")), static_cast<void *>(nullptr));
+    loosePage.setObject(QStringLiteral("SetupManager"), &manager);
+    QCOMPARE(loosePage.object(QStringLiteral("SetupManager")), &manager);
+    // The kinds are kept apart.
+    QCOMPARE(page.pointer(QStringLiteral("SetupManager")), static_cast<void *>(nullptr));
+    QCOMPARE(page.object(QStringLiteral("__payload__")), static_cast<QObject *>(nullptr));
+
+    page.setObjectGlobal(QStringLiteral("g"), &manager);
+    page.setPointerGlobal(QStringLiteral("p"), &data);
+    QCOMPARE(loosePage.objectGlobal(QStringLiteral("g")), &manager);
+    QCOMPARE(loosePage.pointerGlobal(QStringLiteral("p")), static_cast<void *>(&data));
+    QCOMPARE(QSettings().allKeys(), QStringList()); // never persisted
+}
+
+void tst_TKivPluginBase::omittedPersistPersists_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("setParam text") << "setParam" << QVariant(QStringLiteral("v")) << "/o/k" << "v";
+    QTest::newRow("setParamString") << "setParamString" << QVariant(QStringLiteral("v")) << "/o/k" << "v";
+    QTest::newRow("setParam list") << "setParam" << QVariant(QStringList() << "a" << "b:c") << "/o/k" << "a:b!{58}c";
+    QTest::newRow("setParam long") << "setParam" << QVariant::fromValue(12L) << "/o/k" << "12";
+    QTest::newRow("setParam double") << "setParam" << QVariant(1.25) << "/o/k" << "1.25";
+    QTest::newRow("setParamGlobal text") << "setParamGlobal" << QVariant(QStringLiteral("v")) << "/zvok/global/k" << "v";
+    QTest::newRow("setParamGlobal list") << "setParamGlobal" << QVariant(QStringList("x")) << "/zvok/global/k" << "x";
+    QTest::newRow("setParamGlobal long") << "setParamGlobal" << QVariant::fromValue(-3L) << "/zvok/global/k" << "-3";
+    QTest::newRow("setParamGlobal double") << "setParamGlobal" << QVariant(0.5) << "/zvok/global/k" << "0.5";
+}
+
+void tst_TKivPluginBase::omittedPersistPersists()
+{
+    QFETCH(QString, slot);
+    QFETCH(QVariant, value);
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "/o");
+    // Call the short form by name, as a script does.
+    const QByteArray signature = QMetaObject::normalizedSignature(
+        QStringLiteral("%1(QString,%2)").arg(slot, QString::fromLatin1(value.typeName())).toLatin1().constData());
+    const int index = object.metaObject()->indexOfMethod(signature.constData());
+    QVERIFY2(index >= 0, signature.constData());
+    const QMetaMethod method = object.metaObject()->method(index);
+    QVERIFY(method.invoke(&object, Qt::DirectConnection, Q_ARG(QString, QStringLiteral("k")),
+                          QGenericArgument(value.typeName(), value.constData())));
+    QCOMPARE(stored(key).toString(), text);
+}
+
+void tst_TKivPluginBase::globalReaders()
+{
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "o");
+    // A text global, as the command line sets it, is not seen by the typed readers.
+    object.setParamGlobal(QStringLiteral("n"), QStringLiteral("5"), false);
+    QCOMPARE(object.paramStringGlobal(QStringLiteral("n")), QStringLiteral("5"));
+    QCOMPARE(object.paramLongGlobal(QStringLiteral("n")), 0L);
+    QCOMPARE(object.paramDoubleGlobal(QStringLiteral("n")), 0.0);
+    QSettings().setValue(QStringLiteral("/zvok/global/n"), QStringLiteral("8"));
+    QCOMPARE(object.paramLongGlobal(QStringLiteral("n")), 8L);
+    QCOMPARE(object.paramDoubleGlobal(QStringLiteral("n")), 8.0);
+    QCOMPARE(object.paramStringGlobal(QStringLiteral("n")), QStringLiteral("5")); // the dictionary first
+
+    object.setParamGlobal(QStringLiteral("l"), 6L, false);
+    QCOMPARE(object.paramLongGlobal(QStringLiteral("l")), 6L);
+    object.setParamGlobal(QStringLiteral("d"), 6.5, false);
+    QCOMPARE(object.paramDoubleGlobal(QStringLiteral("d")), 6.5);
+    QCOMPARE(object.paramLongGlobal(QStringLiteral("d")), 0L);
+
+    QVERIFY(object.paramStringGlobal(QStringLiteral("missing")).isNull());
+    QCOMPARE(object.paramStringListGlobal(QStringLiteral("missing")), QStringList(QString()));
+    // Globals are not object parameters.
+    QVERIFY(object.paramString(QStringLiteral("l")).isNull());
+    object.globals();
+}
+
+void tst_TKivPluginBase::appendParam()
+{
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "o");
+    object.appendParam(QStringLiteral("k"), QStringLiteral("a"), QStringLiteral(";"), true);
+    object.appendParam(QStringLiteral("k"), QStringLiteral("b"), QStringLiteral(";"), true);
+    QCOMPARE(object.paramString(QStringLiteral("k")), QStringLiteral("a;b"));
+    QCOMPARE(stored(QStringLiteral("/zvok/global/o/k")).toString(), QStringLiteral("a;b"));
+    object.appendParam(QStringLiteral("k"), QStringLiteral("c"), QStringLiteral(";"), false);
+    QCOMPARE(stored(QStringLiteral("/zvok/global/o/k")).toString(), QStringLiteral("a;b"));
+}
+
+void tst_TKivPluginBase::logLines()
+{
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "o");
+    const QString address = QString::number(quintptr(&object));
+    LogCapture log;
+    object.setParam(QStringLiteral("k"), QStringLiteral("v %1"), false);
+    object.setParamString(QStringLiteral("k"), QStringLiteral("w"), true);
+    object.paramString(QStringLiteral("missing"));
+    const QStringList lines = log.messages();
+    QVERIFY(lines.contains(QStringLiteral("PluginBase at ") + address + QStringLiteral(" setting string k = v %1 transient")));
+    QVERIFY(lines.contains(QStringLiteral("PluginBase at %1 setting string2 k = w persistent").arg(address)));
+    QVERIFY(lines.contains(QStringLiteral("PluginBase at %1 retrieving string missing = ").arg(address)));
+}
+
+void tst_TKivPluginBase::pack_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QString>("packed");
+    QTest::newRow("colon and braces") << (QStringList() << "a:b" << "{x}") << "a!{58}b:!{123}x!{125}";
+    QTest::newRow("exclamation mark") << QStringList("!") << "!{33}";
+    QTest::newRow("empty last item") << (QStringList() << "a" << "") << "a:";
+    QTest::newRow("one empty item") << QStringList("") << "";
+    QTest::newRow("plain") << (QStringList() << "x y" << QString::fromUtf8("é")) << QString::fromUtf8("x y:é");
+    QTest::newRow("escape-like text") << QStringList("!{58}") << "!{33}!{123}58!{125}";
+}
+
+void tst_TKivPluginBase::pack()
+{
+    QFETCH(QStringList, list);
+    QFETCH(QString, packed);
+    QCOMPARE(TKivPluginBase::packStringList(list), packed);
+    QCOMPARE(TKivPluginBase::unpackStringList(packed), list);
+}
+
+void tst_TKivPluginBase::unpack_data()
+{
+    QTest::addColumn<QString>("packed");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("empty text") << "" << QStringList("");
+    QTest::newRow("null text") << QString() << QStringList("");
+    QTest::newRow("escape mark then colon code") << "!{33}{58}" << QStringList(":");
+    QTest::newRow("any code") << "!{65}!{233}" << QStringList(QString::fromUtf8("Aé"));
+    QTest::newRow("code beyond 16 bits stays") << "!{70000}x" << QStringList("!{70000}x");
+    QTest::newRow("empty list packs to one empty item") << TKivPluginBase::packStringList(QStringList())
+                                                        << QStringList("");
+}
+
+void tst_TKivPluginBase::unpack()
+{
+    QFETCH(QString, packed);
+    QFETCH(QStringList, list);
+    QCOMPARE(TKivPluginBase::unpackStringList(packed), list);
+}
+
+void tst_TKivPluginBase::messageFactory()
+{
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "o");
+    const TKivMessageFactory factory = object.messageFactory();
+    QCOMPARE(factory.context(), QStringLiteral("@default"));
+    QCOMPARE(factory.formatFlags(), 1);
+    QCOMPARE(factory.paramStore(), static_cast<TKivDictionary *>(&object));
+    QCOMPARE(factory.config(), static_cast<TKivXmlNode *>(nullptr));
+
+    // Scripts reach the forms by name.
+    TKivMessageFactory fromSlot(nullptr, nullptr, QString(), 0, false);
+    QVERIFY(QMetaObject::invokeMethod(&object, "messageFactory", Qt::DirectConnection,
+                                      Q_RETURN_ARG(TKivMessageFactory, fromSlot),
+                                      Q_ARG(TKivXmlNode *, nullptr), Q_ARG(QString, QStringLiteral("ctx"))));
+    QCOMPARE(fromSlot.context(), QStringLiteral("ctx"));
+    QCOMPARE(fromSlot.formatFlags(), 1);
+    QCOMPARE(fromSlot.paramStore(), static_cast<TKivDictionary *>(&object));
+}
+
+void tst_TKivPluginBase::prepString()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(KIV_TEST_BINARY_DIR "/prepstring_de.qm")));
+    QCoreApplication::installTranslator(&translator);
+
+    TKivPluginBase parent(static_cast<QObject *>(nullptr), "parent");
+    PrepProbe probe(&parent, "probe");
+    parent.set(QStringLiteral("product"), QStringLiteral("Widget  Pro"));
+    probe.set(QStringLiteral("size"), QStringLiteral("3 MB"));
+    // Translated in the context of the class name, filled, simplified.
+    QCOMPARE(probe.prepString(QStringLiteral("Install {product}  now")), QStringLiteral("Widget Pro jetzt installieren"));
+    QCOMPARE(probe.prepString(QString::fromUtf8("Größe: {size}")), QStringLiteral("Umfang: 3 MB"));
+    QCOMPARE(probe.prepString(QStringLiteral("  {unknown}  {size} ")), QStringLiteral("{unknown} 3 MB"));
+    // The base class has its own context.
+    TKivPluginBase base(&parent, "base");
+    QCOMPARE(base.prepString(QStringLiteral("Install {product}  now")), QStringLiteral("Wrong context"));
+
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(probe.prepString(QStringLiteral("Install {product}  now")), QStringLiteral("Install Widget Pro now"));
+}
+
+QTEST_GUILESS_MAIN(tst_TKivPluginBase)
+#include "tst_tkivpluginbase.moc"

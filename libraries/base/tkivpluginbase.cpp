@@ -1,0 +1,348 @@
+#include "tkivpluginbase.h"
+
+#include "tkivlog.h"
+
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QScriptContext>
+#include <QScriptValue>
+#include <QSettings>
+
+TKivDictionary *TKivPluginBase::sGlobals = new TKivDictionary(nullptr);
+
+namespace {
+
+QString globalKey(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    return QStringLiteral("/zvok/global/%1").arg(name);
+}
+
+QString objectKey(const QString &path, const QString &name)
+{
+    return QStringLiteral("%1/%2").arg(path, name);
+}
+
+long readLong(const QString &text)
+{
+    bool ok = false;
+    const long value = text.toLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+double readDouble(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString address(const void *object)
+{
+    return QString::number(quintptr(object));
+}
+
+} // namespace
+
+TKivPluginBase::TKivPluginBase(TKivPluginBase *parent, const char *name)
+    : QObject(parent), TKivDictionary(parent)
+{
+    setObjectName(QString::fromUtf8(name));
+}
+
+TKivPluginBase::TKivPluginBase(QObject *parent, const char *name)
+    : QObject(parent), TKivDictionary(nullptr)
+{
+    setObjectName(QString::fromUtf8(name));
+}
+
+TKivPluginBase::TKivPluginBase(TKivPluginBase *parent, QScriptContext *context, QScriptEngine *)
+    : QObject(parent), TKivDictionary(parent)
+{
+    if (context && context->argumentCount() > 1)
+        setObjectName(context->argument(1).toString());
+}
+
+TKivPluginBase::~TKivPluginBase()
+{
+    // Child objects hold a counted reference to this dictionary and release
+    // it when they go: delete them while it still exists.
+    while (!children().isEmpty())
+        delete children().constFirst();
+}
+
+QString TKivPluginBase::retrieve(const QString &name)
+{
+    return retrieveGlobal(objectKey(paramName(), name));
+}
+
+QString TKivPluginBase::retrieveGlobal(const QString &name)
+{
+    QSettings settings;
+    return settings.value(globalKey(name)).toString();
+}
+
+void TKivPluginBase::persist(const QString &name, const QString &value, bool doPersist)
+{
+    if (doPersist)
+        persistGlobal(objectKey(paramName(), name), value, true);
+}
+
+void TKivPluginBase::persistGlobal(const QString &name, const QString &value, bool doPersist)
+{
+    if (!doPersist)
+        return;
+    QSettings settings;
+    settings.setValue(globalKey(name), value);
+}
+
+QString TKivPluginBase::packStringList(const QStringList &list)
+{
+    QStringList packed;
+    packed.reserve(list.size());
+    for (const QString &item : list) {
+        QString text;
+        text.reserve(item.size());
+        for (const QChar c : item) {
+            if (c == QLatin1Char(':') || c == QLatin1Char('!') || c == QLatin1Char('{') || c == QLatin1Char('}'))
+                text += QStringLiteral("!{%1}").arg(c.unicode());
+            else
+                text += c;
+        }
+        packed.append(text);
+    }
+    return packed.join(QLatin1Char(':'));
+}
+
+QStringList TKivPluginBase::unpackStringList(const QString &text)
+{
+    static const QRegularExpression escape(QStringLiteral("\\!\\{(\\d+)\\}"));
+    QStringList items = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    for (QString &item : items) {
+        // Each replacement is shorter than its escape, so this ends.
+        int position = 0;
+        for (;;) {
+            const QRegularExpressionMatch match = escape.match(item, position);
+            if (!match.hasMatch())
+                break;
+            bool ok = false;
+            const ushort code = match.captured(1).toUShort(&ok, 10);
+            if (!ok) {
+                position = match.capturedEnd(0); // no character has that code
+                continue;
+            }
+            position = match.capturedStart(0);
+            item.replace(position, match.capturedLength(0), QChar(code));
+        }
+    }
+    return items;
+}
+
+void TKivPluginBase::setParam(const QString &name, const QString &value, bool doPersist)
+{
+    kivDebug(QStringLiteral("PluginBase at %1 setting string %2 = %3 %4")
+                 .arg(address(this), name, value,
+                      doPersist ? QStringLiteral("persistent") : QStringLiteral("transient")));
+    set(name, value);
+    persist(name, value, doPersist);
+}
+
+void TKivPluginBase::setParamString(const QString &name, const QString &value, bool doPersist)
+{
+    kivDebug(QStringLiteral("PluginBase at %1 setting string2 %2 = %3 %4")
+                 .arg(address(this), name, value,
+                      doPersist ? QStringLiteral("persistent") : QStringLiteral("transient")));
+    set(name, value);
+    persist(name, value, doPersist);
+}
+
+void TKivPluginBase::setParam(const QString &name, const QStringList &slValue, bool doPersist)
+{
+    set(name, slValue);
+    setParamGlobal(objectKey(paramName(), name), slValue, doPersist);
+}
+
+void TKivPluginBase::setParam(const QString &name, long nValue, bool doPersist)
+{
+    set(name, nValue);
+    setParamGlobal(objectKey(paramName(), name), QString::number(nValue), doPersist);
+}
+
+void TKivPluginBase::setParam(const QString &name, double dValue, bool doPersist)
+{
+    set(name, dValue);
+    setParamGlobal(objectKey(paramName(), name), QString::number(dValue), doPersist);
+}
+
+void TKivPluginBase::setParam(const QString &name, TKivDictionary *tbl)
+{
+    set(name, tbl);
+}
+
+void TKivPluginBase::setObject(const QString &name, QObject *pObj)
+{
+    set(name, pObj);
+}
+
+void TKivPluginBase::setPointer(const QString &name, void *pObj)
+{
+    set(name, pObj);
+}
+
+QString TKivPluginBase::paramString(const QString &name)
+{
+    if (exists(name))
+        return getString(name);
+    const QString value = retrieve(name);
+    kivDebug(QStringLiteral("PluginBase at %1 retrieving string %2 = %3").arg(address(this), name, value));
+    return value;
+}
+
+QStringList TKivPluginBase::paramStringList(const QString &name)
+{
+    const TKivValue value = getValue(name);
+    if (value.type() == TKivValue::TypeStringList)
+        return value.asStringList();
+    return unpackStringList(paramString(name));
+}
+
+long TKivPluginBase::paramLong(const QString &name)
+{
+    if (typeOf(name) == TKivValue::TypeLong)
+        return getLong(name);
+    return readLong(retrieve(name));
+}
+
+double TKivPluginBase::paramDouble(const QString &name)
+{
+    if (typeOf(name) == TKivValue::TypeDouble)
+        return getDouble(name);
+    return readDouble(retrieve(name));
+}
+
+TKivDictionary *TKivPluginBase::paramSymbolTable(const QString &name)
+{
+    return exists(name) ? getDictionary(name) : nullptr;
+}
+
+void *TKivPluginBase::pointer(const QString &name)
+{
+    return getPointer(name);
+}
+
+QObject *TKivPluginBase::object(const QString &name)
+{
+    return getObject(name);
+}
+
+void TKivPluginBase::setParamGlobal(const QString &name, const QString &value, bool doPersist)
+{
+    sGlobals->set(name, value);
+    persistGlobal(name, value, doPersist);
+}
+
+void TKivPluginBase::setParamGlobal(const QString &name, const QStringList &slValue, bool doPersist)
+{
+    setParamGlobal(name, packStringList(slValue), doPersist);
+}
+
+void TKivPluginBase::setParamGlobal(const QString &name, long nValue, bool doPersist)
+{
+    sGlobals->set(name, nValue);
+    persistGlobal(name, QString::number(nValue), doPersist);
+}
+
+void TKivPluginBase::setParamGlobal(const QString &name, double dValue, bool doPersist)
+{
+    sGlobals->set(name, dValue);
+    persistGlobal(name, QString::number(dValue), doPersist);
+}
+
+void TKivPluginBase::setParamGlobal(const QString &name, TKivDictionary *tbl)
+{
+    sGlobals->set(name, tbl);
+}
+
+void TKivPluginBase::setPointerGlobal(const QString &name, void *pObj)
+{
+    sGlobals->set(name, pObj);
+}
+
+void TKivPluginBase::setObjectGlobal(const QString &name, QObject *pObj)
+{
+    sGlobals->set(name, pObj);
+}
+
+QString TKivPluginBase::paramStringGlobal(const QString &name)
+{
+    if (sGlobals->exists(name))
+        return sGlobals->getString(name);
+    return retrieveGlobal(name);
+}
+
+QStringList TKivPluginBase::paramStringListGlobal(const QString &name)
+{
+    return unpackStringList(paramStringGlobal(name));
+}
+
+long TKivPluginBase::paramLongGlobal(const QString &name)
+{
+    if (sGlobals->typeOf(name) == TKivValue::TypeLong)
+        return sGlobals->getLong(name);
+    return readLong(retrieveGlobal(name));
+}
+
+double TKivPluginBase::paramDoubleGlobal(const QString &name)
+{
+    if (sGlobals->typeOf(name) == TKivValue::TypeDouble)
+        return sGlobals->getDouble(name);
+    return readDouble(retrieveGlobal(name));
+}
+
+TKivDictionary *TKivPluginBase::paramSymbolTableGlobal(const QString &name)
+{
+    return sGlobals->exists(name) ? sGlobals->getDictionary(name) : nullptr;
+}
+
+QObject *TKivPluginBase::objectGlobal(const QString &name)
+{
+    return sGlobals->getObject(name);
+}
+
+void *TKivPluginBase::pointerGlobal(const QString &name)
+{
+    return sGlobals->getPointer(name);
+}
+
+void TKivPluginBase::globals()
+{
+}
+
+void TKivPluginBase::appendParam(const QString &sName, const QString &value, const QString &delim, bool prsist)
+{
+    append(sName, value, delim);
+    persist(sName, paramString(sName), prsist);
+}
+
+QString TKivPluginBase::paramName()
+{
+    return objectName();
+}
+
+TKivPluginManager *TKivPluginBase::manager()
+{
+    return nullptr;
+}
+
+TKivMessageFactory TKivPluginBase::messageFactory(TKivXmlNode *config, const QString &context,
+                                                  kivStringFormatFlags fmtFlags)
+{
+    return TKivMessageFactory(this, config, context, fmtFlags, true);
+}
+
+QString TKivPluginBase::prepString(const QString &string)
+{
+    TKivMessageFactory factory = messageFactory(nullptr, QString::fromLatin1(metaObject()->className()), 1);
+    return factory.message(string, QString());
+}

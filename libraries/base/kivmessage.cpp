@@ -84,6 +84,15 @@ QString kivSubstituteString(const QString &text, TKivDictionary *dict, bool sear
     });
 }
 
+QString kivExpandEnvironmentString(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\$\\{(\\w+)\\}"));
+    return kivFillPlaceholders(text, pattern, [](const QString &name, QString *value) {
+        *value = QString::fromLocal8Bit(qgetenv(name.toLatin1().constData()));
+        return true;
+    });
+}
+
 QString kivFormatString(const QString &text, long flags)
 {
     if (flags & 2) {

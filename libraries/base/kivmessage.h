@@ -16,6 +16,11 @@ QString kivSubstituteString(const QString &text, TKivDictionary *dict, bool sear
 // The value of one placeholder name; a null string when nothing holds it.
 QString kivSubstituteInstance(const QString &name, TKivDictionary *dict, bool searchUp);
 
+// Fills ${NAME} placeholders (letters, digits, "_") from the environment,
+// values in turn; an unset variable gives an empty text.
+QString kivExpandEnvironmentString(const QString &text);
+
+// Applies kivStringFormatFlags.
 QString kivFormatString(const QString &text, long flags);
 
 #endif // KIVMESSAGE_H

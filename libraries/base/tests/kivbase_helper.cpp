@@ -1,0 +1,63 @@
+// Runs one base-library call in a process of its own, for behaviour that
+// depends on the process: its environment and locale, its command line,
+// its standard output, once-per-process caches. Prints the result to
+// standard output.
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "kivutils.h"
+#include "tkivpluginbase.h"
+
+namespace {
+
+void print(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+}
+
+void setGlobal(const QString &name, const QString &value)
+{
+    TKivPluginBase globals(static_cast<QObject *>(nullptr), nullptr);
+    globals.setParamGlobal(name, value, false);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const QString command = args.value(1);
+    if (command == QLatin1String("language")) {
+        // language [LANG parameter]
+        if (args.size() > 2)
+            setGlobal(QStringLiteral("LANG"), args.at(2));
+        print(kivLanguageCode());
+    } else if (command == QLatin1String("argv")) {
+        // argv <index>: the argument as UTF-8 in hexadecimal, "null" when
+        // there is none.
+        const QString value = kivArgv(args.value(2).toInt());
+        print(value.isNull() ? QStringLiteral("null") : QString::fromLatin1(value.toUtf8().toHex()));
+    } else if (command == QLatin1String("brand")) {
+        // brand <application directory> [brand parameter]
+        kivSetAppPath(args.value(2));
+        if (args.size() > 3)
+            setGlobal(QStringLiteral("brand"), args.at(3));
+        print(kivBrandingTag());
+    } else if (command == QLatin1String("exception")) {
+        // exception <text>: the text the exception writes, then its copy's.
+        const TKivException *copy = nullptr;
+        {
+            const TKivException original(args.value(2).toUtf8().constData());
+            copy = new TKivException(original);
+        }
+        std::fputs("|", stdout);
+        std::fputs(copy->message(), stdout);
+        delete copy;
+    } else {
+        return 2;
+    }
+    return 0;
+}

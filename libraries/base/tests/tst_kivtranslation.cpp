@@ -1,0 +1,196 @@
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "kivtranslation.h"
+#include "logcapture.h"
+#include "tkivpluginbase.h"
+
+namespace {
+
+QString builtTranslation(const char *name)
+{
+    return QStringLiteral(KIV_TEST_BINARY_DIR "/%1.qm").arg(QLatin1String(name));
+}
+
+// Makes dir/l10n holding the files; each name maps to a built translation,
+// or to garbage for "broken".
+bool makeFolder(const QString &dir, const QMap<QString, QString> &files)
+{
+    const QString folder = QDir(dir).filePath(QStringLiteral("l10n"));
+    if (!QDir().mkpath(folder))
+        return false;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString target = QDir(folder).filePath(it.key());
+        if (it.value() == QLatin1String("broken")) {
+            QFile file(target);
+            if (!file.open(QIODevice::WriteOnly) || file.write("not a translation") < 0)
+                return false;
+        } else if (!QFile::copy(it.value(), target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Changes the working directory for the lifetime of the object.
+class CurrentDirectory
+{
+public:
+    explicit CurrentDirectory(const QString &path) : m_saved(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentDirectory() { QDir::setCurrent(m_saved); }
+
+private:
+    QString m_saved;
+};
+
+} // namespace
+
+class tst_KivTranslation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void languageCode_data();
+    void languageCode();
+    void languageCodeIsCached();
+    void loadTranslation_data();
+    void loadTranslation();
+    void loadTranslationTranslates();
+    void loadAllTranslations();
+};
+
+void tst_KivTranslation::languageCode_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=value, or NAME alone to unset it
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("LANG parameter wins unchecked") << QStringList("LANG=de_DE") << "xx" << "xx";
+    QTest::newRow("environment ll_CC") << QStringList("LANG=de_DE") << "" << "de_DE";
+    QTest::newRow("environment ll_CC over the system locale")
+        << (QStringList() << "LC_ALL=fr_FR.UTF-8" << "LANG=de_DE") << "" << "de_DE";
+    QTest::newRow("environment with a codec: system locale parts")
+        << QStringList("LANG=de_DE.UTF-8") << "" << "de_DE";
+    QTest::newRow("two-letter environment, system country")
+        << (QStringList() << "LC_ALL=en_US.UTF-8" << "LANG=de") << "" << "de_US";
+    QTest::newRow("system locale alone") << (QStringList() << "LC_ALL=ja_JP.UTF-8" << "LANG") << "" << "ja_JP";
+    QTest::newRow("system locale C: US default") << QStringList("LANG") << "" << "C_US";
+    QTest::newRow("C.UTF-8") << QStringList("LANG=C.UTF-8") << "" << "C_US";
+}
+
+void tst_KivTranslation::languageCode()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, parameter);
+    QFETCH(QString, expected);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LC_ALL"));
+    for (const QString &entry : environment) {
+        const int eq = entry.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            env.remove(entry);
+        else
+            env.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    QProcess helper;
+    helper.setProcessEnvironment(env);
+    QStringList arguments(QStringLiteral("language"));
+    if (!parameter.isEmpty())
+        arguments << parameter;
+    helper.start(QStringLiteral(KIV_HELPER), arguments);
+    QVERIFY(helper.waitForFinished(10000));
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()), expected);
+}
+
+void tst_KivTranslation::languageCodeIsCached()
+{
+    LogCapture log;
+    TKivPluginBase globals(static_cast<QObject *>(nullptr), nullptr);
+    kivSetLanguageCode(QString()); // worked out again
+    globals.setParamGlobal(QStringLiteral("LANG"), QStringLiteral("zz"), false);
+    QCOMPARE(kivLanguageCode(), QStringLiteral("zz"));
+    QVERIFY(log.contains(QStringLiteral("Locale from CommandLine: zz")));
+    globals.setParamGlobal(QStringLiteral("LANG"), QStringLiteral("yy"), false);
+    qputenv("LANG", "fr_FR");
+    QCOMPARE(kivLanguageCode(), QStringLiteral("zz"));
+    kivSetLanguageCode(QStringLiteral("de_DE"));
+    QCOMPARE(kivLanguageCode(), QStringLiteral("de_DE"));
+    qputenv("LANG", "C.UTF-8");
+    TKivPluginBase::sGlobals->remove(QStringLiteral("LANG"));
+}
+
+void tst_KivTranslation::loadTranslation_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("fileName");
+    const QStringList exact("foo.de_DE.qm");
+    QTest::newRow("library file name") << "libfoo.so" << exact << true << "foo.de_DE.qm";
+    QTest::newRow("library without suffix") << "libfoo" << exact << true << "foo.de_DE.qm";
+    QTest::newRow("library with version") << "libfoo.so.4" << exact << true << "foo.de_DE.qm";
+    QTest::newRow("plain module") << "foo" << exact << true << "foo.de_DE.qm";
+    QTest::newRow("other module") << "bar" << exact << false << "";
+    QTest::newRow("no fallback to other files") << "foo" << (QStringList() << "foo.de.qm" << "foo.qm" << "foo")
+                                                << false << "";
+    QTest::newRow("broken file") << "foo" << QStringList("broken:foo.de_DE.qm") << false << "";
+}
+
+void tst_KivTranslation::loadTranslation()
+{
+    QFETCH(QString, module);
+    QFETCH(QStringList, files);
+    QFETCH(bool, loaded);
+    QFETCH(QString, fileName);
+    QTemporaryDir dir;
+    QMap<QString, QString> map;
+    for (const QString &file : files) {
+        if (file.startsWith(QLatin1String("broken:")))
+            map.insert(file.mid(7), QStringLiteral("broken"));
+        else
+            map.insert(file, builtTranslation("translation_hello"));
+    }
+    QVERIFY(makeFolder(dir.path(), map));
+    LogCapture log;
+    {
+        // An empty directory means the working directory.
+        CurrentDirectory current(dir.path());
+        QCOMPARE(kivLoadTranslation(QStringLiteral("de_DE"), module, QString()), loaded);
+    }
+    QCOMPARE(log.messages(), loaded ? QStringList(QStringLiteral("loading translation:%1 ").arg(fileName))
+                                    : QStringList());
+    QCOMPARE(kivLoadTranslation(QStringLiteral("de_DE"), module, dir.path()), loaded);
+}
+
+void tst_KivTranslation::loadTranslationTranslates()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeFolder(dir.path(), {{QStringLiteral("mod.de_DE.qm"), builtTranslation("translation_other")}}));
+    QCOMPARE(QCoreApplication::translate("TstOther", "Hello"), QStringLiteral("Hello"));
+    QVERIFY(kivLoadTranslation(QStringLiteral("de_DE"), QStringLiteral("libmod.so"), dir.path()));
+    QCOMPARE(QCoreApplication::translate("TstOther", "Hello"), QStringLiteral("Salut"));
+}
+
+void tst_KivTranslation::loadAllTranslations()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeFolder(dir.path(), {{QStringLiteral("b.de_DE.qm"), builtTranslation("translation_hello")},
+                                    {QStringLiteral("A.de_DE.qm"), builtTranslation("translation_third")},
+                                    {QStringLiteral("broken.de_DE.qm"), QStringLiteral("broken")},
+                                    {QStringLiteral("c.fr_FR.qm"), builtTranslation("translation_other")}}));
+    QCOMPARE(QCoreApplication::translate("TstThird", "Hello"), QStringLiteral("Hello"));
+    LogCapture log;
+    {
+        CurrentDirectory current(dir.path());
+        kivLoadAllTranslations(QStringLiteral("de_DE"), QString());
+    }
+    QCOMPARE(log.messages(), QStringList() << "loading All Translations for de_DE in ./l10n"
+                                           << "   ... A.de_DE.qm"
+                                           << "   ... b.de_DE.qm"
+                                           << "   ... broken.de_DE.qm could not be loaded.");
+    QCOMPARE(QCoreApplication::translate("TstThird", "Hello"), QStringLiteral("Dritte"));
+}
+
+QTEST_GUILESS_MAIN(tst_KivTranslation)
+#include "tst_kivtranslation.moc"

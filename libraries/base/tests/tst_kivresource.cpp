@@ -1,0 +1,313 @@
+#include <QBuffer>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "kivresource.h"
+#include "kivutils.h"
+#include "logcapture.h"
+#include "tkivpluginbase.h"
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray pngBytes(const QSize &size, const QColor &color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void setGlobal(const QString &name, const QString &value)
+{
+    TKivPluginBase globals(static_cast<QObject *>(nullptr), nullptr);
+    globals.setParamGlobal(name, value, false);
+}
+
+class CurrentDirectory
+{
+public:
+    explicit CurrentDirectory(const QString &path) : m_saved(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentDirectory() { QDir::setCurrent(m_saved); }
+
+private:
+    QString m_saved;
+};
+
+} // namespace
+
+class tst_KivResource : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultPathOnFirstUse();
+    void searchOrder_data();
+    void searchOrder();
+    void mainWindowPath();
+    void payloadEntries();
+    void fileResource();
+    void pixmapResource();
+    void inlinePng_data();
+    void inlinePng();
+    void pixmapLookup();
+    void brandedPixmap();
+};
+
+void tst_KivResource::defaultPathOnFirstUse()
+{
+    QVERIFY(kivDefaultSearchPath().isEmpty());
+    QVERIFY(!QSettings().contains(QStringLiteral("/zvok/global/platform")));
+    QString foundIn = QStringLiteral("unchanged");
+    // "#/linux" has no trailing "/": the name follows it directly.
+    QCOMPARE(kivLoadResource(QStringLiteral("default.txt"), QStringList(), &foundIn),
+             QByteArray("default linux\n"));
+    QCOMPARE(foundIn, QStringLiteral("#/linux"));
+    QCOMPARE(kivDefaultSearchPath(), QStringList() << "@/" << "#/linux" << "#/");
+    QCOMPARE(QSettings().value(QStringLiteral("/zvok/global/platform")).toString(), QStringLiteral("linux"));
+
+    // Once expanded, the default keeps the platform of its first use.
+    setGlobal(QStringLiteral("platform"), QStringLiteral("other"));
+    QCOMPARE(kivLoadResource(QStringLiteral("default.txt"), QStringList()), QByteArray("default linux\n"));
+    setGlobal(QStringLiteral("platform"), QStringLiteral("linux"));
+}
+
+void tst_KivResource::searchOrder_data()
+{
+    QTest::addColumn<QStringList>("path");    // "A" and "B" stand for two directories
+    QTest::addColumn<QStringList>("files");   // "A/name=content" files to make
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("foundIn");     // "unchanged" when nothing is found
+
+    const QStringList compiled = QStringList() << "#/appresources/linux/" << "#/appresources/common/";
+    QTest::newRow("directory before compiled-in") << (QStringList("A") + compiled)
+                                                  << QStringList("A/ui/main/main_form.ui=from A")
+                                                  << "ui/main/main_form.ui" << QByteArray("from A") << "A";
+    QTest::newRow("compiled-in when the directory lacks it") << (QStringList("A") + compiled) << QStringList()
+                                                             << "ui/main/main_form.ui"
+                                                             << QByteArray("<ui>linux</ui>\n")
+                                                             << "#/appresources/linux/";
+    QTest::newRow("zero-length file in a directory is passed over")
+        << (QStringList() << "A" << "B") << (QStringList() << "A/ui/x.txt=" << "B/ui/x.txt=from B")
+        << "ui/x.txt" << QByteArray("from B") << "B";
+    QTest::newRow("zero-length compiled-in file is passed over") << compiled << QStringList() << "ui/zero.txt"
+                                                                 << QByteArray("compiled zero\n")
+                                                                 << "#/appresources/common/";
+    QTest::newRow("later entry") << compiled << QStringList() << "ui/shared.txt" << QByteArray("common\n")
+                                 << "#/appresources/common/";
+    QTest::newRow("entry without trailing slash") << QStringList("A-noslash") << QStringList("A/f=x") << "f"
+                                                  << QByteArray("x") << "A-noslash";
+    QTest::newRow("empty entry is the working directory") << (QStringList() << "" << "B")
+                                                          << (QStringList() << "W/f=work" << "B/f=from B")
+                                                          << "f" << QByteArray("work") << "";
+    QTest::newRow("platform placeholder") << QStringList("#/appresources/{platform}/") << QStringList()
+                                          << "ui/main/main_form.ui" << QByteArray("<ui>linux</ui>\n")
+                                          << "#/appresources/linux/";
+    QTest::newRow("white space simplified") << QStringList("  #/appresources/linux/ ") << QStringList()
+                                            << "ui/main/main_form.ui" << QByteArray("<ui>linux</ui>\n")
+                                            << "#/appresources/linux/";
+    QTest::newRow("nothing found") << (QStringList("A") + compiled) << QStringList() << "ui/none.txt"
+                                   << QByteArray() << "unchanged";
+}
+
+void tst_KivResource::searchOrder()
+{
+    QFETCH(QStringList, path);
+    QFETCH(QStringList, files);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, foundIn);
+    QTemporaryDir dir;
+    const QMap<QString, QString> places = {{QStringLiteral("A"), dir.filePath(QStringLiteral("a"))},
+                                           {QStringLiteral("B"), dir.filePath(QStringLiteral("b/"))},
+                                           {QStringLiteral("W"), dir.filePath(QStringLiteral("w"))}};
+    auto place = [&places](QString text) {
+        if (text == QLatin1String("A-noslash"))
+            return places.value(QStringLiteral("A"));
+        if (places.contains(text))
+            return places.value(text);
+        return text;
+    };
+    for (const QString &file : files) {
+        const int slash = file.indexOf(QLatin1Char('/'));
+        const int eq = file.indexOf(QLatin1Char('='));
+        QVERIFY(writeFile(QDir(places.value(file.left(slash))).filePath(file.mid(slash + 1, eq - slash - 1)),
+                          file.mid(eq + 1).toUtf8()));
+    }
+    QVERIFY(QDir().mkpath(places.value(QStringLiteral("W"))));
+    QStringList entries;
+    for (const QString &entry : path)
+        entries.append(place(entry));
+
+    CurrentDirectory current(places.value(QStringLiteral("W")));
+    QString where = QStringLiteral("unchanged");
+    QCOMPARE(kivLoadResource(name, entries, &where), content);
+    QCOMPARE(where, place(foundIn));
+}
+
+void tst_KivResource::mainWindowPath()
+{
+    const QStringList saved = kivDefaultSearchPath();
+    kivSetDefaultSearchPath(
+        QStringLiteral("@/:#/appresources/{platform}/:#/appresources/common/:#/").split(QLatin1Char(':')));
+    QString foundIn;
+    QCOMPARE(kivLoadResource(QStringLiteral("ui/main/main_form.ui"), QStringList(), &foundIn),
+             QByteArray("<ui>linux</ui>\n"));
+    QCOMPARE(foundIn, QStringLiteral("#/appresources/linux/"));
+    // Entries are expanded at every lookup.
+    setGlobal(QStringLiteral("platform"), QStringLiteral("other"));
+    QCOMPARE(kivLoadResource(QStringLiteral("ui/main/main_form.ui"), QStringList(), &foundIn),
+             QByteArray("<ui>other</ui>\n"));
+    QCOMPARE(foundIn, QStringLiteral("#/appresources/other/"));
+    QCOMPARE(kivLoadResource(QStringLiteral("ui/shared.txt"), QStringList(), &foundIn), QByteArray("common\n"));
+    setGlobal(QStringLiteral("platform"), QStringLiteral("linux"));
+    kivSetDefaultSearchPath(saved);
+}
+
+void tst_KivResource::payloadEntries()
+{
+    LogCapture log;
+    // This program carries no payload; the search goes on to the next entry.
+    QString foundIn;
+    QCOMPARE(kivLoadResource(QStringLiteral("ui/shared.txt"),
+                             QStringList() << "@/" << "@/x" << "#/appresources/common/", &foundIn),
+             QByteArray("common\n"));
+    QCOMPARE(foundIn, QStringLiteral("#/appresources/common/"));
+    const QString unable = QStringLiteral("Unable to load Payload from %1.").arg(
+        QCoreApplication::applicationFilePath());
+    QCOMPARE(log.messages().count(unable), 2);
+
+    // "@NAME/": the file that the global parameter NAME names; nothing when
+    // it is unset or the entry has no "/".
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("plain-file"));
+    QVERIFY(writeFile(file, "no payload here"));
+    setGlobal(QStringLiteral("payload"), file);
+    QVERIFY(kivLoadResource(QStringLiteral("ui/shared.txt"), QStringList() << "@payload/" << "@unset/"
+                                                                           << "@payload")
+                .isEmpty());
+    QVERIFY(log.contains(QStringLiteral("Unable to load Payload from %1.").arg(file)));
+    QCOMPARE(log.messages().count(QStringLiteral("Unable to load Payload from .")), 0);
+    TKivPluginBase::sGlobals->remove(QStringLiteral("payload"));
+
+    QVERIFY(kivLoadPayloadResource(file, QStringLiteral("x")).isEmpty());
+    QVERIFY(kivLoadPayloadPixmap(QStringLiteral("x.png")).isNull());
+}
+
+void tst_KivResource::fileResource()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    QVERIFY(writeFile(path, "bytes"));
+    LogCapture log;
+    QCOMPARE(kivLoadFileResource(path), QByteArray("bytes"));
+    QCOMPARE(kivLoadFileResource(QStringLiteral(":/appresources/common/ui/shared.txt")), QByteArray("common\n"));
+    QVERIFY(kivLoadFileResource(dir.filePath(QStringLiteral("missing"))).isEmpty());
+    QVERIFY(kivLoadFileResource(dir.path()).isEmpty());
+    QCOMPARE(log.messages(), QStringList() << QStringLiteral("looking for File resource: %1").arg(path)
+                                           << ".....found"
+                                           << "looking for File resource: :/appresources/common/ui/shared.txt"
+                                           << ".....found"
+                                           << QStringLiteral("looking for File resource: %1")
+                                                  .arg(dir.filePath(QStringLiteral("missing")))
+                                           << QStringLiteral("looking for File resource: %1").arg(dir.path()));
+}
+
+void tst_KivResource::pixmapResource()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("images/dot.png")), pngBytes(QSize(3, 2), Qt::red)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("images/bad.png")), "not an image"));
+    const QStringList path = QStringList() << dir.path() << "#/";
+    QCOMPARE(kivLoadPixmapResource(QStringLiteral("images/dot.png"), path).size(), QSize(3, 2));
+    QCOMPARE(kivLoadPixmapResource(QStringLiteral("images/compiled.png"), path).size(), QSize(5, 4));
+    QVERIFY(kivLoadPixmapResource(QStringLiteral("images/bad.png"), path).isNull());
+    QVERIFY(kivLoadPixmapResource(QStringLiteral("images/none.png"), path).isNull());
+}
+
+void tst_KivResource::inlinePng_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size"); // invalid: does not load
+    const QString hex = QString::fromLatin1(pngBytes(QSize(4, 3), Qt::blue).toHex());
+    QString broken;
+    for (int i = 0; i < hex.size(); i += 16)
+        broken += hex.mid(i, 16) + QStringLiteral("\n\t ");
+    QTest::newRow("one line") << "PNG:" + hex << QSize(4, 3);
+    QTest::newRow("broken over lines") << "PNG:\n" + broken << QSize(4, 3);
+    QTest::newRow("upper case digits") << "PNG:" + hex.toUpper() << QSize(4, 3);
+    QTest::newRow("odd number of digits") << "PNG:" + hex.left(hex.size() - 1) << QSize();
+    QTest::newRow("not hexadecimal") << "PNG:" + hex.left(20) + "zz" + hex.mid(22) << QSize();
+    QTest::newRow("stray character") << "PNG:" + hex + "g" << QSize();
+    QTest::newRow("not a PNG") << "PNG:00ff" << QSize();
+    QTest::newRow("nothing") << "PNG:" << QSize();
+}
+
+void tst_KivResource::inlinePng()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    LogCapture log;
+    const QPixmap pixmap = kivLoadPixmap(text);
+    if (size.isValid()) {
+        QCOMPARE(pixmap.size(), size);
+        QVERIFY(log.messages().isEmpty());
+    } else {
+        QVERIFY(pixmap.isNull());
+        QCOMPARE(log.messages(), QStringList(QStringLiteral("Failed loading PNG...%1").arg(text)));
+    }
+}
+
+void tst_KivResource::pixmapLookup()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("resources/own.png")), pngBytes(QSize(2, 2), Qt::red)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("resources/compiled.png")), pngBytes(QSize(7, 7), Qt::red)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("elsewhere.png")), pngBytes(QSize(6, 1), Qt::red)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("w/loose.png")), pngBytes(QSize(9, 9), Qt::red)));
+
+    // Without a resources directory nothing is read from the working
+    // directory.
+    {
+        CurrentDirectory current(dir.filePath(QStringLiteral("w")));
+        QVERIFY(kivLoadPixmap(QStringLiteral("loose.png")).isNull());
+    }
+    QCOMPARE(kivLoadPixmap(QStringLiteral("compiled.png")).size(), QSize(5, 4));
+
+    kivSetAppPath(dir.path());
+    QCOMPARE(kivLoadPixmap(QStringLiteral("own.png")).size(), QSize(2, 2));
+    QCOMPARE(kivLoadPixmap(QStringLiteral("compiled.png")).size(), QSize(7, 7)); // resources first
+    QCOMPARE(kivLoadPixmap(dir.filePath(QStringLiteral("elsewhere.png"))).size(), QSize(6, 1));
+    QVERIFY(kivLoadPixmap(QStringLiteral("missing.png")).isNull());
+    QVERIFY(kivLoadPixmap(QString()).isNull());
+}
+
+void tst_KivResource::brandedPixmap()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("resources/side.png")), pngBytes(QSize(3, 3), Qt::blue)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("resources/qor_side.png")), pngBytes(QSize(2, 2), Qt::red)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("resources/plain.png")), pngBytes(QSize(1, 1), Qt::red)));
+    kivSetAppPath(dir.path());
+    setGlobal(QStringLiteral("brand"), QStringLiteral("qor"));
+    QCOMPARE(kivLoadBrandedPixmap(QStringLiteral("side.png")).size(), QSize(2, 2));
+    QCOMPARE(kivLoadBrandedPixmap(QStringLiteral("plain.png")).size(), QSize(1, 1));
+    QCOMPARE(kivLoadBrandedPixmap(QStringLiteral("qor_side.png")).size(), QSize(2, 2));
+    QVERIFY(kivLoadBrandedPixmap(QStringLiteral("none.png")).isNull());
+}
+
+QTEST_MAIN(tst_KivResource)
+#include "tst_kivresource.moc"

@@ -17,10 +17,12 @@ namespace {
 // Runs the helper program with the arguments; its standard output.
 QByteArray runHelper(const QStringList &arguments, const QProcessEnvironment &environment =
                                                        QProcessEnvironment::systemEnvironment(),
-                     const QString &program = QStringLiteral(KIV_HELPER))
+                     const QString &program = QStringLiteral(KIV_HELPER),
+                     const QString &workingDirectory = QString())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
@@ -509,6 +511,11 @@ void tst_KivUtils::brandingTag()
     QCOMPARE(runHelper(QStringList() << "brand" << peers), QByteArray("dax"));
     QVERIFY(QFile::remove(QDir(peers).filePath(QStringLiteral("DAX.brand"))));
     QCOMPARE(runHelper(QStringList() << "brand" << peers), QByteArray("dax"));
+    // Without an application directory the working directory is no peer.
+    QVERIFY(touch(dir.filePath(QStringLiteral("qor.brand"))));
+    QCOMPARE(runHelper(QStringList() << "brand" << "", QProcessEnvironment::systemEnvironment(),
+                       QStringLiteral(KIV_HELPER), dir.path()),
+             QByteArray());
 }
 
 void tst_KivUtils::payloadOfTheRunningProgram()

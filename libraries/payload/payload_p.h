@@ -146,17 +146,30 @@ payload_file_t *payload_file(const payload_t *payload, const str_t *name);
 /* Same with a C-string name. */
 payload_group_t *payload_group_named(const payload_t *payload, const char *name);
 
+/* Where a copy reads: a descriptor, or a stream that has none. */
+typedef struct payload_input_s {
+    int fd;
+    FILE *stream;
+} payload_input_t;
+
 /*
  * Copies length bytes (-1: to the end) from input at input_offset to the
  * current position of output, chunk by chunk through the copy buffer of
  * payload (or a buffer of this copy when payload is null). With a chunk
- * function every chunk passes through memory; without one a chunk may be
- * moved in the kernel. Checks the cancel flag before each chunk and
- * notifies 202 after it. Answers the bytes copied; *failed is set when
- * an error was reported.
+ * function or a stream every chunk passes through memory; otherwise a
+ * chunk may be moved in the kernel. Checks the cancel flag before each
+ * chunk and notifies 202 after it. Answers the bytes copied; *failed is
+ * set when an error was reported.
  */
-int64_t payload_copy_range(payload_t *payload, int input, int64_t input_offset, int output,
-                           int64_t length, payload_chunk_fn chunk, void *user, int *failed);
+int64_t payload_copy_range(payload_t *payload, payload_input_t input, int64_t input_offset,
+                           int output, int64_t length, payload_chunk_fn chunk, void *user,
+                           int *failed);
+
+static inline payload_input_t payload_input_fd(int fd)
+{
+    payload_input_t input = {fd, NULL};
+    return input;
+}
 
 /* The running program's marker bytes, read so the compiler cannot fold
  * them: up to n bytes into out. */

@@ -271,7 +271,8 @@ static int copy_into(payload_t *payload, int input, int output, payload_chunk_fn
                      void *user, int64_t *copied)
 {
     int failed = 0;
-    *copied = payload_copy_range(payload, input, 0, output, -1, chunk, user, &failed);
+    *copied = payload_copy_range(payload, payload_input_fd(input), 0, output, -1, chunk, user,
+                                 &failed);
     if (payload->cancel)
         return PAYLOAD_CANCELLED;
     return failed ? PAYLOAD_ERROR : PAYLOAD_OK;

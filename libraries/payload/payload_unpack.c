@@ -35,8 +35,15 @@ static void *allocate_copy_buffer(payload_t *payload, int64_t *size)
 }
 
 /* Reads up to n bytes at offset; answers the bytes read, -1 on error. */
-static int64_t read_full(int fd, void *buffer, int64_t n, int64_t offset)
+static int64_t read_full(payload_input_t input, void *buffer, int64_t n, int64_t offset)
 {
+    if (input.stream) {
+        if (fseeko(input.stream, (off_t)offset, SEEK_SET) != 0)
+            return -1;
+        size_t got = fread(buffer, 1, (size_t)n, input.stream);
+        return got < (size_t)n && ferror(input.stream) ? -1 : (int64_t)got;
+    }
+    int fd = input.fd;
     int64_t done = 0;
     while (done < n) {
         ssize_t got = pread(fd, (char *)buffer + done, (size_t)(n - done), (off_t)(offset + done));
@@ -88,8 +95,9 @@ static int64_t move_in_kernel(int input, int64_t offset, int output, int64_t n, 
     return done;
 }
 
-int64_t payload_copy_range(payload_t *payload, int input, int64_t input_offset, int output,
-                           int64_t length, payload_chunk_fn chunk, void *user, int *failed)
+int64_t payload_copy_range(payload_t *payload, payload_input_t input, int64_t input_offset,
+                           int output, int64_t length, payload_chunk_fn chunk, void *user,
+                           int *failed)
 {
     *failed = 0;
     payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "copy file");
@@ -99,7 +107,7 @@ int64_t payload_copy_range(payload_t *payload, int input, int64_t input_offset, 
         *failed = 1;
         return 0;
     }
-    int kernel = chunk == NULL;
+    int kernel = chunk == NULL && input.stream == NULL;
     int64_t done = 0;
     while (length < 0 || done < length) {
         if (payload && payload->cancel) {
@@ -111,7 +119,7 @@ int64_t payload_copy_range(payload_t *payload, int input, int64_t input_offset, 
             want = length - done;
         int64_t moved = 0;
         if (kernel)
-            moved = move_in_kernel(input, input_offset + done, output, want, &kernel);
+            moved = move_in_kernel(input.fd, input_offset + done, output, want, &kernel);
         if (moved < want && !kernel) {
             int64_t got = read_full(input, buffer, want - moved, input_offset + done + moved);
             if (got < 0) {
@@ -151,16 +159,17 @@ int64_t payload_copy_file(FILE *input, FILE *output, int64_t length)
     off_t from = ftello(input);
     if (fflush(output) != 0)
         return 0;
-    if (from >= 0) {
-        int64_t copied = payload_copy_range(NULL, fileno(input), from, fileno(output),
-                                            length ? length : -1, NULL, NULL, &failed);
+    if (from >= 0 && fileno(input) >= 0 && fileno(output) >= 0) {
+        int64_t copied = payload_copy_range(NULL, payload_input_fd(fileno(input)), from,
+                                            fileno(output), length ? length : -1, NULL, NULL,
+                                            &failed);
         fseeko(input, from + (off_t)copied, SEEK_SET);
         off_t to = lseek(fileno(output), 0, SEEK_CUR);
         if (to >= 0)
             fseeko(output, to, SEEK_SET);
         return failed ? 0 : copied;
     }
-    /* a stream that cannot seek: through stdio */
+    /* a stream that cannot seek or has no descriptor: through stdio */
     int64_t size = 0;
     unsigned char *buffer = allocate_copy_buffer(NULL, &size);
     if (!buffer)
@@ -403,7 +412,7 @@ static int file_tail(payload_t *payload, const payload_file_t *file, char *tail)
 typedef struct run_s {
     payload_t *payload;
     const str_t *target;
-    int input;
+    payload_input_t input;
     int own_input;
     payload_group_t *group;
     location_t location;
@@ -423,13 +432,15 @@ static void run_forget_directory(run_t *run)
 static int run_open_input(run_t *run, FILE *stream)
 {
     if (stream) {
-        run->input = fileno(stream);
+        run->input.fd = fileno(stream);
+        if (run->input.fd < 0)
+            run->input.stream = stream; /* a memory stream: read through stdio */
         return PAYLOAD_OK;
     }
     payload_t *payload = run->payload;
     payload_message(payload, "opening payload file %s", str_buffer(payload->package, 0));
-    run->input = open(str_buffer(payload->package, 0), O_RDONLY | O_CLOEXEC);
-    if (run->input < 0) {
+    run->input.fd = open(str_buffer(payload->package, 0), O_RDONLY | O_CLOEXEC);
+    if (run->input.fd < 0) {
         payload_error(payload, "Could not open package file for read:%s",
                       str_buffer(payload->package, 0));
         return PAYLOAD_ERROR;
@@ -443,7 +454,8 @@ static void run_init(run_t *run, payload_t *payload, const str_t *target, int cr
     memset(run, 0, sizeof *run);
     run->payload = payload;
     run->target = target;
-    run->input = -1;
+    run->input.fd = -1;
+    run->input.stream = NULL;
     run->directory = -1;
     run->create = create;
 }
@@ -452,8 +464,9 @@ static void run_finish(run_t *run)
 {
     run_forget_directory(run);
     if (run->own_input)
-        close(run->input);
-    run->input = -1;
+        close(run->input.fd);
+    run->input.fd = -1;
+    run->input.stream = NULL;
     run->own_input = 0;
 }
 
@@ -583,12 +596,10 @@ static int unpack_one(run_t *run, payload_file_t *file)
     return result;
 }
 
-static int same_group(const payload_file_t *file, const payload_group_t *group)
+/* Whether a file belongs to a group, by the same lookup that places it. */
+static int in_group(payload_t *payload, const payload_file_t *file, const payload_group_t *group)
 {
-    const char *a = (const char *)file->record + FILE_GROUP;
-    const char *b = (const char *)group->record + GROUP_NAME;
-    size_t n = strnlen(a, PAYLOAD_TEXT_SIZE);
-    return n == strnlen(b, PAYLOAD_TEXT_SIZE) && memcmp(a, b, n) == 0;
+    return group_of_file(payload, file, 0) == group;
 }
 
 /* Unpacks one group, or every file when group is null; answers the
@@ -607,7 +618,7 @@ static int unpack_walk(payload_t *payload, payload_group_t *group, const str_t *
     int first = PAYLOAD_OK;
     for (long i = 0; i < hashmap_count(payload->files) && !payload->cancel; i++) {
         payload_file_t *file = hashmap_value_at(payload->files, i);
-        if (group && !same_group(file, group))
+        if (group && !in_group(payload, file, group))
             continue;
         int result = unpack_one(&run, file);
         if (result != PAYLOAD_OK && first == PAYLOAD_OK)
@@ -825,16 +836,17 @@ static void clean_groups(payload_t *payload, const str_t *name, const str_t *tar
 {
     long count = 0;
     payload_group_t **groups = NULL;
+    payload_group_t *named = NULL;
     if (str_empty(name)) {
         count = hashmap_count(payload->groups);
         groups = calloc((size_t)count + 1, sizeof *groups);
         for (long i = 0; groups && i < count; i++)
             groups[i] = hashmap_value_at(payload->groups, i);
-    } else if (payload_group(payload, name)) {
+    } else if ((named = payload_group(payload, name))) {
         count = 1;
         groups = calloc(1, sizeof *groups);
         if (groups)
-            groups[0] = payload_group(payload, name);
+            groups[0] = named;
     }
     if (!groups)
         return;
@@ -843,12 +855,9 @@ static void clean_groups(payload_t *payload, const str_t *name, const str_t *tar
     run_init(&run, payload, target, 0);
     for (long i = 0; i < hashmap_count(payload->files); i++) {
         payload_file_t *file = hashmap_value_at(payload->files, i);
-        for (long g = 0; g < count; g++) {
-            if (same_group(file, groups[g])) {
-                clean_file(&run, file);
-                break;
-            }
-        }
+        payload_group_t *group = group_of_file(payload, file, 0);
+        if (group && (!named || group == named))
+            clean_file(&run, file);
     }
     run_finish(&run);
     clean_directories(payload, target, groups, count);

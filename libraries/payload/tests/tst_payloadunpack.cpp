@@ -23,6 +23,9 @@ private slots:
     void unpackByName_data();
     void unpackByName();
     void unpackFromStream();
+    void unpackFromMemoryStream();
+    void copyFile_data();
+    void copyFile();
     void notificationOrder();
     void cancel_data();
     void cancel();
@@ -33,6 +36,7 @@ private slots:
     void cleanRemovesWhatWasCreated();
     void cleanNamedFileOrGroup();
     void cleanNestedDirectoriesDeepestFirst();
+    void cleanFindsFilesAsUnpackPlacesThem();
     void flagsInArchiveAreIgnored();
     void emptyTargetMeansTmp();
     void nothingLoaded();
@@ -138,6 +142,67 @@ void tst_PayloadUnpack::unpackFromStream()
     QCOMPARE(tree(path("work/outside")), QStringList({"top/", "top/one.txt"}));
     // without a stream the package path is opened, and it is gone
     QCOMPARE(payload_unpack_group(p, TStr("top"), TStr(target())), 1006);
+}
+
+void tst_PayloadUnpack::unpackFromMemoryStream()
+{
+    QByteArray bytes = readFile(path("standard.bin"));
+    payload_t *p = payload_init(TStr(PAYLOAD_MARKER));
+    m_payload = p;
+    FILE *stream = fmemopen(bytes.data(), size_t(bytes.size()), "r");
+    QVERIFY(stream);
+    QCOMPARE(payload_load_handle(p, stream), 0);
+    QCOMPARE(payload_unpack_handle(p, TStr(), TStr(target()), stream), 0);
+    fclose(stream);
+    QCOMPARE(tree(target()), kStandardTree);
+    QCOMPARE(readFile(target() + "/top/sub/two.bin"), standardFiles()[1].content);
+}
+
+void tst_PayloadUnpack::copyFile_data()
+{
+    QTest::addColumn<int>("skip");   // bytes read from the input before
+    QTest::addColumn<int>("length"); // 0: to the end
+    QTest::addColumn<bool>("memory");
+    QTest::addColumn<int>("copied");
+    QTest::newRow("whole file") << 0 << 0 << false << 5000;
+    QTest::newRow("part of it") << 0 << 1234 << false << 1234;
+    QTest::newRow("from the stream position") << 100 << 0 << false << 4900;
+    QTest::newRow("more than is left") << 100 << 9000 << false << 4900;
+    QTest::newRow("memory stream") << 10 << 0 << true << 4990;
+}
+
+void tst_PayloadUnpack::copyFile()
+{
+    QFETCH(int, skip);
+    QFETCH(int, length);
+    QFETCH(bool, memory);
+    QFETCH(int, copied);
+    QByteArray data = binaryContent(5000);
+    QVERIFY(writeFile(path("in.bin"), data));
+    FILE *in = memory ? fmemopen(data.data(), size_t(data.size()), "r")
+                      : fopen(QFile::encodeName(path("in.bin")).constData(), "r");
+    FILE *out = fopen(QFile::encodeName(path("out.bin")).constData(), "w");
+    QVERIFY(in && out);
+    char head[128];
+    QCOMPARE(fread(head, 1, size_t(skip), in), size_t(skip));
+    fputs("head:", out); // buffered before the copy
+    QCOMPARE(payload_copy_file(in, out, length), int64_t(copied));
+    QCOMPARE(ftello(in), off_t(skip + copied));
+    fputs(":tail", out);
+    fclose(in);
+    fclose(out);
+    QCOMPARE(readFile(path("out.bin")), "head:" + data.mid(skip, copied) + ":tail");
+
+    FILE *written = fopen(QFile::encodeName(path("huge.bin")).constData(), "w");
+    QCOMPARE(payload_fwrite_huge(data.constData(), 10, 3, written), int64_t(30));
+    fclose(written);
+    QCOMPARE(readFile(path("huge.bin")), data.left(30));
+    FILE *again = fopen(QFile::encodeName(path("in.bin")).constData(), "r");
+    QByteArray buffer(100, 0);
+    QCOMPARE(payload_fread_huge(buffer.data(), 25, 4, again), int64_t(100));
+    QCOMPARE(buffer, data.left(100));
+    QCOMPARE(payload_fread_huge(buffer.data(), 0, 4, again), int64_t(0));
+    fclose(again);
 }
 
 void tst_PayloadUnpack::notificationOrder()
@@ -397,6 +462,23 @@ void tst_PayloadUnpack::cleanNestedDirectoriesDeepestFirst()
     QVERIFY(QFile::exists(target() + "/deep/er/est/b1/b2/c/x"));
     QCOMPARE(payload_clean(p, TStr(), TStr(target())), 0);
     QCOMPARE(tree(target()), QStringList({"deep/"}));
+}
+
+void tst_PayloadUnpack::cleanFindsFilesAsUnpackPlacesThem()
+{
+    // names that differ only in malformed bytes read as one name
+    Archive a;
+    a.bytes = readFile(path("standard.bin"));
+    setText256(a.bytes, a.groupRecord(1) + 24, "su\xfe");
+    setText256(a.bytes, a.fileRecord(1) + 280, "su\xff");
+    QVERIFY(writeFile(path("malformed.bin"), a.bytes));
+    payload_t *p = loadedPayload(path("malformed.bin"));
+    QCOMPARE(payload_unpack(p, TStr(), TStr(target())), 0);
+    QCOMPARE(tree(target()), kStandardTree);
+    QCOMPARE(payload_clean(p, TStr(), TStr(target())), 0);
+    QCOMPARE(tree(target()), QStringList());
+    QCOMPARE(payload_unpack(p, TStr(QString::fromUtf8("su\xef\xbf\xbd")), TStr(target())), 0);
+    QCOMPARE(tree(target()), QStringList({"top/", "top/sub/", "top/sub/two.bin"}));
 }
 
 void tst_PayloadUnpack::flagsInArchiveAreIgnored()

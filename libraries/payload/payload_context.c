@@ -22,6 +22,131 @@ int rec_text_is(const unsigned char *record, int offset, const char *text)
     return n == strlen(text) && memcmp(field, text, n) == 0;
 }
 
+static int file_slot(int field)
+{
+    switch (field) {
+    case FILE_SIZE:
+        return 0;
+    case FILE_VERSION:
+        return 1;
+    case FILE_RESERVED:
+        return 2;
+    case FILE_OFFSET:
+        return 3;
+    case FILE_LENGTH:
+        return 4;
+    case FILE_FLAGS:
+        return 5;
+    case FILE_NEXT:
+        return 6;
+    case 568:
+        return 7;
+    case FILE_MODE:
+        return 8;
+    default:
+        return -1;
+    }
+}
+
+static const int kFileNumbers[9] = {FILE_SIZE, FILE_VERSION, FILE_RESERVED, FILE_OFFSET,
+                                    FILE_LENGTH, FILE_FLAGS, FILE_NEXT, 568, FILE_MODE};
+
+int64_t file_get(const payload_file_t *file, int field)
+{
+    int slot = file_slot(field);
+    return slot >= 0 ? file->number[slot] : 0;
+}
+
+void file_set(payload_file_t *file, int field, int64_t value)
+{
+    int slot = file_slot(field);
+    if (slot >= 0)
+        file->number[slot] = value;
+}
+
+const char *file_text(const payload_file_t *file, int field)
+{
+    if (field == FILE_GROUP)
+        return file->text + file->group_at;
+    if (field == FILE_SOURCE)
+        return file->text + file->source_at;
+    return file->text;
+}
+
+str_t *file_str(const payload_file_t *file, int field)
+{
+    return str_from_utf8(file_text(file, field));
+}
+
+/* Joins three texts of at most 256 bytes each into one block. */
+static payload_file_t *file_with_texts(const char *name, size_t n, const char *group, size_t g,
+                                       const char *source, size_t s)
+{
+    payload_file_t *file = calloc(1, sizeof *file);
+    char *text = malloc(n + g + s + 3);
+    if (!file || !text) {
+        free(file);
+        free(text);
+        return NULL;
+    }
+    memcpy(text, name, n);
+    text[n] = 0;
+    memcpy(text + n + 1, group, g);
+    text[n + 1 + g] = 0;
+    memcpy(text + n + g + 2, source, s);
+    text[n + g + 2 + s] = 0;
+    file->text = text;
+    file->group_at = (unsigned short)(n + 1);
+    file->source_at = (unsigned short)(n + g + 2);
+    return file;
+}
+
+payload_file_t *file_from_record(const unsigned char *record)
+{
+    const char *name = (const char *)record + FILE_NAME;
+    const char *group = (const char *)record + FILE_GROUP;
+    const char *source = (const char *)record + FILE_SOURCE;
+    payload_file_t *file = file_with_texts(name, strnlen(name, PAYLOAD_TEXT_SIZE), group,
+                                           strnlen(group, PAYLOAD_TEXT_SIZE), source,
+                                           strnlen(source, PAYLOAD_TEXT_SIZE));
+    for (int i = 0; file && i < 9; i++)
+        file->number[i] = rec_get(record, kFileNumbers[i]);
+    return file;
+}
+
+payload_file_t *file_new(const str_t *name, const str_t *group, const str_t *source)
+{
+    char n[PAYLOAD_TEXT_SIZE], g[PAYLOAD_TEXT_SIZE], s[PAYLOAD_TEXT_SIZE];
+    long nl = str_utf8_cstrn(name, n, sizeof n);
+    long gl = str_utf8_cstrn(group, g, sizeof g);
+    long sl = str_utf8_cstrn(source, s, sizeof s);
+    return file_with_texts(n, (size_t)nl, g, (size_t)gl, s, (size_t)sl);
+}
+
+static void put_text(unsigned char *record, int offset, const char *text)
+{
+    size_t n = strnlen(text, PAYLOAD_TEXT_SIZE);
+    memcpy(record + offset, text, n); /* a text of 256 bytes fills its field */
+}
+
+void file_to_record(const payload_file_t *file, unsigned char *record)
+{
+    memset(record, 0, PAYLOAD_FILE_SIZE);
+    for (int i = 0; i < 9; i++)
+        rec_set(record, kFileNumbers[i], file->number[i]);
+    put_text(record, FILE_NAME, file_text(file, FILE_NAME));
+    put_text(record, FILE_GROUP, file_text(file, FILE_GROUP));
+    put_text(record, FILE_SOURCE, file_text(file, FILE_SOURCE));
+}
+
+void file_free(payload_file_t *file)
+{
+    if (!file)
+        return;
+    free(file->text);
+    free(file);
+}
+
 static void deliver(payload_t *payload, unsigned long code, const char *format, ...)
 {
     va_list args;
@@ -127,19 +252,21 @@ payload_t *payload_init(const str_t *marker)
     return payload;
 }
 
-static void free_values(hashmap_t *map)
+static void free_records(payload_t *payload)
 {
-    for (long i = 0; i < hashmap_count(map); i++)
-        free(hashmap_value_at(map, i));
-    hashmap_clear(map);
+    for (long i = 0; i < hashmap_count(payload->groups); i++)
+        free(hashmap_value_at(payload->groups, i));
+    hashmap_clear(payload->groups);
+    for (long i = 0; i < hashmap_count(payload->files); i++)
+        file_free(hashmap_value_at(payload->files, i));
+    hashmap_clear(payload->files);
 }
 
 void payload_clear(payload_t *payload)
 {
     if (!payload)
         return;
-    free_values(payload->groups);
-    free_values(payload->files);
+    free_records(payload);
     str_clear(payload->stub);
     str_clear(payload->command);
     str_clear(payload->package);
@@ -207,7 +334,7 @@ int64_t payload_group_file_count(const payload_t *payload, const str_t *group)
 int64_t payload_file_length(const payload_t *payload, const str_t *file)
 {
     payload_file_t *f = payload_file(payload, file);
-    return f ? rec_get(f->record, FILE_LENGTH) : 0;
+    return f ? file_get(f, FILE_LENGTH) : 0;
 }
 
 int64_t payload_size(const payload_t *payload, const str_t *name, int64_t unit)
@@ -220,7 +347,7 @@ int64_t payload_size(const payload_t *payload, const str_t *name, int64_t unit)
     if (str_empty(name))
         bytes = payload->info ? rec_get(payload->info, INFO_DATA) : 0;
     else if ((f = payload_file(payload, name)))
-        bytes = rec_get(f->record, FILE_LENGTH);
+        bytes = file_get(f, FILE_LENGTH);
     else if ((g = payload_group(payload, name)))
         bytes = rec_get(g->record, GROUP_BYTES);
     else
@@ -318,18 +445,13 @@ int payload_file_entry(const payload_t *payload, int64_t index, str_t *name, str
     payload_file_t *f = payload ? hashmap_value_at(payload->files, (long)index) : NULL;
     if (!f)
         return PAYLOAD_NOT_FOUND;
-    str_t *t;
-    if (name && (t = rec_text(f->record, FILE_NAME))) {
-        str_cpy(name, t);
-        str_uninit(t);
-    }
-    if (group && (t = rec_text(f->record, FILE_GROUP))) {
-        str_cpy(group, t);
-        str_uninit(t);
-    }
+    if (name)
+        str_utf8_set(name, file_text(f, FILE_NAME));
+    if (group)
+        str_utf8_set(group, file_text(f, FILE_GROUP));
     if (bytes)
-        *bytes = rec_get(f->record, FILE_LENGTH);
+        *bytes = file_get(f, FILE_LENGTH);
     if (mode)
-        *mode = rec_get(f->record, FILE_MODE);
+        *mode = file_get(f, FILE_MODE);
     return PAYLOAD_OK;
 }

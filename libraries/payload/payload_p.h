@@ -71,9 +71,28 @@ typedef struct payload_group_s {
     struct payload_file_s *latest;
 } payload_group_t;
 
+/*
+ * A file record held compactly: its number fields and its three texts.
+ * An archive of many small files keeps its directory small this way;
+ * file_to_record gives back the 840 bytes of the format.
+ */
 typedef struct payload_file_s {
-    unsigned char record[PAYLOAD_FILE_SIZE];
+    int64_t number[9]; /* fields 0, 8, 16, 536, 544, 552, 560, 568, 576 */
+    char *text;        /* name, group and source, each NUL-terminated */
+    unsigned short group_at, source_at;
 } payload_file_t;
+
+int64_t file_get(const payload_file_t *file, int field);
+void file_set(payload_file_t *file, int field, int64_t value);
+/* The text of FILE_NAME, FILE_GROUP or FILE_SOURCE. */
+const char *file_text(const payload_file_t *file, int field);
+/* New string of that text. */
+str_t *file_str(const payload_file_t *file, int field);
+/* From the 840 bytes of a record, texts read no further than their field. */
+payload_file_t *file_from_record(const unsigned char *record);
+payload_file_t *file_new(const str_t *name, const str_t *group, const str_t *source);
+void file_to_record(const payload_file_t *file, unsigned char *record);
+void file_free(payload_file_t *file);
 
 struct payload_s {
     str_t *stub;

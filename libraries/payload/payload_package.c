@@ -192,18 +192,15 @@ int payload_add_file(payload_t *payload, const str_t *name, const str_t *source,
         && (!fits_field(payload, name) || !fits_field(payload, source)))
         result = PAYLOAD_ERROR;
     if (result == PAYLOAD_OK) {
-        payload_file_t *f = calloc(1, sizeof *f);
+        payload_file_t *f = file_new(name, group, source);
         if (f) {
-            rec_set(f->record, FILE_SIZE, PAYLOAD_FILE_SIZE);
-            rec_set(f->record, FILE_VERSION, 1);
-            rec_set(f->record, FILE_RESERVED, 0);
-            rec_set_text(f->record, FILE_NAME, name);
-            rec_set_text(f->record, FILE_GROUP, group);
-            rec_set_text(f->record, FILE_SOURCE, source);
-            rec_set(f->record, FILE_FLAGS, flags);
+            file_set(f, FILE_SIZE, PAYLOAD_FILE_SIZE);
+            file_set(f, FILE_VERSION, 1);
+            file_set(f, FILE_RESERVED, 0);
+            file_set(f, FILE_FLAGS, flags);
         }
         if (!f || hashmap_insert(payload->files, name, f) != 0) {
-            free(f);
+            file_free(f);
             payload_error(payload, "Could not allocate a file record");
             result = PAYLOAD_ERROR;
         }
@@ -289,7 +286,7 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
 
     for (long i = 0; i < nfiles && result == PAYLOAD_OK; i++) {
         payload_file_t *f = hashmap_value_at(payload->files, i);
-        str_t *group_name = rec_text(f->record, FILE_GROUP);
+        str_t *group_name = file_str(f, FILE_GROUP);
         payload_group_t *g = payload_group(payload, group_name);
         if (!g) {
             payload_error(payload, "File contains invalid group name: %s\n",
@@ -302,7 +299,7 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
         str_t *directory = rec_text(g->record, GROUP_DIRECTORY);
         if (!str_empty(directory))
             str_push(search, directory, ":");
-        str_t *source = rec_text(f->record, FILE_SOURCE);
+        str_t *source = file_str(f, FILE_SOURCE);
         str_t *found = str_init();
         struct stat st;
         int input = -1;
@@ -321,13 +318,13 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
             }
         }
         if (input >= 0) {
-            rec_set(f->record, FILE_MODE, (int64_t)st.st_mode);
-            rec_set(f->record, FILE_OFFSET, offset);
+            file_set(f, FILE_MODE, (int64_t)st.st_mode);
+            file_set(f, FILE_OFFSET, offset);
             rec_set(g->record, GROUP_FILES, rec_get(g->record, GROUP_FILES) + 1);
             int64_t length = 0;
             result = copy_into(payload, input, temp, NULL, NULL, &length);
             close(input);
-            rec_set(f->record, FILE_LENGTH, length);
+            file_set(f, FILE_LENGTH, length);
             payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "added file: %s of %lld bytes",
                            str_buffer(found, 0), (long long)length);
             rec_set(g->record, GROUP_BYTES, rec_get(g->record, GROUP_BYTES) + length);
@@ -335,7 +332,7 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
             offset += length;
             int64_t position = (int64_t)i * PAYLOAD_FILE_SIZE;
             if (g->latest)
-                rec_set(g->latest->record, FILE_NEXT, position);
+                file_set(g->latest, FILE_NEXT, position);
             else
                 rec_set(g->record, GROUP_FIRST_FILE, position);
             g->latest = f;
@@ -351,11 +348,11 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
     int64_t file_area = offset;
     for (long i = 0; i < nfiles && result == PAYLOAD_OK; i++) {
         payload_file_t *f = hashmap_value_at(payload->files, i);
-        int64_t next = rec_get(f->record, FILE_NEXT);
+        int64_t next = file_get(f, FILE_NEXT);
         if (next != 0)
-            rec_set(f->record, FILE_NEXT, file_area + next - offset);
+            file_set(f, FILE_NEXT, file_area + next - offset);
         unsigned char record[PAYLOAD_FILE_SIZE];
-        memcpy(record, f->record, sizeof record);
+        file_to_record(f, record);
         rec_set(record, FILE_FLAGS, rec_get(record, FILE_FLAGS) & ~(int64_t)PAYLOAD_FLAG_CREATED);
         result = write_record(payload, temp, record, sizeof record, temp_path);
         offset += PAYLOAD_FILE_SIZE;
@@ -416,7 +413,7 @@ static void prepare_info(payload_t *payload)
      * would point into the old file-record area */
     for (long i = 0; i < hashmap_count(payload->files); i++) {
         payload_file_t *f = hashmap_value_at(payload->files, i);
-        rec_set(f->record, FILE_NEXT, 0);
+        file_set(f, FILE_NEXT, 0);
     }
 }
 

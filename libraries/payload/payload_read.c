@@ -122,31 +122,54 @@ static int64_t record_at(int64_t base, int64_t relative, int64_t record, int64_t
     return at >= 0 && at <= size - record ? at : -1;
 }
 
-/* Stores a copy of a record under the name in its name field; a later
- * record of a name takes its place. */
-static int insert_record(hashmap_t *map, const unsigned char *record, size_t size,
-                         size_t record_size)
+/* A stream and where it stands, so records that follow each other are
+ * read without a seek (each one costs a system call). */
+typedef struct reader_s {
+    FILE *stream;
+    int64_t position; /* -1: unknown */
+} reader_t;
+
+/* Reads n bytes at an absolute offset of the stream. */
+static int read_at(reader_t *reader, int64_t at, void *buffer, size_t n)
 {
-    void *copy = calloc(1, size);
-    str_t *name = rec_text(record, GROUP_NAME);
-    if (!copy || !name) {
-        free(copy);
-        str_uninit(name);
-        return PAYLOAD_ERROR;
+    if (reader->position != at && fseeko(reader->stream, (off_t)at, SEEK_SET) != 0) {
+        reader->position = -1;
+        return 0;
     }
-    memcpy(copy, record, record_size);
-    void *old = hashmap_get(map, name);
-    int ok = hashmap_insert(map, name, copy) == 0;
-    str_uninit(name);
+    size_t got = fread(buffer, 1, n, reader->stream);
+    reader->position = got == n ? at + (int64_t)n : -1;
+    return got == n;
+}
+
+/* Stores value under its name; a later record of a name takes its place. */
+static int insert_value(hashmap_t *map, const char *name, void *value, void (*release)(void *))
+{
+    str_t *key = str_from_utf8(name);
+    void *old = NULL;
+    int ok = key && hashmap_replace(map, key, value, &old) == 0;
+    str_uninit(key);
     if (!ok) {
-        free(copy);
+        release(value);
         return PAYLOAD_ERROR;
     }
-    free(old);
+    if (old && old != value)
+        release(old);
     return PAYLOAD_OK;
 }
 
-static int read_records(payload_t *payload, const unsigned char *directory, int64_t size,
+static void release_group(void *group)
+{
+    free(group);
+}
+
+static void release_file(void *file)
+{
+    file_free(file);
+}
+
+/* Walks the group chain and each group's file chain, reading one record
+ * at a time; positions are relative to the directory's first byte. */
+static int read_records(payload_t *payload, reader_t *stream, int64_t start, int64_t size,
                         int64_t info_offset)
 {
     const unsigned char *info = payload->info;
@@ -158,18 +181,21 @@ static int read_records(payload_t *payload, const unsigned char *directory, int6
         groups = 0;
 
     payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "reading the group list");
+    unsigned char group[PAYLOAD_GROUP_SIZE];
+    unsigned char file[PAYLOAD_FILE_SIZE];
     int64_t gpos = record_at(size, first_group, PAYLOAD_GROUP_SIZE, size);
     for (int64_t g = 0; g < groups; g++) {
         if (g > 0)
-            gpos = record_at(gpos, rec_get(directory + gpos, GROUP_NEXT), PAYLOAD_GROUP_SIZE,
-                             size);
-        if (gpos < 0 || rec_get(directory + gpos, GROUP_SIZE) != PAYLOAD_GROUP_SIZE) {
+            gpos = record_at(gpos, rec_get(group, GROUP_NEXT), PAYLOAD_GROUP_SIZE, size);
+        if (gpos >= 0 && !read_at(stream, start + gpos, group, sizeof group)) {
+            payload_error(payload, "Could not read directory");
+            return PAYLOAD_ERROR;
+        }
+        if (gpos < 0 || rec_get(group, GROUP_SIZE) != PAYLOAD_GROUP_SIZE) {
             payload_error(payload, "Invalid group record %lld in the payload directory",
                           (long long)g);
             return PAYLOAD_NO_PAYLOAD;
         }
-        unsigned char group[PAYLOAD_GROUP_SIZE];
-        memcpy(group, directory + gpos, sizeof group);
         rec_set(group, GROUP_FLAGS, rec_get(group, GROUP_FLAGS) & ~(int64_t)PAYLOAD_FLAG_CREATED);
         int64_t count = (int64_t)(uint32_t)rec_get(group, GROUP_FILES);
         if (rec_get(group, GROUP_FILES) < 0 || count > files_left
@@ -179,24 +205,35 @@ static int read_records(payload_t *payload, const unsigned char *directory, int6
             return PAYLOAD_NO_PAYLOAD;
         }
         files_left -= count;
-        if (insert_record(payload->groups, group, sizeof(payload_group_t), sizeof group))
+        payload_group_t *copy = calloc(1, sizeof *copy);
+        if (!copy) {
+            payload_error(payload, "Could not allocate a group record");
             return PAYLOAD_ERROR;
+        }
+        memcpy(copy->record, group, sizeof group);
         str_t *gname = rec_text(group, GROUP_NAME);
+        int result = insert_value(payload->groups, str_buffer(gname, 0), copy, release_group);
         payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "reading file records for group:%s",
                        str_buffer(gname, 0));
         str_uninit(gname);
+        if (result != PAYLOAD_OK) {
+            payload_error(payload, "Could not allocate a group record");
+            return result;
+        }
 
         int64_t fpos = gpos;
         int64_t relative = rec_get(group, GROUP_FIRST_FILE);
         for (int64_t f = 0; f < count; f++) {
             fpos = record_at(fpos, relative, PAYLOAD_FILE_SIZE, size);
-            if (fpos < 0 || rec_get(directory + fpos, FILE_SIZE) != PAYLOAD_FILE_SIZE) {
+            if (fpos >= 0 && !read_at(stream, start + fpos, file, sizeof file)) {
+                payload_error(payload, "Could not read directory");
+                return PAYLOAD_ERROR;
+            }
+            if (fpos < 0 || rec_get(file, FILE_SIZE) != PAYLOAD_FILE_SIZE) {
                 payload_error(payload, "Invalid file record %lld of group record %lld",
                               (long long)f, (long long)g);
                 return PAYLOAD_NO_PAYLOAD;
             }
-            unsigned char file[PAYLOAD_FILE_SIZE];
-            memcpy(file, directory + fpos, sizeof file);
             int64_t offset = rec_get(file, FILE_OFFSET);
             int64_t length = rec_get(file, FILE_LENGTH);
             if (offset < 0 || length < 0 || offset > data_end - length) {
@@ -206,12 +243,19 @@ static int read_records(payload_t *payload, const unsigned char *directory, int6
                 return PAYLOAD_NO_PAYLOAD;
             }
             rec_set(file, FILE_FLAGS, rec_get(file, FILE_FLAGS) & ~(int64_t)PAYLOAD_FLAG_CREATED);
-            if (insert_record(payload->files, file, sizeof(payload_file_t), sizeof file))
+            payload_file_t *record = file_from_record(file);
+            if (!record || insert_value(payload->files, file_text(record, FILE_NAME), record,
+                                        release_file)
+                               != PAYLOAD_OK) {
+                payload_error(payload, "Could not allocate a file record");
                 return PAYLOAD_ERROR;
-            str_t *fname = rec_text(file, FILE_NAME);
-            payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "read file record for file:%s",
-                           str_buffer(fname, 0));
-            str_uninit(fname);
+            }
+            if (payload->notify) {
+                str_t *fname = rec_text(file, FILE_NAME);
+                payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "read file record for file:%s",
+                               str_buffer(fname, 0));
+                str_uninit(fname);
+            }
             relative = rec_get(file, FILE_NEXT);
         }
     }
@@ -230,21 +274,13 @@ static int read_directory(payload_t *payload, FILE *stream)
     result = check_info(payload, info_offset);
     if (result != PAYLOAD_OK)
         return result;
+    /* the records are read one by one, so even a directory of many files
+     * never sits in memory whole */
     int64_t size = rec_get(payload->info, INFO_DIRECTORY);
-    unsigned char *directory = memory_allocate((size_t)size);
-    if (!directory) {
-        payload_error(payload, "Could not allocate %lld bytes for the payload directory",
-                      (long long)size);
-        return PAYLOAD_ERROR;
-    }
-    if (fseeko(stream, (off_t)(info_offset - size), SEEK_SET) != 0) {
+    int64_t start = info_offset - size;
+    reader_t reader = {stream, -1};
+    if (fseeko(stream, (off_t)start, SEEK_SET) != 0) {
         payload_error(payload, "Could not seek to start of directory:");
-        memory_free(directory);
-        return PAYLOAD_ERROR;
-    }
-    if (fread(directory, 1, (size_t)size, stream) != (size_t)size) {
-        payload_error(payload, "Could not read directory");
-        memory_free(directory);
         return PAYLOAD_ERROR;
     }
     payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "Loaded directory.");
@@ -256,16 +292,17 @@ static int read_directory(payload_t *payload, FILE *stream)
         if (!copy) {
             payload_error(payload, "Could not allocate %lld bytes of custom data",
                           (long long)custom);
-            memory_free(directory);
             return PAYLOAD_ERROR;
         }
-        memcpy(copy, directory + size - custom, (size_t)custom);
+        if (!read_at(&reader, start + size - custom, copy, (size_t)custom)) {
+            memory_free(copy);
+            payload_error(payload, "Could not read directory");
+            return PAYLOAD_ERROR;
+        }
         payload_set_custom_data(payload, copy, custom);
     }
 
-    result = read_records(payload, directory, size, info_offset);
-    memory_free(directory);
-    return result;
+    return read_records(payload, &reader, start, size, info_offset);
 }
 
 int payload_load_handle(payload_t *payload, FILE *stream)
@@ -313,8 +350,13 @@ int payload_load(payload_t *payload, const str_t *path)
         payload_error(payload, "Could not open payload file");
         result = PAYLOAD_ERROR;
     } else {
+        /* records are read in order: a larger buffer saves reads */
+        char *buffer = malloc(64 * 1024);
+        if (buffer)
+            setvbuf(stream, buffer, _IOFBF, 64 * 1024);
         result = payload_load_handle(payload, stream);
         fclose(stream);
+        free(buffer);
     }
     str_cpy(payload->package, remembered);
     str_uninit(remembered);
@@ -326,7 +368,7 @@ int64_t payload_file_data(payload_t *payload, const str_t *file, void *buffer, i
     payload_file_t *f = payload_file(payload, file);
     if (!f)
         return 0;
-    int64_t length = rec_get(f->record, FILE_LENGTH);
+    int64_t length = file_get(f, FILE_LENGTH);
     if (!buffer)
         return length;
     if (size <= 0)
@@ -340,7 +382,7 @@ int64_t payload_file_data(payload_t *payload, const str_t *file, void *buffer, i
         return 0;
     }
     int64_t want = length < size ? length : size;
-    int64_t offset = rec_get(f->record, FILE_OFFSET);
+    int64_t offset = file_get(f, FILE_OFFSET);
     int64_t done = 0;
     while (done < want) {
         ssize_t n = pread(fd, (char *)buffer + done, (size_t)(want - done), (off_t)(offset + done));

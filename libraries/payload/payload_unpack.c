@@ -392,7 +392,7 @@ static int open_location(payload_t *payload, const str_t *target, location_t *lo
 /* The name a file unpacks to: the last component of its source path. */
 static int file_tail(payload_t *payload, const payload_file_t *file, char *tail)
 {
-    str_t *source = rec_text(file->record, FILE_SOURCE);
+    str_t *source = file_str(file, FILE_SOURCE);
     path_localise(source);
     const char *text = str_buffer(source, 0);
     const char *slash = text ? strrchr(text, '/') : NULL;
@@ -418,6 +418,7 @@ typedef struct run_s {
     location_t location;
     int directory;
     int create;
+    int umask_bits; /* -2 until read */
 } run_t;
 
 static void run_forget_directory(run_t *run)
@@ -458,6 +459,7 @@ static void run_init(run_t *run, payload_t *payload, const str_t *target, int cr
     run->input.stream = NULL;
     run->directory = -1;
     run->create = create;
+    run->umask_bits = -2;
 }
 
 static void run_finish(run_t *run)
@@ -490,7 +492,7 @@ static int run_directory(run_t *run, payload_group_t *group)
 static payload_group_t *group_of_file(payload_t *payload, const payload_file_t *file,
                                       int report)
 {
-    str_t *name = rec_text(file->record, FILE_GROUP);
+    str_t *name = file_str(file, FILE_GROUP);
     payload_group_t *group = payload_group(payload, name);
     if (!group && report)
         payload_error(payload, "Payload group does not exist :%s\n", str_buffer(name, 0));
@@ -498,45 +500,79 @@ static payload_group_t *group_of_file(payload_t *payload, const payload_file_t *
     return group;
 }
 
-/* Opens an output file below dir without following links; a file that
- * already exists must be a regular file and is emptied. */
-static int open_output(int dir, const char *tail, int *created)
+/*
+ * Opens an output file below dir without following links. A new file is
+ * created with the permission bits of mode; *exact tells whether they
+ * came out as mode (no umask bit cleared them, no special bits). A file
+ * that already exists must be a regular file and is emptied.
+ */
+static int open_output(int dir, const char *tail, int mode, int umask_bits, int *created,
+                       int *exact)
 {
+    /* O_NONBLOCK: opening a planted pipe must fail, not wait; it has no
+     * effect on the regular file written afterwards */
     const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     *created = 0;
-    int fd = openat(dir, tail, flags | O_CREAT | O_EXCL, 0600);
+    *exact = 0;
+    int fd = openat(dir, tail, flags | O_CREAT | O_EXCL, (mode_t)(mode & 0777));
     if (fd >= 0) {
         *created = 1;
-    } else {
-        if (errno != EEXIST)
-            return -1;
-        fd = openat(dir, tail, flags);
-        if (fd < 0)
-            return -1;
-        struct stat st;
-        int error = 0;
-        if (fstat(fd, &st) != 0)
-            error = errno;
-        else if (!S_ISREG(st.st_mode))
-            error = EINVAL; /* a device, pipe or socket is never written */
-        else if (ftruncate(fd, 0) != 0)
-            error = errno;
-        if (error) {
-            close(fd);
-            errno = error;
-            return -1;
+        *exact = umask_bits >= 0 && (mode & 07000) == 0 && (mode & 0777 & umask_bits) == 0;
+        return fd;
+    }
+    if (errno != EEXIST)
+        return -1;
+    fd = openat(dir, tail, flags);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL; /* a device, pipe or socket is never written */
+    else if (ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+/* The process's umask, read without changing it; -1 when unknown. */
+static int current_umask(void)
+{
+    FILE *status = fopen("/proc/self/status", "re");
+    if (!status)
+        return -1;
+    char line[256];
+    int value = -1;
+    while (fgets(line, sizeof line, status)) {
+        unsigned bits;
+        if (sscanf(line, "Umask: %o", &bits) == 1) {
+            value = (int)(bits & 0777);
+            break;
         }
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    fclose(status);
+    return value;
+}
+
+static str_t *output_path(const run_t *run, const char *tail)
+{
+    str_t *output = location_path(run->target, &run->location, run->location.count);
+    str_t *t = str_from_utf8(tail);
+    path_push(output, t);
+    str_uninit(t);
+    return output;
 }
 
 static int unpack_one(run_t *run, payload_file_t *file)
 {
     payload_t *payload = run->payload;
-    str_t *name = rec_text(file->record, FILE_NAME);
-    payload_notify(payload, PAYLOAD_NOTIFY_FILE, "%s", str_buffer(name, 0));
-    str_uninit(name);
+    payload_notify(payload, PAYLOAD_NOTIFY_FILE, "%s", file_text(file, FILE_NAME));
 
     char tail[PAYLOAD_TEXT_SIZE];
     payload_group_t *group = group_of_file(payload, file, 1);
@@ -547,45 +583,48 @@ static int unpack_one(run_t *run, payload_file_t *file)
         return PAYLOAD_ERROR;
     payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "filename tail:%s", tail);
 
-    str_t *source = rec_text(file->record, FILE_SOURCE);
-    str_t *output = location_path(run->target, &run->location, run->location.count);
-    str_t *t = str_from_utf8(tail);
-    path_push(output, t);
-    str_uninit(t);
+    /* texts for messages, only built when someone reads them */
+    str_t *source = payload->notify ? file_str(file, FILE_SOURCE) : NULL;
+    str_t *output = payload->notify ? output_path(run, tail) : NULL;
     payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "payload unpacking file: %s to %s",
                    str_buffer(source, 0), str_buffer(output, 0));
 
+    if (run->umask_bits == -2)
+        run->umask_bits = current_umask();
+    const int mode = (int)(file_get(file, FILE_MODE) & 07777);
     int result = PAYLOAD_OK;
-    int created = 0;
-    int out = open_output(dir, tail, &created);
+    int created = 0, exact = 0;
+    int out = open_output(dir, tail, mode, run->umask_bits, &created, &exact);
+    int failed = 0;
     if (out < 0) {
+        if (!output)
+            output = output_path(run, tail);
         payload_error(payload, "Could not open output file for write: %s", str_buffer(output, 0));
         result = PAYLOAD_ERROR;
     } else {
-        if (created) {
-            int64_t flags = rec_get(file->record, FILE_FLAGS);
-            rec_set(file->record, FILE_FLAGS, flags | PAYLOAD_FLAG_CREATED);
-        }
-        int64_t offset = rec_get(file->record, FILE_OFFSET);
-        int64_t length = rec_get(file->record, FILE_LENGTH);
+        if (created)
+            file_set(file, FILE_FLAGS, file_get(file, FILE_FLAGS) | PAYLOAD_FLAG_CREATED);
+        int64_t offset = file_get(file, FILE_OFFSET);
+        int64_t length = file_get(file, FILE_LENGTH);
         payload_message(payload, "Seeking to %lld for file %s", (long long)offset,
                         str_buffer(source, 0));
-        int failed = 0;
         int64_t copied = length > 0 ? payload_copy_range(payload, run->input, offset, out, length,
                                                          NULL, NULL, &failed)
                                     : 0;
-        if (fchmod(out, (mode_t)rec_get(file->record, FILE_MODE) & 07777) != 0 && !failed) {
-            payload_error(payload, "Could not set the mode of %s", str_buffer(output, 0));
-            failed = 1;
-        }
-        if (close(out) != 0 && !failed) {
-            payload_error(payload, "Could not write output file: %s", str_buffer(output, 0));
-            failed = 1;
-        }
+        const char *what = NULL;
+        /* the mode on the open descriptor, never through the path */
+        if (!exact && fchmod(out, (mode_t)mode) != 0 && !failed)
+            what = "Could not set the mode of ";
+        if (close(out) != 0 && !failed && !what)
+            what = "Could not write output file: ";
         if (payload->cancel) {
             result = PAYLOAD_CANCELLED;
-        } else if (failed || copied != length) {
-            if (!failed)
+        } else if (failed || what || copied != length) {
+            if (!output)
+                output = output_path(run, tail);
+            if (what)
+                payload_error(payload, "%s%s", what, str_buffer(output, 0));
+            else if (!failed)
                 payload_error(payload, "Short copy of %s: %lld of %lld bytes",
                               str_buffer(output, 0), (long long)copied, (long long)length);
             result = PAYLOAD_ERROR;
@@ -632,7 +671,7 @@ static int unpack_walk(payload_t *payload, payload_group_t *group, const str_t *
 static int unpack_single(payload_t *payload, payload_file_t *file, const str_t *target,
                          FILE *stream)
 {
-    int64_t length = rec_get(file->record, FILE_LENGTH);
+    int64_t length = file_get(file, FILE_LENGTH);
     payload_notify(payload, PAYLOAD_NOTIFY_BEGIN, "%lld", (long long)length);
     run_t run;
     run_init(&run, payload, target, 1);
@@ -762,7 +801,7 @@ int payload_unpack_file(payload_t *payload, const str_t *file, const str_t *targ
 
 static void clean_file(run_t *run, payload_file_t *file)
 {
-    if (!(rec_get(file->record, FILE_FLAGS) & PAYLOAD_FLAG_CREATED))
+    if (!(file_get(file, FILE_FLAGS) & PAYLOAD_FLAG_CREATED))
         return;
     char tail[PAYLOAD_TEXT_SIZE];
     payload_group_t *group = group_of_file(run->payload, file, 0);

@@ -119,11 +119,20 @@ static void grow(hashmap_t *map)
 
 int hashmap_insert(hashmap_t *map, const void *key, void *value)
 {
+    return hashmap_replace(map, key, value, NULL);
+}
+
+int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previous)
+{
+    if (previous)
+        *previous = NULL;
     if (!map)
         return -1;
     uint64_t hash = map->info->hash(key);
     long i = find_index(map, key, hash);
     if (i >= 0) {
+        if (previous)
+            *previous = map->entries[i].value;
         map->entries[i].value = value;
         return 0;
     }

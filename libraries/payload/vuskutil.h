@@ -156,6 +156,8 @@ void hashmap_uninit(hashmap_t *map, const hashmap_info_t *info);
 const hashmap_info_t *hashmap_info(const hashmap_t *map);
 /* Copies the key; replaces the value of an existing key. 0 on success. */
 int hashmap_insert(hashmap_t *map, const void *key, void *value);
+/* The same, storing the replaced value (null for a new key) in previous. */
+int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previous);
 /* Iterators below are new and released with hashmapiter_uninit. */
 hashmapiter_t *hashmap_find(hashmap_t *map, const void *key);
 int hashmap_has(const hashmap_t *map, const void *key);

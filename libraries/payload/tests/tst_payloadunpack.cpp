@@ -20,6 +20,8 @@ private slots:
     void cleanup();
 
     void unpackAll();
+    void modes_data();
+    void modes();
     void unpackByName_data();
     void unpackByName();
     void unpackFromStream();
@@ -103,6 +105,34 @@ void tst_PayloadUnpack::unpackAll()
         QCOMPARE(modeOf(target() + "/" + where[i]), files[i].mode);
     }
     QCOMPARE(modeOf(target() + "/top"), 0755); // the default group mode 0x81ED
+}
+
+void tst_PayloadUnpack::modes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("existing"); // the file is there before, with mode 0600
+    QTest::newRow("kept by the umask") << 0644 << false;
+    QTest::newRow("cleared by the umask") << 0666 << false;
+    QTest::newRow("set-user-id") << 04755 << false;
+    QTest::newRow("no permissions") << 0 << false;
+    QTest::newRow("existing file gets the mode") << 0644 << true;
+    QTest::newRow("existing file loses permissions") << 0400 << true;
+}
+
+void tst_PayloadUnpack::modes()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, existing);
+    QVERIFY(makeArchive(path("modes.bin"), {{"g", "", ""}}, {{"f", "data", "g", mode, ""}}));
+    if (existing)
+        QVERIFY(writeFile(target() + "/f", "older and longer", 0600));
+    payload_t *p = loadedPayload(path("modes.bin"));
+    const mode_t previous = umask(022);
+    const int result = payload_unpack(p, TStr(), TStr(target()));
+    umask(previous);
+    QCOMPARE(result, 0);
+    QCOMPARE(modeOf(target() + "/f"), mode);
+    QCOMPARE(readFile(target() + "/f"), QByteArray("data"));
 }
 
 void tst_PayloadUnpack::unpackByName_data()

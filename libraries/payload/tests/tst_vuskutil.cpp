@@ -327,6 +327,13 @@ void tst_VuskUtil::mapOrderAndReplace()
     int replacement = 0;
     QCOMPARE(hashmap_insert(map, again, &replacement), 0);
     QCOMPARE(hashmap_count(map), 2000L);
+    void *previous = nullptr;
+    QCOMPARE(hashmap_replace(map, again, &replacement, &previous), 0);
+    QCOMPARE(previous, static_cast<void *>(&replacement));
+    Str fresh("another key");
+    QCOMPARE(hashmap_replace(map, fresh, &replacement, &previous), 0);
+    QVERIFY(!previous);
+    QCOMPARE(hashmap_count(map), 2001L);
 
     // walks follow insertion order; the replaced value keeps its place
     hashmapiter_t *it = hashmap_begin(map);
@@ -334,10 +341,10 @@ void tst_VuskUtil::mapOrderAndReplace()
     QCOMPARE(hashmapiter_dereference(it), static_cast<void *>(&replacement));
     int n = 0;
     for (; hashmapiter_not_equal(it, end); hashmapiter_next(it), n++) {
-        if (n > 0)
+        if (n > 0 && n < 2000)
             QCOMPARE(hashmapiter_dereference(it), static_cast<void *>(&values[n]));
     }
-    QCOMPARE(n, 2000);
+    QCOMPARE(n, 2001);
     QVERIFY(hashmapiter_is_end(it));
     QVERIFY(hashmapiter_equal(it, end));
     QVERIFY(!hashmapiter_dereference(it));
@@ -355,7 +362,7 @@ void tst_VuskUtil::mapOrderAndReplace()
     QVERIFY(hashmap_has(map, present));
     QVERIFY(!hashmap_has(map, absent));
     QCOMPARE(hashmap_value_at(map, 1), static_cast<void *>(&values[1]));
-    QVERIFY(!hashmap_value_at(map, 2000));
+    QVERIFY(!hashmap_value_at(map, 2001));
 
     hashmap_clear(map);
     QCOMPARE(hashmap_count(map), 0L);

@@ -258,11 +258,13 @@ static int is_dot_name(const char *name)
 /* Splits one group's directory into components appended to location. */
 static int add_components(payload_t *payload, location_t *location, payload_group_t *group)
 {
-    char directory[PAYLOAD_TEXT_SIZE];
-    memcpy(directory, group->record + GROUP_DIRECTORY, PAYLOAD_TEXT_SIZE);
-    directory[PAYLOAD_TEXT_SIZE - 1] = 0;
+    /* the field, bounded: one copy to split, one for messages */
+    char directory[PAYLOAD_TEXT_SIZE + 1], text[PAYLOAD_TEXT_SIZE + 1];
+    memcpy(text, group->record + GROUP_DIRECTORY, PAYLOAD_TEXT_SIZE);
+    text[PAYLOAD_TEXT_SIZE] = 0;
+    memcpy(directory, text, sizeof directory);
     if (directory[0] == '/') {
-        payload_error(payload, "Refusing absolute payload group directory: %s", directory);
+        payload_error(payload, "Refusing absolute payload group directory: %s", text);
         return PAYLOAD_ERROR;
     }
     int first = location->count;
@@ -270,7 +272,7 @@ static int add_components(payload_t *payload, location_t *location, payload_grou
     for (char *part = strtok_r(directory, "/", &save); part; part = strtok_r(NULL, "/", &save)) {
         if (is_dot_name(part)) {
             payload_error(payload, "Refusing payload group directory outside the target: %s",
-                          (const char *)group->record + GROUP_DIRECTORY);
+                          text);
             return PAYLOAD_ERROR;
         }
         component_t *grown = realloc(location->components,

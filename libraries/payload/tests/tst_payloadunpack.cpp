@@ -398,6 +398,9 @@ void tst_PayloadUnpack::hostileEntries_data()
     QTest::newRow("group folder ..") << "sub dir" << QByteArray("..") << "outside the target"
                                      << QStringList({"top/", "top/one.txt", "top/three.sh"});
     QTest::newRow("group folder .") << "sub dir" << QByteArray(".") << "outside the target" << others;
+    QTest::newRow("group folder filling its field")
+        << "sub dir" << QByteArray("../").repeated(85) + "x" << "outside the target: ../../"
+        << others;
     QTest::newRow("group folder climbing out")
         << "top dir" << QByteArray("../outside") << "outside the target" << withoutTop;
     QTest::newRow("group folder climbing in the middle")
@@ -449,6 +452,7 @@ void tst_PayloadUnpack::hostileEntries()
     const int result = payload_unpack(p, TStr(), TStr(target()));
     QCOMPARE(result, message.isEmpty() ? 0 : 1006);
     QVERIFY2(QString(payload_last_error(p)).contains(message), payload_last_error(p));
+    QVERIFY(!QString(payload_last_error(p)).contains("xtop")); // no text past its field
     QCOMPARE(tree(target()), expected);
     QCOMPARE(tree(path("work")).filter(QRegularExpression("^(?!target)")),
              QStringList({"outside/"}));

@@ -132,6 +132,7 @@ void tst_PayloadUnpack::modes()
     umask(previous);
     QCOMPARE(result, 0);
     QCOMPARE(modeOf(target() + "/f"), mode);
+    QVERIFY(QFile::setPermissions(target() + "/f", QFile::ReadOwner)); // readable when not root
     QCOMPARE(readFile(target() + "/f"), QByteArray("data"));
 }
 

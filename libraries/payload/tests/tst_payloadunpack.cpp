@@ -123,7 +123,11 @@ void tst_PayloadUnpack::modes()
 {
     QFETCH(int, mode);
     QFETCH(bool, existing);
-    QVERIFY(makeArchive(path("modes.bin"), {{"g", "", ""}}, {{"f", "data", "g", mode, ""}}));
+    QVERIFY(makeArchive(path("modes.bin"), {{"g", "", ""}}, {{"f", "data", "g", 0644, ""}}));
+    Archive a; // the mode as the archive gives it, whatever the source had
+    a.bytes = readFile(path("modes.bin"));
+    a.setField(a.fileRecord(0) + 576, S_IFREG | mode);
+    QVERIFY(writeFile(path("modes.bin"), a.bytes));
     if (existing)
         QVERIFY(writeFile(target() + "/f", "older and longer", 0600));
     payload_t *p = loadedPayload(path("modes.bin"));

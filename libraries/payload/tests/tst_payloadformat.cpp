@@ -23,6 +23,7 @@ private slots:
     void markerPatched();
     void packagingErrors_data();
     void packagingErrors();
+    void cancelledPackaging();
     void repackagingLoadedArchive();
     void updateCustomData_data();
     void updateCustomData();
@@ -314,6 +315,26 @@ void tst_PayloadFormat::packagingErrors()
     QVERIFY2(QString(payload_last_error(p)).contains(message), payload_last_error(p));
     QVERIFY(r.texts(0).filter(message).size() == 1);
     QVERIFY(!QFile::exists(out));
+    payload_uninit(p);
+}
+
+void tst_PayloadFormat::cancelledPackaging()
+{
+    writeFile(path("stub"), plainStub());
+    writeFile(path("data"), "data");
+    payload_t *p = payload_init(TStr(PAYLOAD_MARKER));
+    Recorder r;
+    r.attach(p);
+    r.cancelOn = 202; // during the copy of the stub
+    payload_set_stub_file(p, TStr(path("stub")));
+    QCOMPARE(payload_add_file(p, TStr("f"), TStr(path("data")), TStr(), 0), 0);
+    QCOMPARE(payload_package(p, TStr(path("out.bin"))), 1009);
+    QVERIFY(!QFile::exists(path("out.bin"))); // no half-written package
+    QCOMPARE(payload_package(p, TStr(path("out.bin"))), 0); // the flag was cleared
+    payload_uninit(p);
+    p = payload_init(TStr(PAYLOAD_MARKER));
+    QCOMPARE(payload_load(p, TStr(path("out.bin"))), 0);
+    QCOMPARE(payload_file_length(p, TStr("f")), int64_t(4));
     payload_uninit(p);
 }
 

@@ -109,11 +109,11 @@ struct Archive {
     void setField(qint64 at, qint64 value) { setLe64(bytes, at, value); }
 };
 
-struct GroupSpec {
+struct GroupEntry {
     QString name, directory, parent;
 };
 
-struct FileSpec {
+struct FileEntry {
     QString name;
     QByteArray content;
     QString group;
@@ -122,8 +122,8 @@ struct FileSpec {
 };
 
 // Packages files written below dir/src onto stub; answers the result.
-inline int package(const QString &dir, const QByteArray &stub, const QList<GroupSpec> &groups,
-                   const QList<FileSpec> &files, const QByteArray &custom, const QString &out,
+inline int package(const QString &dir, const QByteArray &stub, const QList<GroupEntry> &groups,
+                   const QList<FileEntry> &files, const QByteArray &custom, const QString &out,
                    QString *error = nullptr)
 {
     const QString stubPath = dir + "/stub.bin";
@@ -133,11 +133,11 @@ inline int package(const QString &dir, const QByteArray &stub, const QList<Group
     payload_set_stub_file(p, TStr(stubPath));
     payload_set_search_path(p, TStr(QString()));
     int result = PAYLOAD_OK;
-    for (const GroupSpec &g : groups) {
+    for (const GroupEntry &g : groups) {
         if (result == PAYLOAD_OK)
             result = payload_add_group(p, TStr(g.name), TStr(g.directory), TStr(g.parent), 0, 0);
     }
-    for (const FileSpec &f : files) {
+    for (const FileEntry &f : files) {
         const QString source = dir + "/src/" + (f.source.isEmpty() ? f.name : f.source);
         if (!writeFile(source, f.content, f.mode))
             result = -1;
@@ -167,7 +167,7 @@ inline QByteArray customBytes(int n)
 
 // The archive most tests use: 3 files in 2 nested groups, 64 bytes of
 // custom data. Files of the groups interleave in the file records.
-inline QList<GroupSpec> standardGroups()
+inline QList<GroupEntry> standardGroups()
 {
     return {{"top", "top", ""}, {"sub", "sub", "top"}};
 }
@@ -180,7 +180,7 @@ inline QByteArray binaryContent(int n)
     return b;
 }
 
-inline QList<FileSpec> standardFiles()
+inline QList<FileEntry> standardFiles()
 {
     return {{"one.txt", "first file\n", "top", 0644, ""},
             {"two.bin", binaryContent(3000), "sub", 0600, ""},

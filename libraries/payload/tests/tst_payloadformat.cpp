@@ -60,11 +60,11 @@ void tst_PayloadFormat::layout()
 {
     const QByteArray stub = plainStub(4096);
     const QByteArray custom = customBytes(64);
-    const QList<FileSpec> files = standardFiles();
+    const QList<FileEntry> files = standardFiles();
     Archive a = standardArchive(stub, custom);
 
     qint64 data = 0;
-    for (const FileSpec &f : files)
+    for (const FileEntry &f : files)
         data += f.content.size();
     QCOMPARE(qint64(a.bytes.size()), stub.size() + data + 3 * 840 + 2 * 1368 + 64 + 344);
     QCOMPARE(a.bytes.left(stub.size()), stub);
@@ -173,7 +173,7 @@ void tst_PayloadFormat::emptyArchive()
 
 void tst_PayloadFormat::groupWithoutFiles()
 {
-    QList<GroupSpec> groups = standardGroups();
+    QList<GroupEntry> groups = standardGroups();
     groups.append({"empty", "nothing", ""});
     QCOMPARE(package(m_dir->path(), plainStub(), groups, standardFiles(), QByteArray(),
                      path("out.bin")),

@@ -242,7 +242,7 @@ void tst_PayloadReader::queries()
     QCOMPARE(payload_size(p, TStr(), 1), int64_t(0)); // not loaded
     QCOMPARE(payload_group_file_count(p, TStr("top")), int64_t(0));
     QCOMPARE(payload_load(p, TStr(path("standard.bin"))), 0);
-    const QList<FileSpec> files = standardFiles();
+    const QList<FileEntry> files = standardFiles();
     const int64_t total = files[0].content.size() + files[1].content.size()
         + files[2].content.size();
     QCOMPARE(payload_file_count(p), int64_t(3));
@@ -331,7 +331,7 @@ void tst_PayloadReader::fileData()
 void tst_PayloadReader::groupChainsVisitOwnFiles()
 {
     // five files whose groups alternate in the file records
-    QList<FileSpec> files;
+    QList<FileEntry> files;
     for (int i = 0; i < 5; i++)
         files.append({QString("f%1").arg(i), QByteArray(i + 1, 'a' + i), i % 2 ? "odd" : "even",
                       0644, ""});

@@ -49,8 +49,8 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString target() const { return path("work/target"); }
     payload_t *loadedPayload(const QString &archive);
-    bool makeArchive(const QString &out, const QList<GroupSpec> &groups,
-                     const QList<FileSpec> &files);
+    bool makeArchive(const QString &out, const QList<GroupEntry> &groups,
+                     const QList<FileEntry> &files);
 
     QScopedPointer<QTemporaryDir> m_dir;
     payload_t *m_payload = nullptr;
@@ -71,8 +71,8 @@ void tst_PayloadUnpack::cleanup()
     m_payload = nullptr;
 }
 
-bool tst_PayloadUnpack::makeArchive(const QString &out, const QList<GroupSpec> &groups,
-                                    const QList<FileSpec> &files)
+bool tst_PayloadUnpack::makeArchive(const QString &out, const QList<GroupEntry> &groups,
+                                    const QList<FileEntry> &files)
 {
     QDir(path("src")).removeRecursively();
     return package(m_dir->path(), plainStub(), groups, files, customBytes(16), out) == 0;
@@ -98,7 +98,7 @@ void tst_PayloadUnpack::unpackAll()
     umask(previous);
     QCOMPARE(result, 0);
     QCOMPARE(tree(target()), kStandardTree);
-    const QList<FileSpec> files = standardFiles();
+    const QList<FileEntry> files = standardFiles();
     const QStringList where{"top/one.txt", "top/sub/two.bin", "top/three.sh"};
     for (int i = 0; i < 3; i++) {
         QCOMPARE(readFile(target() + "/" + where[i]), files[i].content);
@@ -248,7 +248,7 @@ void tst_PayloadUnpack::notificationOrder()
     QCOMPARE(payload_unpack(p, TStr("top"), TStr(target())), 0);
     const QList<unsigned long> expected{201, 203, 202, 203, 202, 204};
     QCOMPARE(r.codes(), expected);
-    const QList<FileSpec> files = standardFiles();
+    const QList<FileEntry> files = standardFiles();
     const QString total = QString::number(files[0].content.size() + files[2].content.size());
     QCOMPARE(r.texts(201), QStringList{total});
     QCOMPARE(r.texts(204), QStringList{total});
@@ -284,7 +284,7 @@ void tst_PayloadUnpack::cancel()
     QFETCH(int, firstSize);
     QFETCH(bool, firstFails);
     QFETCH(qint64, firstWritten);
-    QList<FileSpec> files{{"a", QByteArray(firstSize, 'a'), "g", 0644, ""},
+    QList<FileEntry> files{{"a", QByteArray(firstSize, 'a'), "g", 0644, ""},
                           {"b", "bee", "g", 0644, ""},
                           {"c", "sea", "g", 0644, ""}};
     QVERIFY(makeArchive(path("three.bin"), {{"g", "", ""}}, files));
@@ -493,8 +493,8 @@ void tst_PayloadUnpack::cleanNestedDirectoriesDeepestFirst()
     // the parent group comes first in the map, its folder has several
     // components, and "deep" itself existed before
     QVERIFY(QDir().mkpath(target() + "/deep"));
-    const QList<GroupSpec> groups{{"a", "deep/er/est", ""}, {"b", "b1/b2", "a"}, {"c", "c", "b"}};
-    const QList<FileSpec> files{{"x", "x", "c", 0644, ""}, {"y", "y", "a", 0644, ""}};
+    const QList<GroupEntry> groups{{"a", "deep/er/est", ""}, {"b", "b1/b2", "a"}, {"c", "c", "b"}};
+    const QList<FileEntry> files{{"x", "x", "c", 0644, ""}, {"y", "y", "a", 0644, ""}};
     QVERIFY(makeArchive(path("nested.bin"), groups, files));
     payload_t *p = loadedPayload(path("nested.bin"));
     QCOMPARE(payload_unpack(p, TStr(), TStr(target())), 0);

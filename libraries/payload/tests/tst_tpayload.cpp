@@ -217,7 +217,7 @@ void tst_TPayload::unpackData()
     QFETCH(QString, name);
     QFETCH(bool, cut);
     QFETCH(QByteArray, bytes);
-    QList<FileSpec> files = standardFiles();
+    QList<FileEntry> files = standardFiles();
     files.append({"empty", "", "top", 0644, ""});
     QCOMPARE(package(m_dir->path(), plainStub(), standardGroups(), files, QByteArray(),
                      path("a.bin")),

@@ -258,8 +258,13 @@ void tst_TKivExecutableLocator::emptyEntryIsTheWorkingDirectory()
     QVERIFY(make(dir.filePath("tool"), 0755));
     QVERIFY(make(dir.filePath("b/tool"), 0755));
     QString mode;
+    QString program = QStringLiteral(KIV_HELPER);
     if (::geteuid() == 0) {
         mode = "nobody";
+        // The build tree may be closed to nobody: run a copy of the helper.
+        program = dir.filePath("helper");
+        QVERIFY(QFile::copy(QStringLiteral(KIV_HELPER), program));
+        QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
         // nobody must reach the folders: open the way from the test root.
         QString path = QFileInfo(dir.path()).canonicalFilePath();
         const QString root = QFileInfo(qEnvironmentVariable("KIV_TEST_ROOT")).canonicalFilePath();
@@ -273,7 +278,7 @@ void tst_TKivExecutableLocator::emptyEntryIsTheWorkingDirectory()
     }
     QProcess helper;
     helper.setWorkingDirectory(dir.path());
-    helper.start(QStringLiteral(KIV_HELPER), QStringList{"search", "tool", "/nonexistent::" + dir.filePath("b"), mode});
+    helper.start(program, QStringList{"search", "tool", "/nonexistent::" + dir.filePath("b"), mode});
     QVERIFY(helper.waitForFinished(10000));
     QCOMPARE(helper.exitCode(), 0);
     const QString canonical = QFileInfo(dir.path()).canonicalFilePath();

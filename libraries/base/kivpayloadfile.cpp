@@ -1,13 +1,24 @@
 #include "kivresource_p.h"
 
-// The payload archive library is not part of the build yet: no file has a
-// payload.
+#include "tpayload.h"
+
+#include <limits>
+
 KivPayloadRead kivReadPayloadFile(const QString &payloadFile, const QString &name, bool byPath,
                                   QByteArray *bytes, QString *symbol)
 {
-    Q_UNUSED(payloadFile)
-    Q_UNUSED(byPath)
     *bytes = QByteArray();
     *symbol = name;
-    return KivPayloadRead::NoPayload;
+    TPayload payload(PAYLOAD_MARKER);
+    if (!payload.load(TStr(payloadFile)))
+        return KivPayloadRead::NoPayload;
+    const TStr key = byPath ? payload.symbolForPath(TStr(name)) : TStr(name);
+    *symbol = QString(key);
+    const TPayloadBuffer buffer = payload.unpackData(key);
+    if (!buffer.isValid())
+        return KivPayloadRead::NotFound;
+    if (buffer.byteLength() > std::numeric_limits<int>::max())
+        return KivPayloadRead::NotFound;
+    *bytes = QByteArray(buffer.data(), int(buffer.byteLength()));
+    return KivPayloadRead::Found;
 }

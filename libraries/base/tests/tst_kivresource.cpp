@@ -8,6 +8,7 @@
 #include "kivutils.h"
 #include "logcapture.h"
 #include "tkivpluginbase.h"
+#include "tpayload.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ private slots:
     void searchOrder();
     void mainWindowPath();
     void payloadEntries();
+    void packagedPayload();
     void fileResource();
     void pixmapResource();
     void inlinePng_data();
@@ -205,6 +207,42 @@ void tst_KivResource::payloadEntries()
 
     QVERIFY(kivLoadPayloadResource(file, QStringLiteral("x")).isEmpty());
     QVERIFY(kivLoadPayloadPixmap(QStringLiteral("x.png")).isNull());
+}
+
+void tst_KivResource::packagedPayload()
+{
+    // A real archive: groups ui and main (below ui), the file main_form.ui.
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("stub")), "#!/bin/sh\n"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("src/main_form.ui")), "from the payload\n"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("src/empty.ui")), QByteArray()));
+    TPayload out(PAYLOAD_MARKER);
+    out.setStubFile(TStr(dir.filePath(QStringLiteral("stub"))));
+    out.setSearchPath(TStr(dir.path()));
+    QVERIFY(out.addGroup(TStr("ui"), TStr("ui"), TStr(), 0755, 0));
+    QVERIFY(out.addGroup(TStr("main"), TStr("ui/main"), TStr("ui"), 0755, 0));
+    QVERIFY(out.addFile(TStr("main_form.ui"), TStr("src/main_form.ui"), TStr("main"), 0));
+    QVERIFY(out.addFile(TStr("empty.ui"), TStr("src/empty.ui"), TStr("main"), 0));
+    const QString installer = dir.filePath(QStringLiteral("setup.bin"));
+    QVERIFY(out.package(TStr(installer)));
+
+    LogCapture log;
+    QCOMPARE(kivLoadPayloadResource(installer, QStringLiteral("ui/main/main_form.ui")),
+             QByteArray("from the payload\n"));
+    QVERIFY(kivLoadPayloadResource(installer, QStringLiteral("ui/main/missing.ui")).isEmpty());
+    // The path names no file of the archive, so there is no symbol to name.
+    QVERIFY(log.contains(QStringLiteral("Could not find resource  in payload %1").arg(installer)));
+
+    // A payload entry wins over the compiled-in tree; an empty payload file
+    // does not.
+    setGlobal(QStringLiteral("payload"), installer);
+    QString foundIn;
+    QCOMPARE(kivLoadResource(QStringLiteral("ui/main/main_form.ui"),
+                             QStringList() << "@payload/" << "#/appresources/common/", &foundIn),
+             QByteArray("from the payload\n"));
+    QCOMPARE(foundIn, QStringLiteral("@payload/"));
+    QVERIFY(kivLoadResource(QStringLiteral("ui/main/empty.ui"), QStringList() << "@payload/").isEmpty());
+    TKivPluginBase::sGlobals->remove(QStringLiteral("payload"));
 }
 
 void tst_KivResource::fileResource()

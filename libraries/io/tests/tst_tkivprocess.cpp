@@ -13,6 +13,15 @@ typedef QMap<QString, QString> Params;
 
 const char *const kHelper = KIV_HELPER;
 
+// waitForFinished answers false for a program that has already ended (a
+// state() check may have reaped it), so wait for the state instead.
+bool finished(QProcess *process)
+{
+    if (process->state() != QProcess::NotRunning)
+        process->waitForFinished(10000);
+    return process->state() == QProcess::NotRunning;
+}
+
 QStringList outputLines(QProcess *process)
 {
     return QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -146,7 +155,7 @@ void tst_TKivProcess::echo()
     QVERIFY(process.start());
     QCOMPARE(changed.count(), 1);
     QCOMPARE(process.state() >= 1, true);
-    QVERIFY(process.process()->waitForFinished(10000));
+    QVERIFY(finished(process.process()));
     QCOMPARE(process.process()->readAllStandardOutput(), QByteArray("1 x y\n"));
     QVERIFY(log.contains(QString("starting process: echo /bin/echo 1 x y in %1").arg(dir.path())));
 }
@@ -159,7 +168,7 @@ void tst_TKivProcess::argumentsReachTheProgram()
     process.setParam("b", "\"q\"");
     process.setParam("c", "$(id) `id` ; | &");
     QVERIFY(process.start());
-    QVERIFY(process.process()->waitForFinished(10000));
+    QVERIFY(finished(process.process()));
     QCOMPARE(outputLines(process.process()), QStringList({"one two", "\"q\" c", "--x=$(id) `id` ; | &"}));
 }
 
@@ -188,7 +197,7 @@ void tst_TKivProcess::alreadyRunning()
     QVERIFY(!process.start());
     QCOMPARE(process.state(), 2);
     process.process()->closeWriteChannel();
-    QVERIFY(process.process()->waitForFinished(10000));
+    QVERIFY(finished(process.process()));
     QCOMPARE(process.state(), 3);
 }
 
@@ -208,7 +217,7 @@ void tst_TKivProcess::environment()
     TKivProcess process(kHelper, nullptr, "env");
     process.setParamFormat("env");
     QVERIFY(process.start(given ? &entries : nullptr));
-    QVERIFY(process.process()->waitForFinished(10000));
+    QVERIFY(finished(process.process()));
     const QStringList lines = outputLines(process.process());
     if (given)
         QCOMPARE(lines, entries);
@@ -223,13 +232,13 @@ void tst_TKivProcess::launch()
     QSignalSpy changed(&bytes, &TKivProcess::stateChanged);
     QVERIFY(bytes.launch(QByteArray("line one\nline two\n")));
     QCOMPARE(changed.count(), 1);
-    QVERIFY(bytes.process()->waitForFinished(10000));
+    QVERIFY(finished(bytes.process()));
     QCOMPARE(bytes.process()->readAllStandardOutput(), QByteArray("line one\nline two\n"));
 
     TKivProcess text(kHelper, nullptr, "cat");
     text.setParamFormat("cat");
     QVERIFY(text.launch(QString::fromUtf8("gr\u00fc\u00dfe\n")));
-    QVERIFY(text.process()->waitForFinished(10000));
+    QVERIFY(finished(text.process()));
     QCOMPARE(text.process()->readAllStandardOutput(), QString::fromUtf8("gr\u00fc\u00dfe\n").toLocal8Bit());
 }
 
@@ -238,7 +247,7 @@ void tst_TKivProcess::stateLifecycle()
     // A program that ends before state() saw it running stays started.
     TKivProcess quick("/bin/true", nullptr, "true");
     QVERIFY(quick.start());
-    QVERIFY(quick.process()->waitForFinished(10000));
+    QVERIFY(finished(quick.process()));
     QCOMPARE(quick.state(), 1);
 
     // Seen running, then seen ended, without an event loop in between.

@@ -55,6 +55,8 @@ private slots:
     void delegateReadsPicturesOnce();
     void delegateIconCache();
     void delegateSizeHint();
+    void shippedPictures_data();
+    void shippedPictures();
 };
 
 static QImage grabbed(QWidget *widget)
@@ -347,6 +349,24 @@ void tst_CustomWidgets::delegateSizeHint()
     QVERIFY2(one.height() >= 128 + lineHeight, qPrintable(QString::number(one.height())));
     QVERIFY2(three.height() >= one.height() + 2 * lineHeight - 2, qPrintable(QString::number(three.height())));
     QVERIFY(none.height() >= 128);
+}
+
+void tst_CustomWidgets::shippedPictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("selection background") << "images/volumeback.png";
+    QTest::newRow("selection arrow") << "images/volumearrow.png";
+    QTest::newRow("warning overlay") << "images/warn_overlay.png";
+}
+
+void tst_CustomWidgets::shippedPictures()
+{
+    QFETCH(QString, name);
+    Q_INIT_RESOURCE(kivui);
+    // The compiled-in root, as the main window's search path ends.
+    const QPixmap picture = kivLoadPixmapResource(name, QStringList() << QStringLiteral("#/"));
+    QCOMPARE(picture.size(), QSize(96, 96));
+    QVERIFY(picture.hasAlphaChannel());
 }
 
 QTEST_MAIN(tst_CustomWidgets)

@@ -6,6 +6,7 @@
 #include "tkivdefaultprototype.h"
 #include "tkivdictionarylist.h"
 #include "tkivdictionaryprototype.h"
+#include "tkivdiskvolume.h"
 #include "tkivdynamicuiutil.h"
 #include "tkiviconitemdelegate.h"
 #include "tkivlistwidgetitemprototype.h"
@@ -13,6 +14,7 @@
 #include "tkivlog.h"
 #include "tkivpayload.h"
 #include "tkivscriptconfiguration.h"
+#include "tkivsystem.h"
 #include "tkivtranslatorcache.h"
 #include "tkivuiloader.h"
 #include "tkivxmlnodeprototype.h"
@@ -37,6 +39,17 @@ QScriptValue constructPayload(QScriptContext *context, QScriptEngine *engine)
     QObject *parent = context->argument(0).toQObject();
     return TKivDynamicUiManager::wrapConstructed(new TKivPayload(parent, QStringLiteral(PAYLOAD_MARKER)), context,
                                                  engine);
+}
+
+// Volumes reach scripts as toolkit objects that C++ keeps owning.
+QScriptValue diskVolumeToScript(QScriptEngine *engine, TKivDiskVolume *const &volume)
+{
+    return engine->newQObject(volume, QScriptEngine::QtOwnership);
+}
+
+void diskVolumeFromScript(const QScriptValue &value, TKivDiskVolume *&volume)
+{
+    volume = qobject_cast<TKivDiskVolume *>(value.toQObject());
 }
 
 QString exceptionLine(const QString &where, const QScriptEngine &engine)
@@ -75,6 +88,8 @@ TKivDynamicUiManager::TKivDynamicUiManager(const QStringList &list)
     registerClass<QListWidget>();
     registerClass<TKivScriptConfiguration>();
 
+    qScriptRegisterMetaType<TKivDiskVolume *>(&m_engine, &diskVolumeToScript, &diskVolumeFromScript);
+
     // Prototypes live as long as the engine: no parent, never deleted.
     m_engine.setDefaultPrototype(qMetaTypeId<QListWidget *>(),
                                  m_engine.newQObject(new TKivListWidgetPrototype(nullptr), QScriptEngine::QtOwnership));
@@ -88,6 +103,8 @@ TKivDynamicUiManager::TKivDynamicUiManager(const QStringList &list)
     m_engine.setDefaultPrototype(qMetaTypeId<TKivXmlNode *>(),
                                  m_engine.newQObject(new TKivXmlNodePrototype(nullptr), QScriptEngine::QtOwnership));
 
+    // Never deleted, like the engine.
+    setGlobalProperty(QStringLiteral("system"), new TKivSystem(nullptr));
     setGlobalProperty(QStringLiteral("util"), new TKivDynamicUiUtil(nullptr));
 
     // A handler connected by a script runs outside runScript and

@@ -1,15 +1,87 @@
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "kivtranslation.h"
 #include "payload.h"
+#include "tkivdiskvolume.h"
 #include "tkivdynamicuimanager.h"
 #include "tkivlog.h"
 #include "tkivpayload.h"
 #include "tkivpluginbase.h"
 #include "tkivscriptconfiguration.h"
+#include "tkivsystem.h"
 #include "tkivxmlnode.h"
 #include "tstr.h"
+
+// Hands volumes to scripts and takes them back, as script-visible slots do.
+class VolumeProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    VolumeProbe()
+        : m_volume(QStringLiteral("/mnt/data"), QStringLiteral("Data"), QStringLiteral("ext4"), 5000, 9000, true,
+                   false, false, false)
+    {
+    }
+
+public slots:
+    TKivDiskVolume *volume() { return &m_volume; }
+    QVariantList volumes() { return QVariantList() << QVariant::fromValue(&m_volume); }
+    QString describe(TKivDiskVolume *volume) { return volume ? volume->title() : QStringLiteral("none"); }
+
+private:
+    TKivDiskVolume m_volume;
+};
+
+// Answers the directory chooser once it is open.
+class DialogAnswer : public QObject
+{
+    Q_OBJECT
+
+public:
+    DialogAnswer(const QString &directory, bool accept)
+        : m_directory(directory)
+        , m_accept(accept)
+    {
+        QTimer::singleShot(0, this, &DialogAnswer::answer);
+    }
+
+    QString title;
+    QString startDirectory;
+    bool directoriesOnly = false;
+    bool hadParent = true;
+
+private slots:
+    void answer()
+    {
+        QFileDialog *dialog = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("installDirectoryDialog") && widget->isVisible())
+                dialog = qobject_cast<QFileDialog *>(widget);
+        }
+        if (!dialog) {
+            QTimer::singleShot(10, this, &DialogAnswer::answer);
+            return;
+        }
+        title = dialog->windowTitle();
+        startDirectory = dialog->directory().absolutePath();
+        directoriesOnly = dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
+        hadParent = dialog->parentWidget() != nullptr;
+        if (!m_accept) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(m_directory);
+        dialog->selectFile(m_directory);
+        QMetaObject::invokeMethod(dialog, "accept");
+    }
+
+private:
+    QString m_directory;
+    bool m_accept;
+};
 
 class tst_ScriptObjects : public QObject
 {
@@ -25,6 +97,13 @@ private slots:
     void configurationValues();
     void configurationInterpolate_data();
     void configurationInterpolate();
+
+    void systemVolumes();
+    void diskVolumeConversion();
+    void systemIconForPath();
+    void systemDirectoryChooser_data();
+    void systemDirectoryChooser();
+    void systemSingleCommit();
 
     void payloadConstruction();
     void payloadLoad_data();
@@ -147,6 +226,97 @@ void tst_ScriptObjects::configurationInterpolate()
     TKivScriptConfiguration configuration(nullptr, &parameters, m_setup->findChild("version", TKivDomFilter::null()));
     publish(QStringLiteral("configuration"), &configuration);
     QCOMPARE(eval(program).toString(), answer);
+}
+
+void tst_ScriptObjects::systemVolumes()
+{
+    QVERIFY(TKivDiskVolume::availableVolumes().isEmpty());
+    QCOMPARE(eval("system.getMountedVolumes().length").toInt32(), 0);
+}
+
+void tst_ScriptObjects::diskVolumeConversion()
+{
+    VolumeProbe probe;
+    publish(QStringLiteral("probe"), &probe);
+    QCOMPARE(eval("var v = probe.volume(); v.title + ' ' + v.path + ' ' + v.freeBytes").toString(),
+             QStringLiteral("Data /mnt/data 5000"));
+    QCOMPARE(eval("[v.writable, v.unmountable, v.removable, v.defaultvolume].join()").toString(),
+             QStringLiteral("true,false,false,false"));
+    eval("v.freeBytes = 1");
+    QCOMPARE(eval("v.freeBytes").toInt32(), 5000);
+    // Back from the script: a volume is cast back, anything else is null.
+    QCOMPARE(eval("probe.describe(v)").toString(), QStringLiteral("Data"));
+    QCOMPARE(eval("probe.describe(probe)").toString(), QStringLiteral("none"));
+    QCOMPARE(eval("probe.describe(null)").toString(), QStringLiteral("none"));
+    QCOMPARE(eval("probe.volumes()[0].totalBytes").toInt32(), 9000);
+    m_engine->collectGarbage();
+    QCOMPARE(probe.volume()->title(), QStringLiteral("Data"));
+}
+
+void tst_ScriptObjects::systemIconForPath()
+{
+    const QIcon icon = qvariant_cast<QIcon>(eval(QStringLiteral("system.iconForPath('%1')").arg(m_dir->path()))
+                                                .toVariant());
+    QVERIFY(!icon.isNull());
+    const QSize size = icon.actualSize(QSize(512, 512));
+    const QImage normal = icon.pixmap(size, QIcon::Normal).toImage();
+    const QImage selected = icon.pixmap(size, QIcon::Selected).toImage();
+    QCOMPARE(selected, normal);
+}
+
+void tst_ScriptObjects::systemDirectoryChooser_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("a directory chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void tst_ScriptObjects::systemDirectoryChooser()
+{
+    QFETCH(bool, accept);
+    QDir(m_dir->path()).mkpath("start");
+    QDir(m_dir->path()).mkpath("chosen");
+    const QString start = m_dir->filePath("start");
+    const QString chosen = m_dir->filePath("chosen");
+    QStringList received;
+    int calls = 0;
+    TKivSystem *system = qobject_cast<TKivSystem *>(m_engine->globalObject().property("system").toQObject());
+    QVERIFY(system);
+    const QMetaObject::Connection watch = connect(system, &TKivSystem::fileDialogResult,
+                                                  [&](const QStringList &result) {
+                                                      received = result;
+                                                      ++calls;
+                                                  });
+    QWidget page;
+    publish(QStringLiteral("pageWidget"), &page);
+    DialogAnswer answer(chosen, accept);
+    eval(QStringLiteral("var chosenDirs = null;"
+                        "function setInstallDir(dirs) { chosenDirs = dirs; }"
+                        "system.fileDialogResult.connect(setInstallDir);"
+                        "system.getInstallDirectory(pageWidget, '%1', 'Choose an Installation Directory');"
+                        "system.fileDialogResult.disconnect(setInstallDir);")
+             .arg(start));
+    disconnect(watch);
+
+    QCOMPARE(answer.title, QStringLiteral("Choose an Installation Directory"));
+    QCOMPARE(answer.startDirectory, start);
+    QVERIFY(answer.directoriesOnly);
+    QVERIFY(!answer.hadParent);
+    QCOMPARE(calls, 1);
+    const QStringList expected = accept ? QStringList() << chosen : QStringList();
+    QCOMPARE(received, expected);
+    QCOMPARE(eval("chosenDirs.length").toInt32(), expected.count());
+    if (accept)
+        QCOMPARE(eval("chosenDirs[0]").toString(), chosen);
+}
+
+void tst_ScriptObjects::systemSingleCommit()
+{
+    TKivSystem system(nullptr);
+    QSignalSpy spy(&system, &TKivSystem::fileDialogResult);
+    system.fileDialogSingleCommit(QStringLiteral("/opt/editor"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toStringList(), QStringList() << "/opt/editor");
 }
 
 // A small archive appended to a stub, made by the packager.

@@ -172,6 +172,7 @@ void tst_TKivDynamicUiManager::globals_data()
     QTest::newRow("QT_TR_NOOP") << "QT_TR_NOOP" << "function";
     QTest::newRow("QT_TRANSLATE_NOOP") << "QT_TRANSLATE_NOOP" << "function";
     QTest::newRow("util") << "util" << "object";
+    QTest::newRow("system") << "system" << "object";
     QTest::newRow("Payload") << "Payload" << "function";
     QTest::newRow("TKivDynamicUiUtil") << "TKivDynamicUiUtil" << "function";
     QTest::newRow("TKivIconItemDelegate") << "TKivIconItemDelegate" << "function";

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "kivmarshal.h"
 #include "tkivdictionary.h"
 #include "tkivdictionarylist.h"
 #include "tkivdynamicuimanager.h"
@@ -72,6 +73,7 @@ private slots:
     void interpolateRepeats();
     void interpolateSharedCacheEntry();
     void interpolateLeavesPlainTexts();
+    void interpolateTranslates();
 
     void setWidgetProperty_data();
     void setWidgetProperty();
@@ -274,6 +276,22 @@ void tst_FormWiring::interpolateLeavesPlainTexts()
     plain.setText(QStringLiteral("Now {v}"));
     manager()->interpolate(&plain, list, nullptr);
     QCOMPARE(plain.text(), QStringLiteral("Now A"));
+}
+
+void tst_FormWiring::interpolateTranslates()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(KIV_TEST_BINARY_DIR "/scriptcontext_de.qm")));
+    TKivDictionary values(nullptr);
+    values.set(QStringLiteral("v"), QStringLiteral("A"));
+    const TKivDictionaryList list(QList<TKivDictionaryBase *>() << &values);
+    QLabel label(marshalStringList(QStringList() << "ctx_init" << "Hello {v}" << QString()));
+    label.setObjectName(QStringLiteral("translatedLabel"));
+    manager()->interpolate(&label, list, &translator);
+    QCOMPARE(label.text(), QStringLiteral("Hallo A"));
+    values.set(QStringLiteral("v"), QStringLiteral("B"));
+    manager()->interpolate(&label, list, &translator);
+    QCOMPARE(label.text(), QStringLiteral("Hallo B"));
 }
 
 void tst_FormWiring::setWidgetProperty_data()

@@ -1,5 +1,6 @@
 #include <QAbstractItemView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QPointer>
 #include <QScriptEngine>
 #include <QTranslator>
@@ -20,12 +21,22 @@ class Emitter : public QObject
 public:
     void fire(int value) { emit fired(value); }
     QStringList records;
+    QScriptValue nested;
 
 signals:
     void fired(int value);
 
 public slots:
     void record(QString text) { records.append(text); }
+    // Runs a script on a new scope from inside a running script, as a
+    // script-made dynamic action does in its constructor.
+    void runNested(QString name)
+    {
+        nested = TKivDynamicUiManager::defaultUiManager()->engine()->newObject();
+        TKivDynamicUiManager::defaultUiManager()->runScript(name, nested);
+    }
+    // Runs a script on the scope that is running now.
+    void runOnNested(QString name) { TKivDynamicUiManager::defaultUiManager()->runScript(name, nested); }
 };
 
 // Built by scripts from their context alone.
@@ -93,11 +104,13 @@ private slots:
     void registerClassParent_data();
     void registerClassParent();
     void setGlobalPropertyReplaces();
+    void publishedFormShowsNamedChildren();
 
     void scopesKeepTheirNames();
     void scopeOfConnectedHandler();
     void scopeThroughCallScriptFunction();
     void emptyScopeDefinesGlobals();
+    void nestedScripts();
     void scriptErrors_data();
     void scriptErrors();
     void errorKeepsScopeAndNextRunWorks();
@@ -292,6 +305,21 @@ void tst_TKivDynamicUiManager::setGlobalPropertyReplaces()
     QCOMPARE(second.objectName(), QStringLiteral("second"));
 }
 
+void tst_TKivDynamicUiManager::publishedFormShowsNamedChildren()
+{
+    // A form's widgets in its layouts are its children, reachable by name.
+    QWidget form;
+    QPushButton *browse = new QPushButton(QStringLiteral("Browse..."), &form);
+    browse->setObjectName(QStringLiteral("btnPathBrowse"));
+    m_manager->setGlobalProperty(QStringLiteral("rootWidget"), &form);
+    QCOMPARE(eval("rootWidget.btnPathBrowse.text").toString(), QStringLiteral("Browse..."));
+    eval("rootWidget.btnPathBrowse.clicked.connect(function () { emitter.record('browse'); })");
+    browse->click();
+    QCOMPARE(m_emitter.records, QStringList() << "browse");
+    QObject::disconnect(browse, nullptr, nullptr, nullptr);
+    m_manager->setGlobalProperty(QStringLiteral("rootWidget"), nullptr);
+}
+
 void tst_TKivDynamicUiManager::scopesKeepTheirNames()
 {
     QVERIFY(m_resources->write("ui/first/first_init.js",
@@ -378,6 +406,39 @@ void tst_TKivDynamicUiManager::emptyScopeDefinesGlobals()
     QVERIFY(!none.isValid());
     QCOMPARE(eval("mainDefined").toString(), QStringLiteral("yes"));
     QCOMPARE(eval("mainFunction()").toString(), QStringLiteral("main"));
+}
+
+void tst_TKivDynamicUiManager::nestedScripts()
+{
+    QVERIFY(m_resources->write("ui/outer/outer_init.js",
+                               "var outerName = 'outer';\n"
+                               "emitter.runNested('ui/inner/inner_init');\n"
+                               "emitter.record([typeof innerName, typeof outerName].join());\n"));
+    QVERIFY(m_resources->write("ui/inner/inner_init.js",
+                               "var innerName = 'inner';\n"
+                               "emitter.record([outerName, typeof util].join());\n"
+                               "throw new Error('inner failed');\n"));
+    QScriptValue outer = m_manager->engine()->newObject();
+    m_manager->runScript(QStringLiteral("ui/outer/outer_init"), outer);
+
+    // The inner scope stands on the global object of its moment, the outer
+    // scope; its failure stays its own and the outer script runs on.
+    QCOMPARE(m_emitter.records, QStringList() << "outer,object"
+                                              << "undefined,string");
+    QVERIFY(m_emitter.nested.prototype().strictlyEquals(outer));
+    QCOMPARE(m_emitter.nested.property("innerName").toString(), QStringLiteral("inner"));
+    QCOMPARE(m_log->matching("had uncaught exception").count(), 1);
+    QVERIFY(m_log->contains("script ui/inner/inner_init.js had uncaught exception: Error: inner failed at line 3"));
+    QVERIFY(!m_manager->engine()->globalObject().property("outerName").isValid());
+
+    // A scope run again while it is the global object keeps its prototype
+    // rather than becoming its own.
+    QVERIFY(m_resources->write("ui/again/again_init.js", "emitter.runOnNested('ui/self/self_init');\n"));
+    QVERIFY(m_resources->write("ui/self/self_init.js", "var selfName = 'self';\n"));
+    m_emitter.nested = outer;
+    m_manager->runScript(QStringLiteral("ui/again/again_init"), outer);
+    QVERIFY(outer.prototype().strictlyEquals(m_manager->engine()->globalObject()));
+    QCOMPARE(outer.property("selfName").toString(), QStringLiteral("self"));
 }
 
 void tst_TKivDynamicUiManager::scriptErrors_data()

@@ -7,5 +7,9 @@
         <source>Hello</source>
         <translation>Hallo</translation>
     </message>
+    <message>
+        <source>Hello {v}</source>
+        <translation>Hallo {v}</translation>
+    </message>
 </context>
 </TS>

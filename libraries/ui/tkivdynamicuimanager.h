@@ -31,6 +31,16 @@ class TKivDictionaryList;
 // still see the scope's names first and the real globals behind them. Two
 // scopes never see each other's names. An empty scope value runs the
 // script on the global object itself.
+//
+// An object with a script scope of its own:
+//     QScriptEngine *engine = manager->engine();
+//     QScriptValue scope = engine->newObject();
+//     scope.setProperty("page", engine->newQObject(page, QScriptEngine::QtOwnership));
+//     manager->runScript("ui/page/page_init", scope);
+//     QScriptValue prepare = scope.property("prepare"); // scope first, then globals
+//     if (prepare.isFunction())
+//         answer = manager->callScriptFunction(prepare, scope, QScriptValue(), {});
+// With no "this" given, the function sees the scope as "this".
 class TKivDynamicUiManager
 {
 public:

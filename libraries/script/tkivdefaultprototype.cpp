@@ -1,0 +1,6 @@
+#include "tkivdefaultprototype.h"
+
+TKivDefaultPrototype::TKivDefaultPrototype(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,35 @@
+#ifndef TKIVUILOADER_H
+#define TKIVUILOADER_H
+
+#include <QMap>
+#include <QString>
+#include <QUiLoader>
+
+class QWidget;
+
+// Makes a widget of a form's class; the widget belongs to parent.
+typedef QWidget *(*TKivWidgetCreator)(const QString &className, QWidget *parent, const QString &name);
+
+// Designer form loader that builds the system's own widget classes through
+// the creator table and loads no Designer plug-ins.
+class TKivUILoader : public QUiLoader
+{
+    Q_OBJECT
+
+public:
+    explicit TKivUILoader(QObject *parent);
+
+    // Enters or replaces the creator of className.
+    static void registerCreator(const QString &className, TKivWidgetCreator creator);
+    static void unregisterCreator(const QString &className);
+
+    // A registered creator first, else the toolkit's class (which falls
+    // back to the form's <extends> class for unknown ones).
+    QWidget *createWidget(const QString &className, QWidget *parent = nullptr,
+                          const QString &name = QString()) override;
+
+    // Creators by class name, for the whole process.
+    static QMap<QString, TKivWidgetCreator> sCreatorMap;
+};
+
+#endif // TKIVUILOADER_H

@@ -2,9 +2,23 @@
 
 #include <string.h>
 
+/* str_hash looks at the first 8 bytes only, so names that share them
+ * ("setup_component_1.rpm", "setup_component_2.rpm") would all land in one
+ * chain and loading n of them would cost n*n comparisons. The maps place
+ * keys by a hash of every byte instead. */
+static uint64_t str_hash_all(const void *key)
+{
+    const unsigned char *p = (const unsigned char *)str_buffer((str_t *)key, 0);
+    uint64_t h = UINT64_C(0xcbf29ce484222325); /* FNV-1a */
+    if (p)
+        for (; *p; p++)
+            h = (h ^ *p) * UINT64_C(0x100000001b3);
+    return h;
+}
+
 /* One information record for every string-keyed map of the process. */
 static const hashmap_info_t gStrPtrInfo = {
-    str_equal, str_hash, str_copy_key, str_init_key, str_uninit_key, 16, 1,
+    str_equal, str_hash_all, str_copy_key, str_init_key, str_uninit_key, 16, 1,
 };
 
 hashmap_t *hashmap_str_ptr_init(long size)

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -25,6 +26,7 @@ private slots:
     void hash();
     void mapOrderAndReplace();
     void mapCopiesKeys();
+    void mapOfSimilarNames();
     void paths_data();
     void paths();
     void fileOperations();
@@ -383,6 +385,26 @@ void tst_VuskUtil::mapCopiesKeys()
     QCOMPARE(hashmap_get(map, original), static_cast<void *>(&value));
     QVERIFY(!hashmap_get(map, key));
     hashmap_str_ptr_uninit(map);
+}
+
+void tst_VuskUtil::mapOfSimilarNames()
+{
+    // Names that share their first 8 bytes, as package files of one product
+    // do: placing them by str_hash alone would make this quadratic.
+    const int count = 40000;
+    QElapsedTimer timer;
+    timer.start();
+    hashmap_t *map = hashmap_str_ptr_init(16);
+    static int value;
+    for (int i = 0; i < count; ++i) {
+        Str key(QByteArray("component_").append(QByteArray::number(i)).append(".rpm").constData());
+        QCOMPARE(hashmap_insert(map, key, &value), 0);
+    }
+    QCOMPARE(hashmap_count(map), long(count));
+    Str last(QByteArray("component_").append(QByteArray::number(count - 1)).append(".rpm").constData());
+    QVERIFY(hashmap_has(map, last));
+    hashmap_str_ptr_uninit(map);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString("%1 ms").arg(timer.elapsed())));
 }
 
 void tst_VuskUtil::paths_data()

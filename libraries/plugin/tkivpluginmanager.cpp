@@ -6,9 +6,16 @@
 #include "tkivlog.h"
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
+#include "tkivpluginlibrary.h"
+#include "tkivpluginlibrary_p.h"
 #include "tkivpluginpage.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaType>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -413,4 +420,123 @@ void TKivPluginManager::UiChanged(TKivPluginBase *base)
 bool TKivPluginManager::hasPreviousPages()
 {
     return !m_history.isEmpty();
+}
+
+int TKivPluginManager::buildPluginPath()
+{
+    m_pluginPath.clear();
+    QStringList entries;
+    if (qEnvironmentVariableIsSet("VOK_PLUGINPATH"))
+        entries += QString::fromLocal8Bit(qgetenv("VOK_PLUGINPATH")).split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    entries += paramStringListGlobal(QStringLiteral("PluginPaths"));
+    entries << QStringLiteral(".") << QStringLiteral("lib") << QStringLiteral("../lib");
+    entries += QCoreApplication::libraryPaths();
+    const QString app = appPath();
+    entries << app << QStringLiteral("%1/../lib").arg(app) << QStringLiteral("%1/lib").arg(app);
+
+    const bool root = KivPluginTrust::runningAsRoot();
+    for (const QString &entry : qAsConst(entries)) {
+        // Empty and relative entries mean the working directory, which is
+        // not the super-user's to trust.
+        if (root && QFileInfo(entry).isRelative()) {
+            kivDebug(QStringLiteral("Ignoring plugin path entry '%1': relative to the working directory").arg(entry));
+            continue;
+        }
+        m_pluginPath.append(entry);
+    }
+    return m_pluginPath.size();
+}
+
+int TKivPluginManager::buildPluginList(QStringList &list)
+{
+    QStringList arguments;
+    for (int i = 0; i < m_parser.pluginCount(); ++i) {
+        const QString argument = m_parser.pluginArg(i);
+        if (!arguments.contains(argument))
+            arguments.append(argument);
+    }
+    if (!arguments.isEmpty()) {
+        list = arguments;
+        return list.size();
+    }
+    if (!list.isEmpty())
+        return list.size();
+
+    static const QRegularExpression pattern(QStringLiteral("(lib)?vok_(.+)\\.(so|xml)"));
+    const bool root = KivPluginTrust::runningAsRoot();
+    for (const QString &directory : qAsConst(m_pluginPath)) {
+        kivDebug(QStringLiteral("buildPluginList: Looking for plugins in %1").arg(directory));
+        QString reason;
+        if (root && !KivPluginTrust::trustedDirectory(directory, &reason)) {
+            if (QFileInfo::exists(directory))
+                kivDebug(QStringLiteral("buildPluginList: refusing directory %1: %2").arg(directory, reason));
+            continue;
+        }
+        const QFileInfoList entries =
+            QDir(directory).entryInfoList({QStringLiteral("libvok_*.so"), QStringLiteral("vok_*.xml")},
+                                          QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Unsorted);
+        if (entries.isEmpty())
+            continue;
+        kivDebug(QStringLiteral("buildPluginList: directory is not empty"));
+        for (const QFileInfo &entry : entries) {
+            const QString path = entry.absoluteFilePath();
+            kivDebug(QStringLiteral("buildPluginList: considering %1").arg(path));
+            if (root && !KivPluginTrust::trustedFile(path, &reason)) {
+                kivDebug(QStringLiteral("buildPluginList: refusing %1: %2").arg(path, reason));
+                continue;
+            }
+            const QRegularExpressionMatch match = pattern.match(entry.fileName());
+            if (!match.hasMatch())
+                continue;
+            const QString name = match.captured(2);
+            if (!list.contains(name)) {
+                list.append(name);
+                list.append(path);
+            }
+        }
+    }
+    return list.size();
+}
+
+int TKivPluginManager::findPlugins()
+{
+    QSettings settings;
+    buildPluginPath();
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    QStringList list;
+    buildPluginList(list);
+    QCoreApplication::setLibraryPaths(m_pluginPath);
+
+    kivDebug(QStringLiteral("PluginPaths: %1").arg(m_pluginPath.join(QLatin1Char(':'))));
+    kivDebug(QStringLiteral("Plugins:     %1").arg(list.join(QLatin1Char(' '))));
+
+    for (const QString &element : qAsConst(list)) {
+        const QString key = QStringLiteral("/zvok/plugins/%1/path").arg(element);
+        const QString path = settings.contains(key) ? settings.value(key).toString() : element;
+        kivDebug(QStringLiteral("-------------------------- Library: %1").arg(path));
+        TKivPluginLibrary *library = new TKivPluginLibrary(path);
+        if (!library->load()) {
+            library->unload();
+            qWarning("%s", qPrintable(QStringLiteral("Failed to load %1 from %2")
+                                          .arg(path, QCoreApplication::libraryPaths().join(QLatin1Char(':')))));
+            delete library;
+            continue;
+        }
+        const QString registration = library->registration();
+        const int count = pluginCount();
+        if (!m_libraries.contains(registration)) {
+            const QStringList modules = library->translations();
+            for (const QString &module : modules)
+                loadTranslation(module);
+            if (library->initialize(this))
+                kivDebug(QStringLiteral("registering: %1").arg(registration));
+        }
+        if (pluginCount() > count)
+            m_libraries.insert(registration, library);
+        else
+            delete library;
+    }
+
+    QCoreApplication::setLibraryPaths(libraryPaths);
+    return 0;
 }

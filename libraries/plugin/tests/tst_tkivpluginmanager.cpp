@@ -111,6 +111,9 @@ void tst_TKivPluginManager::navigation_data()
                                                              << "Action next page: Y";
     QTest::newRow("requested page's own request") << "A,B,C" << "X,Y" << "" << "A=X,X=Y" << ""
                                                   << "n,n,n" << "A,X,Y" << false << "page list: Y";
+    QTest::newRow("back restores a request another page made") << "A,I,C" << "Y" << "" << "I=Y" << "I"
+                                                              << "n,n,n,b,n" << "A,I,Y,A,Y" << false
+                                                              << "next page: Y";
     QTest::newRow("back passes over an implicit page") << "A,I,C" << "" << "" << "" << "I"
                                                        << "n,n,n,b" << "A,I,C,A" << false
                                                        << "next page: C";

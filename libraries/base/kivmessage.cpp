@@ -1,8 +1,10 @@
 #include "kivmessage.h"
 
 #include "kivmessage_p.h"
+#include "kivtranslation.h"
 #include "tkivdictionary.h"
 #include "tkivpluginbase.h"
+#include "tkivxmlnode.h"
 
 #include <QVector>
 
@@ -82,6 +84,45 @@ QString kivSubstituteString(const QString &text, TKivDictionary *dict, bool sear
         *value = kivSubstituteInstance(name, dict, searchUp);
         return !value->isNull();
     });
+}
+
+QString kivSubstituteInstanceXml(const QString &name, TKivXmlNode *node, bool searchUp)
+{
+    QString value;
+    for (TKivXmlNode *current = node; current && !current->isNull(); current = current->parent()) {
+        // The plain node a document was read into holds no values: it would
+        // answer every name with the top element's text.
+        if (current != node && current->type() == 1)
+            continue;
+        value = current->localizedPlatformChildData(name, kivLanguageCode());
+        if (value.isEmpty())
+            value = current->attribute(name);
+        if (!value.isEmpty() || !searchUp)
+            break;
+    }
+    return value;
+}
+
+QString kivSubstituteXml(const QString &text, TKivXmlNode *node, TKivDictionary *dict, bool searchUp)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\{([-_=.()a-zA-Z]+)\\}"));
+    const bool withNode = node && !node->isNull();
+    return kivFillPlaceholders(text, pattern, [node, dict, searchUp, withNode](const QString &name, QString *value) {
+        *value = withNode ? kivSubstituteInstanceXml(name, node, searchUp) : QString();
+        if (value->isEmpty() && dict)
+            *value = kivSubstituteInstance(name, dict, searchUp);
+        return !value->isNull();
+    });
+}
+
+QString kivSubstChildDataXml(const QString &path, TKivXmlNode *node, TKivDictionary *dict)
+{
+    if (!node || node->isNull())
+        return QString();
+    TKivXmlNode *child = node->platformChild(path);
+    if (child->isNull())
+        return QString();
+    return kivSubstituteXml(child->data(), child->parent(), dict, true);
 }
 
 QString kivExpandEnvironmentString(const QString &text)

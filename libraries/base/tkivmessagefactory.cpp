@@ -1,10 +1,9 @@
 #include "tkivmessagefactory.h"
 
-#include "kivmessage_p.h"
-#include "tkivdictionary.h"
+#include "kivtranslation.h"
+#include "tkivxmlnode.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 namespace {
 
@@ -13,19 +12,6 @@ namespace {
     qRegisterMetaType<kivStringFormatFlags>("kivStringFormatFlags");
     return qRegisterMetaType<TKivXmlNode *>("TKivXmlNode*");
 }();
-
-// The placeholder names of configuration texts: also lookup paths, hence
-// ".", "=", "(" and ")". Filled from the dictionary side.
-QString substitute(const QString &text, TKivDictionary *paramStore, bool searchUp)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\{([-_=.()a-zA-Z]+)\\}"));
-    if (!paramStore)
-        return text;
-    return kivFillPlaceholders(text, pattern, [paramStore, searchUp](const QString &name, QString *value) {
-        *value = kivSubstituteInstance(name, paramStore, searchUp);
-        return !value->isNull();
-    });
-}
 
 } // namespace
 
@@ -68,9 +54,9 @@ QString TKivMessageFactory::configMessage(QString configpath)
 
 QString TKivMessageFactory::configData(QString configpath)
 {
-    Q_UNUSED(configpath)
-    // Without a configuration node there is nothing to read.
-    return QString();
+    if (!m_config)
+        return QString();
+    return m_config->localizedPlatformChildData(configpath, kivLanguageCode());
 }
 
 QString TKivMessageFactory::message(QString msg, QString context)
@@ -79,7 +65,7 @@ QString TKivMessageFactory::message(QString msg, QString context)
     QString text = msg;
     if (!chosen.isEmpty())
         text = QCoreApplication::translate(chosen.toUtf8().constData(), msg.toUtf8().constData());
-    text = substitute(text, m_paramStore, m_searchUp);
+    text = kivSubstituteXml(text, m_config, m_paramStore, m_searchUp);
     return kivFormatString(text, m_formatFlags);
 }
 

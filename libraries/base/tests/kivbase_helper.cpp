@@ -46,6 +46,13 @@ int main(int argc, char **argv)
         if (args.size() > 3)
             setGlobal(QStringLiteral("brand"), args.at(3));
         print(kivBrandingTag());
+    } else if (command == QLatin1String("payload-entry")) {
+        // payload-entry <log file>: looks a name up in the "@/" entry with
+        // the log open there; prints argv[0].
+        TKivLog::defaultLog()->open(args.value(2));
+        kivLoadResource(QStringLiteral("ui/x.ui"), QStringList(QStringLiteral("@/")));
+        TKivLog::defaultLog()->close();
+        print(kivArgv(0));
     } else if (command == QLatin1String("exception")) {
         // exception <text>: the text the exception writes, then its copy's.
         const TKivException *copy = nullptr;

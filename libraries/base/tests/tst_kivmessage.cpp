@@ -1,9 +1,66 @@
+#include <QBuffer>
 #include <QtTest>
 
 #include "kivmessage.h"
+#include "kivtranslation.h"
 #include "tkivdictionary.h"
 #include "tkivmessagefactory.h"
 #include "tkivpluginbase.h"
+#include "tkivxmlnode.h"
+
+namespace {
+
+// A configuration tree read from text; the nodes are freed with it.
+class Tree
+{
+public:
+    explicit Tree(const QByteArray &xml) : m_root(new TKivXmlNode(nullptr))
+    {
+        QBuffer buffer;
+        buffer.setData(xml);
+        buffer.open(QIODevice::ReadOnly);
+        m_ok = m_root->read(buffer);
+    }
+    ~Tree() { free(m_root); }
+    Tree(const Tree &) = delete;
+    Tree &operator=(const Tree &) = delete;
+
+    bool ok() const { return m_ok; }
+    // The node at a dotted path below the root; the root for an empty one.
+    TKivXmlNode *node(const QString &path) const { return path.isEmpty() ? m_root : m_root->platformChild(path); }
+
+private:
+    static void free(TKivXmlNode *node)
+    {
+        QList<TKivXmlNode *> children;
+        const TKivXmlNodeIterator end = node->endChildren();
+        for (TKivXmlNodeIterator it = node->children(QString(), TKivDomFilter::null()); it != end; ++it)
+            children.append(*it);
+        for (TKivXmlNode *child : children)
+            free(child);
+        delete node;
+    }
+
+    TKivXmlNode *m_root;
+    bool m_ok = false;
+};
+
+const QByteArray configuration =
+    "<setup vendor=\"Acme\" version=\"\">\n"
+    "  <product>Pro</product>\n"
+    "  <title>Install {product} {version}</title>\n"
+    "  <loop>[{loop}]</loop>\n"
+    "  <component name=\"c1\" size=\"12\">\n"
+    "    <label>Size {size} of {name} for {product}</label>\n"
+    "    <path platform=\"win\">c:\\{dir}</path>\n"
+    "    <path platform=\"linux\">/linux/{dir}</path>\n"
+    "    <path>generic</path>\n"
+    "    <greeting>Hello<localization locale=\"de_DE\">Hallo</localization></greeting>\n"
+    "  </component>\n"
+    "  <component name=\"two\"><label>second</label></component>\n"
+    "</setup>\n";
+
+} // namespace
 
 class tst_KivMessage : public QObject
 {
@@ -14,9 +71,15 @@ private slots:
     void substituteString_data();
     void substituteString();
     void substituteWithoutDictionary();
+    void substituteXml_data();
+    void substituteXml();
+    void substChildData();
+    void expandEnvironment_data();
+    void expandEnvironment();
     void formatString_data();
     void formatString();
     void factoryMessage();
+    void factoryConfig();
     void factoryCopies();
     void factoryProperties();
 };
@@ -97,6 +160,115 @@ void tst_KivMessage::substituteWithoutDictionary()
     QVERIFY(kivSubstituteInstance(QStringLiteral("h"), nullptr, true).isNull());
 }
 
+void tst_KivMessage::substituteXml_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("node"); // path below the root; "-" for no node
+    QTest::addColumn<QStringList>("dictionary"); // name=value pairs; "-" for no dictionary
+    QTest::addColumn<bool>("searchUp");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList none("-");
+    QTest::newRow("child text") << "{product}" << "setup" << none << false << "Pro";
+    QTest::newRow("attribute") << "{vendor}" << "setup" << none << false << "Acme";
+    QTest::newRow("attribute hides the dictionary") << "{size}" << "setup.component" << QStringList("size=99")
+                                                    << true << "12";
+    QTest::newRow("search up reaches the parent node") << "{vendor} {product}" << "setup.component" << none
+                                                       << true << "Acme Pro";
+    QTest::newRow("no search up: dictionary next") << "{vendor}" << "setup.component"
+                                                   << QStringList("vendor=Dict") << false << "Dict";
+    QTest::newRow("no search up, no dictionary") << "{vendor}" << "setup.component" << none << false
+                                                 << "{vendor}";
+    QTest::newRow("empty attribute: dictionary next") << "{version}" << "setup" << QStringList("version=2.0")
+                                                      << true << "2.0";
+    QTest::newRow("dotted path, value filled in turn") << "{component.path}" << "setup"
+                                                       << QStringList("dir=opt") << true << "/linux/opt";
+    QTest::newRow("filtered path") << "{component(name=two).label}" << "setup" << none << true << "second";
+    QTest::newRow("localized for the language") << "{greeting}" << "setup.component" << none << true
+                                                << "Hallo";
+    QTest::newRow("digit in name") << "{x1}" << "setup" << QStringList("x1=no") << true << "{x1}";
+    QTest::newRow("document node is no source") << "{nothere}" << "setup.component" << QStringList("nothere=D")
+                                                << true << "D";
+    QTest::newRow("nobody holds it") << "{missing}!" << "setup" << QStringList("other=x") << true
+                                     << "{missing}!";
+    QTest::newRow("no node: dictionary only") << "{product} {a.b}" << "-" << QStringList("product=D") << true
+                                              << "D {a.b}";
+    QTest::newRow("null node: dictionary only") << "{product}" << "setup.nosuch" << QStringList("product=D") << true
+                                                << "D";
+    QTest::newRow("own placeholder in the tree ends") << "{loop}" << "setup" << none << true << "[{loop}]";
+    QTest::newRow("own placeholder in the dictionary ends") << "{a}" << "setup" << QStringList("a=<{a}>")
+                                                            << true << "<{a}>";
+}
+
+void tst_KivMessage::substituteXml()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, node);
+    QFETCH(QStringList, dictionary);
+    QFETCH(bool, searchUp);
+    QFETCH(QString, expected);
+    kivSetLanguageCode(QStringLiteral("de_DE"));
+    Tree tree(configuration);
+    QVERIFY(tree.ok());
+    TKivDictionary *dict = nullptr;
+    if (dictionary != QStringList("-")) {
+        dict = new TKivDictionary(nullptr);
+        fill(dict, dictionary);
+    }
+    QCOMPARE(kivSubstituteXml(text, node == QLatin1String("-") ? nullptr : tree.node(node), dict, searchUp),
+             expected);
+    if (dict)
+        dict->release();
+}
+
+void tst_KivMessage::substChildData()
+{
+    kivSetLanguageCode(QStringLiteral("de_DE"));
+    Tree tree(configuration);
+    QVERIFY(tree.ok());
+    TKivDictionary dict(nullptr);
+    dict.set(QStringLiteral("version"), QStringLiteral("2.0"));
+    // Filled against the child's parent, searching up.
+    QCOMPARE(kivSubstChildDataXml(QStringLiteral("component.label"), tree.node(QStringLiteral("setup")), &dict),
+             QStringLiteral("Size 12 of c1 for Pro"));
+    QCOMPARE(kivSubstChildDataXml(QStringLiteral("setup.title"), tree.node(QString()), &dict),
+             QStringLiteral("Install Pro 2.0"));
+    QVERIFY(kivSubstChildDataXml(QStringLiteral("nosuch"), tree.node(QStringLiteral("setup")), &dict).isNull());
+    QVERIFY(kivSubstChildDataXml(QStringLiteral("title"), nullptr, &dict).isNull());
+    QVERIFY(kivSubstChildDataXml(QStringLiteral("title"), TKivXmlNode::nullNode(), &dict).isNull());
+    QCOMPARE(kivSubstituteInstanceXml(QStringLiteral("vendor"), tree.node(QStringLiteral("setup.component")), true),
+             QStringLiteral("Acme"));
+    QVERIFY(kivSubstituteInstanceXml(QStringLiteral("vendor"), tree.node(QStringLiteral("setup.component")), false)
+                .isNull());
+}
+
+void tst_KivMessage::expandEnvironment_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unset variable vanishes") << "${KIV_UNSET_VARIABLE}/x" << "/x";
+    QTest::newRow("no closing brace") << "${HOME" << "${HOME";
+    QTest::newRow("value") << "<${KIV_A}>" << "<a>";
+    QTest::newRow("values expanded in turn") << "${KIV_B}" << "a/b";
+    QTest::newRow("not a name") << "${KIV-A} $KIV_A {KIV_A}" << "${KIV-A} $KIV_A {KIV_A}";
+    QTest::newRow("own placeholder ends") << "${KIV_SELF}" << "${KIV_SELF}x";
+    QTest::newRow("circle ends") << "${KIV_C1}" << "${KIV_C1}";
+    QTest::newRow("beyond Latin-1") << "${KIV_WIDE}" << QString::fromUtf8("日本");
+}
+
+void tst_KivMessage::expandEnvironment()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    qputenv("KIV_A", "a");
+    qputenv("KIV_B", "${KIV_A}/b");
+    qputenv("KIV_SELF", "${KIV_SELF}x");
+    qputenv("KIV_C1", "${KIV_C2}");
+    qputenv("KIV_C2", "${KIV_C1}");
+    qputenv("KIV_WIDE", QString::fromUtf8("日本").toLocal8Bit());
+    QCOMPARE(kivExpandEnvironmentString(text), expected);
+}
+
 void tst_KivMessage::formatString_data()
 {
     QTest::addColumn<QString>("text");
@@ -146,6 +318,30 @@ void tst_KivMessage::factoryMessage()
     QCOMPARE(noStore.message(QStringLiteral("{product}")), QStringLiteral("{product}"));
     own->release();
     parent->release();
+}
+
+void tst_KivMessage::factoryConfig()
+{
+    kivSetLanguageCode(QStringLiteral("de_DE"));
+    Tree tree(configuration);
+    QVERIFY(tree.ok());
+    TKivDictionary store(nullptr);
+    store.set(QStringLiteral("version"), QStringLiteral("2.0"));
+    store.set(QStringLiteral("product"), QStringLiteral("hidden by the node"));
+    TKivMessageFactory factory(&store, tree.node(QStringLiteral("setup")), QString(), 1, true);
+    QCOMPARE(factory.configData(QStringLiteral("title")), QStringLiteral("Install {product} {version}"));
+    QCOMPARE(factory.configMessage(QStringLiteral("title")), QStringLiteral("Install Pro 2.0"));
+    QCOMPARE(factory.configData(QStringLiteral("component.greeting")), QStringLiteral("Hallo"));
+    QVERIFY(factory.configData(QStringLiteral("nosuch")).isNull());
+    QCOMPARE(factory.message(QStringLiteral("{vendor}:  {component.path}")), QStringLiteral("Acme: /linux/{dir}"));
+    // Reachable by name, as scripts call it.
+    QString result;
+    QVERIFY(QMetaObject::invokeMethod(&factory, "configMessage", Q_RETURN_ARG(QString, result),
+                                      Q_ARG(QString, QStringLiteral("title"))));
+    QCOMPARE(result, QStringLiteral("Install Pro 2.0"));
+    factory.setConfig(nullptr);
+    QVERIFY(factory.configData(QStringLiteral("title")).isNull());
+    QVERIFY(factory.configMessage(QStringLiteral("title")).isEmpty());
 }
 
 void tst_KivMessage::factoryCopies()

@@ -17,10 +17,12 @@ namespace {
 // Runs the helper program with the arguments; its standard output.
 QByteArray runHelper(const QStringList &arguments, const QProcessEnvironment &environment =
                                                        QProcessEnvironment::systemEnvironment(),
-                     const QString &program = QStringLiteral(KIV_HELPER))
+                     const QString &program = QStringLiteral(KIV_HELPER),
+                     const QString &workingDirectory = QString())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
@@ -102,6 +104,7 @@ private slots:
     void argv();
     void argvZero();
     void brandingTag();
+    void payloadOfTheRunningProgram();
 };
 
 void tst_KivUtils::appPathBeforeSet()
@@ -508,6 +511,34 @@ void tst_KivUtils::brandingTag()
     QCOMPARE(runHelper(QStringList() << "brand" << peers), QByteArray("dax"));
     QVERIFY(QFile::remove(QDir(peers).filePath(QStringLiteral("DAX.brand"))));
     QCOMPARE(runHelper(QStringList() << "brand" << peers), QByteArray("dax"));
+    // Without an application directory the working directory is no peer.
+    QVERIFY(touch(dir.filePath(QStringLiteral("qor.brand"))));
+    QCOMPARE(runHelper(QStringList() << "brand" << "", QProcessEnvironment::systemEnvironment(),
+                       QStringLiteral(KIV_HELPER), dir.path()),
+             QByteArray());
+}
+
+void tst_KivUtils::payloadOfTheRunningProgram()
+{
+    // Started by bare name, as through PATH, from a directory holding a
+    // look-alike file of that name: the payload is read from the program
+    // that runs, not from the look-alike.
+    QTemporaryDir dir;
+    QVERIFY(touch(dir.filePath(QStringLiteral("setup")), "look-alike"));
+    const QString logFile = dir.filePath(QStringLiteral("log.txt"));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral("bash"), QStringList() << "-c" << "exec -a setup \"$0\" payload-entry \"$1\""
+                                                        << QStringLiteral(KIV_HELPER) << logFile);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), QStringLiteral("setup"));
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    const QString real = QFileInfo(QStringLiteral(KIV_HELPER)).canonicalFilePath();
+    QVERIFY2(text.contains(QStringLiteral("Unable to load Payload from %1.").arg(real)), qPrintable(text));
+    QVERIFY2(!text.contains(dir.filePath(QStringLiteral("setup"))), qPrintable(text));
 }
 
 QTEST_MAIN(tst_KivUtils)

@@ -1,0 +1,291 @@
+// payload-tool: packages files onto a stub executable and lists, unpacks
+// and cleans payload archives, for the build and the tests.
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "payload.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: payload-tool pack --stub STUB --out OUT [--search-path P] [--custom-data FILE]\n"
+    "                         [--group NAME:DIR[:PARENT]]... [--file NAME:SOURCE[:GROUP]]...\n"
+    "       payload-tool list FILE\n"
+    "       payload-tool unpack FILE DIR [NAME]\n"
+    "       payload-tool clean FILE DIR\n";
+
+struct StrDeleter {
+    void operator()(str_t *s) const { str_uninit(s); }
+};
+using Str = std::unique_ptr<str_t, StrDeleter>;
+
+Str str(const std::string &text)
+{
+    return Str(str_from_cstr(text.c_str()));
+}
+
+std::string text(const str_t *s)
+{
+    const char *bytes = str_buffer(const_cast<str_t *>(s), 0);
+    return bytes ? bytes : "";
+}
+
+struct PayloadDeleter {
+    void operator()(payload_t *p) const { payload_uninit(p); }
+};
+using Payload = std::unique_ptr<payload_t, PayloadDeleter>;
+
+const char *meaning(int result)
+{
+    switch (result) {
+    case PAYLOAD_NOT_FOUND:
+        return "not found";
+    case PAYLOAD_NO_PAYLOAD:
+        return "no payload";
+    case PAYLOAD_EXISTS:
+        return "already exists";
+    case PAYLOAD_ERROR:
+        return "error";
+    case PAYLOAD_NOT_LOADED:
+        return "no payload loaded";
+    case PAYLOAD_CANCELLED:
+        return "cancelled";
+    default:
+        return "unknown result";
+    }
+}
+
+// One line on stderr naming the result and the reason; exit status 1.
+int fail(const char *command, int result, const std::string &reason)
+{
+    std::string line = reason;
+    for (char &c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    if (line.empty())
+        line = meaning(result);
+    std::fprintf(stderr, "payload-tool: %s failed with result %d (%s): %s\n", command, result,
+                 meaning(result), line.c_str());
+    return 1;
+}
+
+int fail(const char *command, int result, const payload_t *payload)
+{
+    return fail(command, result, payload_last_error(payload));
+}
+
+int usage(const char *reason)
+{
+    std::fprintf(stderr, "payload-tool: %s\n%s", reason, kUsage);
+    return 1;
+}
+
+// Splits "a:b:c" into at most parts fields; missing ones are empty.
+std::vector<std::string> fields(const std::string &value, size_t parts)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (out.size() + 1 < parts) {
+        size_t colon = value.find(':', start);
+        if (colon == std::string::npos)
+            break;
+        out.push_back(value.substr(start, colon - start));
+        start = colon + 1;
+    }
+    out.push_back(value.substr(start));
+    out.resize(parts);
+    return out;
+}
+
+bool readFile(const std::string &path, std::vector<char> *bytes)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes->insert(bytes->end(), chunk, chunk + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+Payload newPayload()
+{
+    Str marker = str(PAYLOAD_MARKER);
+    return Payload(payload_init(marker.get()));
+}
+
+int pack(int argc, char **argv)
+{
+    std::string stub, out, searchPath, customData;
+    std::vector<std::string> groups, files;
+    for (int i = 0; i < argc; i++) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return usage(("missing value of " + option).c_str());
+        const std::string value = argv[++i];
+        if (option == "--stub")
+            stub = value;
+        else if (option == "--out")
+            out = value;
+        else if (option == "--search-path")
+            searchPath = value;
+        else if (option == "--custom-data")
+            customData = value;
+        else if (option == "--group")
+            groups.push_back(value);
+        else if (option == "--file")
+            files.push_back(value);
+        else
+            return usage(("unknown option " + option).c_str());
+    }
+    if (stub.empty() || out.empty())
+        return usage("pack needs --stub and --out");
+
+    Payload payload = newPayload();
+    if (!payload)
+        return fail("pack", PAYLOAD_ERROR, "out of memory");
+    payload_set_stub_file(payload.get(), str(stub).get());
+    if (!searchPath.empty())
+        payload_set_search_path(payload.get(), str(searchPath).get());
+
+    // groups first, so files name them whatever the order of the options
+    for (const std::string &group : groups) {
+        const std::vector<std::string> f = fields(group, 3);
+        if (f[0].empty())
+            return usage(("a group needs a name: " + group).c_str());
+        int result = payload_add_group(payload.get(), str(f[0]).get(), str(f[1]).get(),
+                                       str(f[2]).get(), 0, 0);
+        if (result != PAYLOAD_OK)
+            return fail("pack", result,
+                        std::string("group ") + f[0] + ": " + payload_last_error(payload.get()));
+    }
+    for (const std::string &file : files) {
+        const std::vector<std::string> f = fields(file, 3);
+        if (f[0].empty())
+            return usage(("a file needs a name: " + file).c_str());
+        int result = payload_add_file(payload.get(), str(f[0]).get(), str(f[1]).get(),
+                                      str(f[2]).get(), 0);
+        if (result != PAYLOAD_OK)
+            return fail("pack", result,
+                        std::string("file ") + f[0] + ": " + payload_last_error(payload.get()));
+    }
+    if (!customData.empty()) {
+        std::vector<char> bytes;
+        if (!readFile(customData, &bytes))
+            return fail("pack", PAYLOAD_ERROR, "Could not read custom data file " + customData);
+        void *area = memory_allocate(bytes.size());
+        if (!area)
+            return fail("pack", PAYLOAD_ERROR, "out of memory");
+        if (!bytes.empty())
+            std::memcpy(area, bytes.data(), bytes.size());
+        payload_set_custom_data(payload.get(), area, int64_t(bytes.size()));
+    }
+
+    int result = payload_package(payload.get(), str(out).get());
+    if (result != PAYLOAD_OK)
+        return fail("pack", result, payload.get());
+
+    // the packaged program runs like its stub
+    Str found(str_init());
+    struct stat st;
+    Str search = str(searchPath.empty() ? "." : searchPath);
+    if (payload_find_file(str(stub).get(), search.get(), found.get()) == PAYLOAD_OK
+        && path_stat(found.get(), &st))
+        path_chmod(str(out).get(), int(st.st_mode & 0777));
+    return 0;
+}
+
+Payload loaded(const char *command, const std::string &file, int *status)
+{
+    Payload payload = newPayload();
+    if (!payload) {
+        *status = fail(command, PAYLOAD_ERROR, "out of memory");
+        return payload;
+    }
+    int result = payload_load(payload.get(), str(file).get());
+    if (result != PAYLOAD_OK) {
+        *status = fail(command, result, payload.get());
+        payload.reset();
+    }
+    return payload;
+}
+
+int list(const std::string &file)
+{
+    int status = 0;
+    Payload payload = loaded("list", file, &status);
+    if (!payload)
+        return status;
+    Str name(str_init()), directory(str_init()), parent(str_init()), group(str_init());
+    int64_t files = 0, bytes = 0, mode = 0;
+    for (int64_t i = 0; payload_group_entry(payload.get(), i, name.get(), directory.get(),
+                                            parent.get(), &files, &bytes)
+                        == PAYLOAD_OK;
+         i++)
+        std::printf("group\t%s\t%lld\t%lld\t%s\t%s\n", text(name.get()).c_str(), (long long)bytes,
+                    (long long)files, text(directory.get()).c_str(), text(parent.get()).c_str());
+    for (int64_t i = 0;
+         payload_file_entry(payload.get(), i, name.get(), group.get(), &bytes, &mode) == PAYLOAD_OK;
+         i++)
+        std::printf("file\t%s\t%lld\t%s\t%04llo\n", text(name.get()).c_str(), (long long)bytes,
+                    text(group.get()).c_str(), (unsigned long long)(mode & 07777));
+    return std::fflush(stdout) == 0 ? 0 : fail("list", PAYLOAD_ERROR, "Could not write the list");
+}
+
+int unpack(const std::string &file, const std::string &dir, const std::string &name)
+{
+    int status = 0;
+    Payload payload = loaded("unpack", file, &status);
+    if (!payload)
+        return status;
+    int result = payload_unpack(payload.get(), str(name).get(), str(dir).get());
+    return result == PAYLOAD_OK ? 0 : fail("unpack", result, payload.get());
+}
+
+// What an unpack created is known only to the context that unpacked, so
+// clean unpacks and then removes exactly what that unpack created.
+int clean(const std::string &file, const std::string &dir)
+{
+    int status = 0;
+    Payload payload = loaded("clean", file, &status);
+    if (!payload)
+        return status;
+    Str target = str(dir);
+    int result = payload_unpack(payload.get(), nullptr, target.get());
+    const std::string reason = payload_last_error(payload.get());
+    payload_clean(payload.get(), nullptr, target.get());
+    return result == PAYLOAD_OK ? 0 : fail("clean", result, reason);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage("no command given");
+    const std::string command = argv[1];
+    if (command == "pack")
+        return pack(argc - 2, argv + 2);
+    if (command == "list" && argc == 3)
+        return list(argv[2]);
+    if (command == "unpack" && (argc == 4 || argc == 5))
+        return unpack(argv[2], argv[3], argc == 5 ? argv[4] : "");
+    if (command == "clean" && argc == 4)
+        return clean(argv[2], argv[3]);
+    if (command == "--help" || command == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    return usage(("wrong use of " + command).c_str());
+}

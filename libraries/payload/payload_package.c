@@ -1,0 +1,592 @@
+#include "payload_p.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+enum { MARKER_LENGTH = 18 };
+
+/* Shared by the two chunk functions of one packaging run. */
+typedef struct patch_s {
+    unsigned char marker[MARKER_LENGTH];
+    int fallback[MARKER_LENGTH]; /* longest proper border of each prefix */
+    int matched;
+    enum { PATCH_SEARCHING, PATCH_FOUND, PATCH_PARTLY_WRITTEN, PATCH_DONE } state;
+    int64_t position;
+    unsigned char replacement[8];
+    int remaining;
+} patch_t;
+
+static void patch_init(patch_t *patch)
+{
+    memset(patch, 0, sizeof *patch);
+    /* the running program's marker text up to its ':' and the digit an
+     * unpatched copy carries after it */
+    payload_read_internal_marker(patch->marker, MARKER_LENGTH - 1);
+    patch->marker[MARKER_LENGTH - 1] = '0';
+    patch->fallback[0] = 0;
+    for (int i = 1, k = 0; i < MARKER_LENGTH; i++) {
+        while (k > 0 && patch->marker[i] != patch->marker[k])
+            k = patch->fallback[k - 1];
+        if (patch->marker[i] == patch->marker[k])
+            k++;
+        patch->fallback[i] = k;
+    }
+    patch->state = PATCH_SEARCHING;
+}
+
+void payload_package_search_callback(void *chunk, int64_t bytes, void *user)
+{
+    patch_t *patch = user;
+    if (!patch || patch->state != PATCH_SEARCHING)
+        return;
+    const unsigned char *p = chunk;
+    for (int64_t i = 0; i < bytes; i++) {
+        /* a mismatch falls back to the longest border, so a marker right
+         * after a partial match (such as "___iNt...") is still found */
+        while (patch->matched > 0 && p[i] != patch->marker[patch->matched])
+            patch->matched = patch->fallback[patch->matched - 1];
+        if (p[i] == patch->marker[patch->matched])
+            patch->matched++;
+        if (patch->matched == MARKER_LENGTH) {
+            patch->position += i;
+            patch->state = PATCH_FOUND;
+            fprintf(stdout, "Found replacement : %ld\n", (long)i);
+            fflush(stdout);
+            return;
+        }
+    }
+    patch->position += bytes;
+}
+
+void payload_package_replace_callback(void *chunk, int64_t bytes, void *user)
+{
+    patch_t *patch = user;
+    if (!patch)
+        return;
+    unsigned char *p = chunk;
+    if (patch->state == PATCH_PARTLY_WRITTEN) {
+        int n = patch->remaining < bytes ? patch->remaining : (int)bytes;
+        memcpy(p, patch->replacement + 8 - patch->remaining, (size_t)n);
+        fprintf(stdout, "Replacement at %ld %ld\n", 0L, (long)n);
+        fflush(stdout);
+        patch->remaining -= n;
+        if (patch->remaining == 0)
+            patch->state = PATCH_DONE;
+        return;
+    }
+    if (patch->state != PATCH_FOUND)
+        return;
+    if (patch->position >= bytes) {
+        patch->position -= bytes;
+        return;
+    }
+    int64_t fit = bytes - patch->position;
+    if (fit >= 8) {
+        memcpy(p + patch->position, patch->replacement, 8);
+        fprintf(stdout, "Replacement at %ld %ld\n", (long)patch->position, 8L);
+        patch->state = PATCH_DONE;
+    } else {
+        memcpy(p + patch->position, patch->replacement, (size_t)fit);
+        fprintf(stdout, "Starting replacement at %lld %lld\n", (long long)patch->position,
+                (long long)fit);
+        patch->remaining = 8 - (int)fit;
+        patch->state = PATCH_PARTLY_WRITTEN;
+    }
+    fflush(stdout);
+}
+
+void payload_set_stub_file(payload_t *payload, const str_t *path)
+{
+    if (payload)
+        str_cpy(payload->stub, path);
+}
+
+void payload_set_search_path(payload_t *payload, const str_t *paths)
+{
+    if (payload)
+        str_cpy(payload->search, paths);
+}
+
+void payload_set_command(payload_t *payload, const str_t *group, const str_t *command)
+{
+    if (!payload)
+        return;
+    if (str_empty(group)) {
+        str_cpy(payload->command, command);
+        return;
+    }
+    payload_group_t *g = payload_group(payload, group);
+    if (g)
+        rec_set_text(g->record, GROUP_COMMAND, command);
+}
+
+/* Texts are stored whole or refused: a name or source path cut to its
+ * field would load under another name or unpack to another file. */
+static int fits_field(payload_t *payload, const str_t *text)
+{
+    if (str_encoding_requires_bytes(text, STR_ENCODING_UTF8) <= PAYLOAD_TEXT_SIZE)
+        return 1;
+    payload_error(payload, "Text is longer than a payload record field (255 bytes): %s",
+                  str_buffer((str_t *)text, 0));
+    return 0;
+}
+
+static int add_group(payload_t *payload, const str_t *name, const str_t *directory,
+                     const str_t *parent, int mode, long flags)
+{
+    if (payload_group(payload, name))
+        return PAYLOAD_EXISTS;
+    if (!fits_field(payload, name) || !fits_field(payload, directory)
+        || !fits_field(payload, parent))
+        return PAYLOAD_ERROR;
+    payload_group_t *g = calloc(1, sizeof *g);
+    if (!g) {
+        payload_error(payload, "Could not allocate a group record");
+        return PAYLOAD_ERROR;
+    }
+    rec_set(g->record, GROUP_SIZE, PAYLOAD_GROUP_SIZE);
+    rec_set(g->record, GROUP_VERSION, 1);
+    rec_set(g->record, GROUP_RESERVED, 0);
+    rec_set_text(g->record, GROUP_NAME, name);
+    rec_set_text(g->record, GROUP_DIRECTORY, directory);
+    rec_set_text(g->record, GROUP_PARENT, parent);
+    rec_set(g->record, GROUP_MODE, mode ? mode : PAYLOAD_DEFAULT_GROUP_MODE);
+    rec_set(g->record, GROUP_FLAGS, flags);
+    if (hashmap_insert(payload->groups, name, g) != 0) {
+        free(g);
+        payload_error(payload, "Could not allocate a group record");
+        return PAYLOAD_ERROR;
+    }
+    return PAYLOAD_OK;
+}
+
+int payload_add_group(payload_t *payload, const str_t *name, const str_t *directory,
+                      const str_t *parent, int mode, long flags)
+{
+    if (!payload)
+        return PAYLOAD_ERROR;
+    payload_enter(payload);
+    return payload_leave(payload, add_group(payload, name, directory, parent, mode, flags));
+}
+
+int payload_add_file(payload_t *payload, const str_t *name, const str_t *source,
+                     const str_t *group, long flags)
+{
+    if (!payload)
+        return PAYLOAD_ERROR;
+    payload_enter(payload);
+    str_t *default_group = str_from_cstr("default");
+    if (str_empty(source))
+        source = name;
+    if (str_empty(group))
+        group = default_group;
+    int result = PAYLOAD_OK;
+    if (!payload_group(payload, group))
+        result = add_group(payload, group, NULL, NULL, 0, 0);
+    if (result == PAYLOAD_OK && payload_file(payload, name))
+        result = PAYLOAD_EXISTS;
+    if (result == PAYLOAD_OK
+        && (!fits_field(payload, name) || !fits_field(payload, source)))
+        result = PAYLOAD_ERROR;
+    if (result == PAYLOAD_OK) {
+        payload_file_t *f = file_new(name, group, source);
+        if (f) {
+            file_set(f, FILE_SIZE, PAYLOAD_FILE_SIZE);
+            file_set(f, FILE_VERSION, 1);
+            file_set(f, FILE_RESERVED, 0);
+            file_set(f, FILE_FLAGS, flags);
+        }
+        if (!f || hashmap_insert(payload->files, name, f) != 0) {
+            file_free(f);
+            payload_error(payload, "Could not allocate a file record");
+            result = PAYLOAD_ERROR;
+        }
+    }
+    str_uninit(default_group);
+    return payload_leave(payload, result);
+}
+
+int payload_find_file(const str_t *name, const str_t *search_path, str_t *found)
+{
+    if (str_empty(name))
+        return PAYLOAD_NOT_FOUND;
+    if (path_is_absolute(name) && path_exists(name)) {
+        str_cpy(found, name);
+        return PAYLOAD_OK;
+    }
+    if (str_empty(search_path)) {
+        if (!path_exists(name))
+            return PAYLOAD_NOT_FOUND;
+        str_cpy(found, name);
+        return PAYLOAD_OK;
+    }
+    str_t *rest = str_dup(search_path);
+    int result = PAYLOAD_NOT_FOUND;
+    str_t *element;
+    while (result != PAYLOAD_OK && (element = str_shift(rest, ":"))) {
+        if (!str_empty(element)) {
+            str_t *candidate = str_dup(element);
+            path_push(candidate, name);
+            if (path_exists(candidate)) {
+                str_cpy(found, candidate);
+                result = PAYLOAD_OK;
+            }
+            str_uninit(candidate);
+        }
+        if (result != PAYLOAD_OK && path_exists(name)) {
+            str_cpy(found, name);
+            result = PAYLOAD_OK;
+        }
+        str_uninit(element);
+    }
+    str_uninit(rest);
+    return result;
+}
+
+static int write_record(payload_t *payload, int fd, const unsigned char *record, size_t size,
+                        const str_t *temp)
+{
+    const unsigned char *p = record;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            payload_error(payload, "Could not write temp file: %s\n", str_buffer((str_t *)temp, 0));
+            return PAYLOAD_ERROR;
+        }
+        done += (size_t)n;
+    }
+    return PAYLOAD_OK;
+}
+
+static int copy_into(payload_t *payload, int input, int output, payload_chunk_fn chunk,
+                     void *user, int64_t *copied)
+{
+    int failed = 0;
+    *copied = payload_copy_range(payload, payload_input_fd(input), 0, output, -1, chunk, user,
+                                 &failed);
+    if (payload->cancel)
+        return PAYLOAD_CANCELLED;
+    return failed ? PAYLOAD_ERROR : PAYLOAD_OK;
+}
+
+/* Steps 5 to 8 of packaging: file data, records, custom data, info. */
+static int write_archive(payload_t *payload, int temp, const str_t *temp_path, int64_t offset,
+                         patch_t *patch)
+{
+    unsigned char *info = payload->info;
+    long nfiles = hashmap_count(payload->files);
+    long ngroups = hashmap_count(payload->groups);
+    int result = PAYLOAD_OK;
+
+    for (long i = 0; i < nfiles && result == PAYLOAD_OK; i++) {
+        payload_file_t *f = hashmap_value_at(payload->files, i);
+        str_t *group_name = file_str(f, FILE_GROUP);
+        payload_group_t *g = payload_group(payload, group_name);
+        if (!g) {
+            payload_error(payload, "File contains invalid group name: %s\n",
+                          str_buffer(group_name, 0));
+            str_uninit(group_name);
+            return PAYLOAD_ERROR;
+        }
+        str_uninit(group_name);
+        str_t *search = str_dup(payload->search);
+        str_t *directory = rec_text(g->record, GROUP_DIRECTORY);
+        if (!str_empty(directory))
+            str_push(search, directory, ":");
+        str_t *source = file_str(f, FILE_SOURCE);
+        str_t *found = str_init();
+        struct stat st;
+        int input = -1;
+        if (payload_find_file(source, search, found) != PAYLOAD_OK) {
+            payload_error(payload, "Could not find payload file: %s\n", str_buffer(source, 0));
+            result = PAYLOAD_ERROR;
+        } else {
+            payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "streaming file: %s",
+                           str_buffer(found, 0));
+            if (path_stat(found, &st))
+                input = open(str_buffer(found, 0), O_RDONLY | O_CLOEXEC);
+            if (input < 0) {
+                payload_error(payload, "Could not open payload file for read :%s\n",
+                              str_buffer(found, 0));
+                result = PAYLOAD_ERROR;
+            }
+        }
+        if (input >= 0) {
+            file_set(f, FILE_MODE, (int64_t)st.st_mode);
+            file_set(f, FILE_OFFSET, offset);
+            rec_set(g->record, GROUP_FILES, rec_get(g->record, GROUP_FILES) + 1);
+            int64_t length = 0;
+            result = copy_into(payload, input, temp, NULL, NULL, &length);
+            close(input);
+            file_set(f, FILE_LENGTH, length);
+            payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "added file: %s of %lld bytes",
+                           str_buffer(found, 0), (long long)length);
+            rec_set(g->record, GROUP_BYTES, rec_get(g->record, GROUP_BYTES) + length);
+            rec_set(info, INFO_DATA, rec_get(info, INFO_DATA) + length);
+            offset += length;
+            int64_t position = (int64_t)i * PAYLOAD_FILE_SIZE;
+            if (g->latest)
+                file_set(g->latest, FILE_NEXT, position);
+            else
+                rec_set(g->record, GROUP_FIRST_FILE, position);
+            g->latest = f;
+        }
+        str_uninit(found);
+        str_uninit(source);
+        str_uninit(directory);
+        str_uninit(search);
+    }
+    if (result != PAYLOAD_OK)
+        return result;
+
+    int64_t file_area = offset;
+    for (long i = 0; i < nfiles && result == PAYLOAD_OK; i++) {
+        payload_file_t *f = hashmap_value_at(payload->files, i);
+        int64_t next = file_get(f, FILE_NEXT);
+        if (next != 0)
+            file_set(f, FILE_NEXT, file_area + next - offset);
+        unsigned char record[PAYLOAD_FILE_SIZE];
+        file_to_record(f, record);
+        rec_set(record, FILE_FLAGS, rec_get(record, FILE_FLAGS) & ~(int64_t)PAYLOAD_FLAG_CREATED);
+        result = write_record(payload, temp, record, sizeof record, temp_path);
+        offset += PAYLOAD_FILE_SIZE;
+    }
+    int64_t group_area = offset;
+    for (long i = 0; i < ngroups && result == PAYLOAD_OK; i++) {
+        payload_group_t *g = hashmap_value_at(payload->groups, i);
+        g->latest = NULL;
+        rec_set(g->record, GROUP_FIRST_FILE,
+                file_area + rec_get(g->record, GROUP_FIRST_FILE) - offset);
+        rec_set(g->record, GROUP_NEXT, i + 1 < ngroups ? PAYLOAD_GROUP_SIZE : 0);
+        unsigned char record[PAYLOAD_GROUP_SIZE];
+        memcpy(record, g->record, sizeof record);
+        rec_set(record, GROUP_FLAGS, rec_get(record, GROUP_FLAGS) & ~(int64_t)PAYLOAD_FLAG_CREATED);
+        result = write_record(payload, temp, record, sizeof record, temp_path);
+        offset += PAYLOAD_GROUP_SIZE;
+    }
+    int64_t custom_area = offset;
+    if (result == PAYLOAD_OK && payload->custom_length > 0) {
+        result = write_record(payload, temp, payload->custom, (size_t)payload->custom_length,
+                              temp_path);
+        offset += payload->custom_length;
+    }
+    if (result != PAYLOAD_OK)
+        return result;
+    rec_set(info, INFO_GROUP_OFFSET, group_area - offset);
+    rec_set(info, INFO_DIRECTORY, offset - file_area);
+    rec_set(info, INFO_CUSTOM_OFFSET, custom_area - offset);
+    result = write_record(payload, temp, info, PAYLOAD_INFO_SIZE, temp_path);
+    /* the offset that the stub's marker will carry */
+    rec_set(patch->replacement, 0, offset);
+    return result;
+}
+
+static void prepare_info(payload_t *payload)
+{
+    unsigned char *info = payload->info;
+    memset(info, 0, PAYLOAD_INFO_SIZE);
+    char marker[PAYLOAD_MARKER_SIZE + 1];
+    str_utf8_cstrn(payload->marker, marker, sizeof marker);
+    memcpy(info + INFO_MARKER, marker, strnlen(marker, PAYLOAD_MARKER_SIZE));
+    rec_set(info, INFO_SIZE, PAYLOAD_INFO_SIZE);
+    rec_set(info, INFO_VERSION, 1);
+    rec_set(info, INFO_RESERVED, 0);
+    rec_set(info, INFO_FILES, hashmap_count(payload->files));
+    rec_set(info, INFO_GROUPS, hashmap_count(payload->groups));
+    rec_set(info, INFO_DATA, 0);
+    rec_set(info, INFO_CUSTOM_OFFSET, 0);
+    rec_set(info, INFO_CUSTOM_LENGTH, payload->custom_length);
+    for (long i = 0; i < hashmap_count(payload->groups); i++) {
+        payload_group_t *g = hashmap_value_at(payload->groups, i);
+        rec_set(g->record, GROUP_FIRST_FILE, 0);
+        rec_set(g->record, GROUP_FILES, 0);
+        rec_set(g->record, GROUP_BYTES, 0);
+        g->latest = NULL;
+    }
+    /* chains are rebuilt from scratch: a link left from an earlier run
+     * would point into the old file-record area */
+    for (long i = 0; i < hashmap_count(payload->files); i++) {
+        payload_file_t *f = hashmap_value_at(payload->files, i);
+        file_set(f, FILE_NEXT, 0);
+    }
+}
+
+static int package(payload_t *payload, const str_t *output)
+{
+    str_t *search = str_dup(payload->search);
+    str_t *temp_path = str_dup(output);
+    str_t *suffix = str_from_cstr(".tmp");
+    str_cat(temp_path, suffix);
+    str_uninit(suffix);
+    int result = PAYLOAD_OK;
+    int temp = -1, stub = -1, out = -1;
+    str_t *stub_path = str_init();
+    patch_t patch;
+    patch_init(&patch);
+
+    temp = open(str_buffer(temp_path, 0), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (temp < 0) {
+        payload_error(payload, "Could not open temp file for write: %s\n",
+                      str_buffer(temp_path, 0));
+        result = PAYLOAD_ERROR;
+        goto done;
+    }
+    if (payload_find_file(payload->stub, search, stub_path) != PAYLOAD_OK) {
+        payload_error(payload, "Could not find stub file: %s in path %s \n",
+                      str_buffer(payload->stub, 0), str_buffer(search, 0));
+        result = PAYLOAD_ERROR;
+        goto done;
+    }
+    stub = open(str_buffer(stub_path, 0), O_RDONLY | O_CLOEXEC);
+    if (stub < 0) {
+        payload_error(payload, "Could not open stub file for read : %s\n",
+                      str_buffer(stub_path, 0));
+        result = PAYLOAD_ERROR;
+        goto done;
+    }
+    int64_t offset = 0;
+    result = copy_into(payload, stub, temp, payload_package_search_callback, &patch, &offset);
+    close(stub);
+    stub = -1;
+    if (result == PAYLOAD_OK && offset == 0) {
+        payload_error(payload, "Could not copy stub file");
+        result = PAYLOAD_ERROR;
+    }
+    if (result != PAYLOAD_OK)
+        goto done;
+
+    if (!payload_info(payload)) {
+        payload_error(payload, "Could not allocate the payload information");
+        result = PAYLOAD_ERROR;
+        goto done;
+    }
+    prepare_info(payload);
+    result = write_archive(payload, temp, temp_path, offset, &patch);
+    if (close(temp) != 0 && result == PAYLOAD_OK) {
+        payload_error(payload, "Could not write temp file: %s\n", str_buffer(temp_path, 0));
+        result = PAYLOAD_ERROR;
+    }
+    temp = -1;
+    if (result != PAYLOAD_OK)
+        goto done;
+
+    out = open(str_buffer((str_t *)output, 0), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        payload_error(payload, "Could not open output file for write: %s\n",
+                      str_buffer((str_t *)output, 0));
+        result = PAYLOAD_ERROR;
+        goto done;
+    }
+    temp = open(str_buffer(temp_path, 0), O_RDONLY | O_CLOEXEC);
+    if (temp < 0) {
+        payload_error(payload, "Could not open temp file for read: %s\n",
+                      str_buffer(temp_path, 0));
+        result = PAYLOAD_ERROR;
+        goto done;
+    }
+    int64_t copied = 0;
+    result = copy_into(payload, temp, out, payload_package_replace_callback, &patch, &copied);
+    if (close(out) != 0 && result == PAYLOAD_OK) {
+        payload_error(payload, "Could not write output file: %s\n",
+                      str_buffer((str_t *)output, 0));
+        result = PAYLOAD_ERROR;
+    }
+    out = -1;
+    if (result == PAYLOAD_OK)
+        unlink(str_buffer(temp_path, 0));
+
+done:
+    if (temp >= 0)
+        close(temp);
+    if (out >= 0)
+        close(out);
+    str_uninit(stub_path);
+    str_uninit(temp_path);
+    str_uninit(search);
+    return result;
+}
+
+int payload_package(payload_t *payload, const str_t *output)
+{
+    if (!payload)
+        return PAYLOAD_ERROR;
+    payload_enter(payload);
+    int result = package(payload, output);
+    if (result == PAYLOAD_CANCELLED)
+        payload->cancel = 0;
+    return payload_leave(payload, result);
+}
+
+static int valid_trailing_info(const payload_t *payload, const unsigned char *info,
+                               int64_t info_offset)
+{
+    char marker[PAYLOAD_MARKER_SIZE + 1];
+    str_utf8_cstrn(payload->marker, marker, sizeof marker);
+    size_t n = strnlen((const char *)info, PAYLOAD_MARKER_SIZE);
+    int64_t directory = rec_get(info, INFO_DIRECTORY);
+    int64_t custom = rec_get(info, INFO_CUSTOM_LENGTH);
+    return n == strlen(marker) && memcmp(info, marker, n) == 0
+        && rec_get(info, INFO_SIZE) == PAYLOAD_INFO_SIZE && rec_get(info, INFO_VERSION) == 1
+        && directory >= 0 && directory <= info_offset && custom >= 0 && custom <= directory;
+}
+
+static int update_custom_data(payload_t *payload, FILE *stream)
+{
+    unsigned char info[PAYLOAD_INFO_SIZE];
+    if (!stream || fseeko(stream, -(off_t)PAYLOAD_INFO_SIZE, SEEK_END) != 0)
+        return PAYLOAD_NO_PAYLOAD;
+    int64_t info_offset = ftello(stream);
+    if (info_offset < 0 || fread(info, 1, sizeof info, stream) != sizeof info)
+        return PAYLOAD_NO_PAYLOAD;
+    if (!valid_trailing_info(payload, info, info_offset)) {
+        payload_error(payload, "File does not end with a payload information block");
+        return PAYLOAD_NO_PAYLOAD;
+    }
+    int64_t stored = rec_get(info, INFO_CUSTOM_LENGTH);
+    if (stored < payload->custom_length) {
+        payload_error(payload, "File custom data area is too small");
+        return PAYLOAD_ERROR;
+    }
+    if (fseeko(stream, -(off_t)(PAYLOAD_INFO_SIZE + stored), SEEK_END) != 0)
+        return PAYLOAD_NO_PAYLOAD;
+    if (payload->custom_length > 0
+        && (fwrite(payload->custom, 1, (size_t)payload->custom_length, stream)
+                != (size_t)payload->custom_length
+            || fflush(stream) != 0)) {
+        payload_error(payload, "Could not write custom data");
+        return PAYLOAD_ERROR;
+    }
+    return PAYLOAD_OK;
+}
+
+int payload_update_custom_data_handle(payload_t *payload, FILE *stream)
+{
+    if (!payload)
+        return PAYLOAD_NO_PAYLOAD;
+    payload_enter(payload);
+    return payload_leave(payload, update_custom_data(payload, stream));
+}
+
+int payload_update_custom_data(payload_t *payload, const str_t *path)
+{
+    if (!payload)
+        return PAYLOAD_NO_PAYLOAD;
+    payload_enter(payload);
+    FILE *stream = path_fopen(path, "r+");
+    if (!stream) {
+        payload_error(payload, "Could not open file");
+        return payload_leave(payload, PAYLOAD_ERROR);
+    }
+    int result = update_custom_data(payload, stream);
+    if (fclose(stream) != 0 && result == PAYLOAD_OK) {
+        payload_error(payload, "Could not write custom data");
+        result = PAYLOAD_ERROR;
+    }
+    return payload_leave(payload, result);
+}

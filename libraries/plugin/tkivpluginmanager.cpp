@@ -2,6 +2,7 @@
 
 #include "kivtranslation.h"
 #include "kivutils.h"
+#include "tkivfile.h"
 #include "tkivframe.h"
 #include "tkivlog.h"
 #include "tkivplugin.h"
@@ -178,7 +179,7 @@ QString TKivPluginManager::sideBarImageName()
 
 QString TKivPluginManager::appPath()
 {
-    return kivAppPath();
+    return TKivFile::appPath();
 }
 
 QFrame *TKivPluginManager::setFrame(QFrame *frame)

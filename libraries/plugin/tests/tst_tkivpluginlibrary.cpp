@@ -436,21 +436,24 @@ void tst_TKivPluginLibrary::relativeEntriesIgnoredAsRoot()
     if (!isRoot())
         QSKIP("the checks apply to the super-user");
     LogCapture log;
-    // The working directory holds a plug-in directory and a configuration.
-    QVERIFY(QDir::current().exists(QStringLiteral("plugins/libvok_demo.so")));
-    QFile config(QStringLiteral("vok_planted.xml"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("<plugin driver=\"demo\" name=\"Planted\"/>");
-    config.close();
+    // A working directory, not the program's, holding a plug-in directory
+    // and a configuration.
+    PluginDir work;
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("plugins")));
+    QVERIFY(QFile::copy(builtLibrary("vok_demo"), work.file(QStringLiteral("plugins/libvok_demo.so"))));
+    QVERIFY(work.write(QStringLiteral("vok_planted.xml"), "<plugin driver=\"demo\" name=\"Planted\"/>"));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
     qputenv("VOK_PLUGINPATH", "plugins:.");
     TKivCommandLineParser::sslPluginArgs = QStringList{QStringLiteral("plugins/libvok_demo.so"), QStringLiteral("planted")};
     expectBareNameFailure(QStringLiteral("plugins/libvok_demo.so"));
     expectBareNameFailure(QStringLiteral("planted"));
     TKivPluginManager manager;
     manager.findPlugins();
-    config.remove();
+    QDir::setCurrent(previous);
     QCOMPARE(manager.pluginCount(), 0);
     QVERIFY(!manager.pluginPath().contains(QStringLiteral("plugins")));
+    QVERIFY(!manager.pluginPath().contains(QStringLiteral(".")));
     QVERIFY(log.contains(QStringLiteral("Refusing library plugins/libvok_demo.so: the name is relative to the working directory")));
     QVERIFY(log.messages().filter(QStringLiteral("There is a configuration")).isEmpty());
 }

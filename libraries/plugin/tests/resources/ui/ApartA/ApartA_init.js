@@ -1,0 +1,3 @@
+function mine() { return "A"; }
+function prepare() { return mine() == "A"; }
+var sawUtil = typeof util == "object";

@@ -1,0 +1,2 @@
+function prepare() { return typeof mine == "function"; }
+var sawUtil = typeof util == "object";

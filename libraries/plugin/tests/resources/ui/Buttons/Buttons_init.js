@@ -1,0 +1,6 @@
+function showing() {
+    page.enableNextButton(false);
+    page.enableBackButton(false);
+    page.enableCancelButton(false);
+    return true;
+}

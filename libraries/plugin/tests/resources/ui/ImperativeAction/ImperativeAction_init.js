@@ -1,0 +1,2 @@
+action.title = "Imperative";
+function updatePriority() { return TKivDynamicAction.PriorityImperative; }

@@ -1,0 +1,1 @@
+page.listName = pageWidget === null ? "no form" : "form";

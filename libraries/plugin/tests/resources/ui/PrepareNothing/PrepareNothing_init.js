@@ -1,0 +1,2 @@
+page.listName = "ready";
+function prepare() { }

@@ -1,0 +1,1 @@
+action.title = "made by a script";

@@ -1,0 +1,2 @@
+action.title = "Silent";
+function updatePriority() { }

@@ -1,0 +1,1 @@
+page.listName = "default script";

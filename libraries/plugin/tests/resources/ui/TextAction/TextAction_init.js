@@ -1,0 +1,2 @@
+action.title = "Text";
+function updatePriority() { return "7000"; }

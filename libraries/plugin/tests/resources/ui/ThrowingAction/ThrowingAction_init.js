@@ -1,0 +1,2 @@
+action.title = "Throwing";
+function updatePriority() { throw new Error("no priority"); }

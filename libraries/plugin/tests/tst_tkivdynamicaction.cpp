@@ -21,6 +21,7 @@ private slots:
     void initRunsInConstructor();
     void updatePriority_data();
     void updatePriority();
+    void scriptInterface();
 
 private:
     QScopedPointer<LogCapture> m_log;
@@ -104,6 +105,14 @@ void tst_TKivDynamicAction::updatePriority()
     QCOMPARE(list->findItems(action->title(), Qt::MatchExactly | Qt::MatchRecursive).size(), priority > 99 ? 1 : 0);
     QCOMPARE(!m_log->messages().filter(QStringLiteral("had uncaught exception")).isEmpty(), logsError);
     QVERIFY(!TKivDynamicUiManager::defaultUiManager()->engine()->hasUncaughtException());
+}
+
+void tst_TKivDynamicAction::scriptInterface()
+{
+    QCOMPARE(ownMethods(TKivDynamicAction::staticMetaObject), QStringList({"updatePriority()", "runInit()"}));
+    const QMetaEnum priority = QMetaEnum::fromType<TKivDynamicAction::Priority>();
+    QCOMPARE(QLatin1String(priority.name()), QLatin1String("Priority"));
+    QCOMPARE(priority.keyCount(), 5);
 }
 
 QTEST_MAIN(tst_TKivDynamicAction)

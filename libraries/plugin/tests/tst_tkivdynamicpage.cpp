@@ -31,6 +31,7 @@ private slots:
     void formAndBuildScript();
     void missingForm();
     void madeByScript();
+    void scriptInterface();
 
 private:
     // A scheduled dynamic page, initialised.
@@ -276,6 +277,13 @@ void tst_TKivDynamicPage::madeByScript()
     QCOMPARE(action->scriptName(), QStringLiteral("ScriptedAction"));
     QCOMPARE(action->plugin(), host.plugin);
     QCOMPARE(action->title(), QStringLiteral("made by a script"));
+}
+
+void tst_TKivDynamicPage::scriptInterface()
+{
+    QCOMPARE(ownMethods(TKivDynamicPage::staticMetaObject),
+             QStringList({"initInstance()", "build(TKivFrame*)", "prepare()", "showing()", "interpolate()",
+                          "enableNextButton(bool)", "enableBackButton(bool)", "enableCancelButton(bool)"}));
 }
 
 QTEST_MAIN(tst_TKivDynamicPage)

@@ -41,6 +41,9 @@ private slots:
     void backPixmapFromUrl_data();
     void backPixmapFromUrl();
     void createdByFormLoader();
+    void scriptInterface_data();
+    void scriptInterface();
+    void signalParameterNames();
 
 private:
     QScopedPointer<LogCapture> m_log;
@@ -636,6 +639,135 @@ void tst_TKivPluginWidget::createdByFormLoader()
     QVERIFY(steps);
     QCOMPARE(steps->count(), 1);
     QCOMPARE(steps->item(0)->text(), QStringLiteral("First"));
+}
+
+void tst_TKivPluginWidget::scriptInterface_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QStringList>("methods");
+
+    QTest::newRow("page widget")
+        << QStringLiteral("TKivPluginWidget")
+        << QStringList{"progressBegin(int,int,QString)",
+                       "progressUpdate(int,QString)",
+                       "progressResize(int,int)",
+                       "progressEnd()",
+                       "enableNext(bool)",
+                       "enableBack(bool)",
+                       "enableCancel(bool)",
+                       "titleChange(QString)",
+                       "imageChange(QString)",
+                       "background(bool)",
+                       "progBegin()",
+                       "progEnd()",
+                       "progMessage(QString)",
+                       "progRange(int,int)",
+                       "progUpdate(int)",
+                       "shutdown()",
+                       "buttonCaption(int,QString)",
+                       "changeDecoration(bool)",
+                       "changeDecoration()",
+                       "setSectionList(QStringList)",
+                       "setSection(QString)",
+                       "refreshUi(TKivPluginBase*)",
+                       "cancel()",
+                       "next()",
+                       "back()",
+                       "closing()",
+                       "setManager(TKivPluginManager*,bool)",
+                       "setManager(TKivPluginManager*)",
+                       "changeTask(TKivPluginAction*)",
+                       "showPage(TKivPluginPage*,bool)",
+                       "refreshButtons()",
+                       "findTasks()",
+                       "pageChanging(TKivPluginPage*,TKivPluginPage*&,bool,bool&)",
+                       "pageChanged(TKivPluginPage*)",
+                       "showHomePage()",
+                       "clearStack()",
+                       "displayTaskInfo(TKivPluginAction*)",
+                       "setPageListWidgetName(QString)",
+                       "pageListWidgetName()",
+                       "decorate(bool)",
+                       "decorate()",
+                       "on_btnNext_clicked()",
+                       "on_btnBack_clicked()",
+                       "on_btnCancel_clicked()",
+                       "refreshPageList()",
+                       "setPageIndex(int)",
+                       "changePage(TKivPluginPage*)",
+                       "setBackPixmapFromUrl(QString)"};
+    QTest::newRow("home page") << QStringLiteral("TKivHomePage")
+                               << QStringList{"taskChanged(TKivPluginAction*)",
+                                              "prepare()",
+                                              "build(TKivFrame*)",
+                                              "showing()",
+                                              "shown()",
+                                              "hiding()",
+                                              "findTasks()",
+                                              "doFindTasks()",
+                                              "setTask(TKivPluginAction*)",
+                                              "selectTask(QTreeWidgetItem*)",
+                                              "makeConnections(bool)",
+                                              "listDoubleClicked(QTreeWidgetItem*,QPoint,int)"};
+}
+
+void tst_TKivPluginWidget::scriptInterface()
+{
+    QFETCH(QString, className);
+    QFETCH(QStringList, methods);
+
+    const QMetaObject &mo = className == QLatin1String("TKivHomePage") ? TKivHomePage::staticMetaObject
+                                                                       : TKivPluginWidget::staticMetaObject;
+    QCOMPARE(ownMethods(mo), methods);
+    if (className == QLatin1String("TKivPluginWidget")) {
+        QStringList properties;
+        for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
+            const QMetaProperty property = mo.property(i);
+            QVERIFY(property.isReadable() && property.isWritable() && property.isDesignable()
+                    && property.isScriptable() && property.isStored());
+            properties.append(QStringLiteral("%1 %2").arg(QLatin1String(property.typeName()),
+                                                          QLatin1String(property.name())));
+        }
+        QCOMPARE(properties, QStringList({"QString pageListWidgetName", "QPixmap backPixmap", "QPoint backOffset",
+                                          "QColor backColor", "QColor borderColor"}));
+    }
+}
+
+void tst_TKivPluginWidget::signalParameterNames()
+{
+    const QMetaObject &mo = TKivPluginWidget::staticMetaObject;
+    QStringList names;
+    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
+        const QMetaMethod method = mo.method(i);
+        if (method.methodType() != QMetaMethod::Signal)
+            continue;
+        QStringList parameters;
+        for (const QByteArray &name : method.parameterNames())
+            parameters.append(QString::fromLatin1(name));
+        names.append(QStringLiteral("%1(%2)").arg(QLatin1String(method.name()), parameters.join(QLatin1Char(','))));
+    }
+    QCOMPARE(names, QStringList({"progressBegin(min,max,message)",
+                                 "progressUpdate(position,message)",
+                                 "progressResize(min,max)",
+                                 "progressEnd()",
+                                 "enableNext(enable)",
+                                 "enableBack(enable)",
+                                 "enableCancel(enable)",
+                                 "titleChange(title)",
+                                 "imageChange(image)",
+                                 "background(enable)",
+                                 "progBegin()",
+                                 "progEnd()",
+                                 "progMessage(s)",
+                                 "progRange(min,max)",
+                                 "progUpdate(position)",
+                                 "shutdown()",
+                                 "buttonCaption(button,caption)",
+                                 "changeDecoration(enable)",
+                                 "changeDecoration()",
+                                 "setSectionList(sectionList)",
+                                 "setSection(section)",
+                                 "refreshUi(page)"}));
 }
 
 QTEST_MAIN(tst_TKivPluginWidget)

@@ -1,0 +1,282 @@
+#include "frmmarvolentwiz.h"
+
+#include "kivresource.h"
+#include "kivutils.h"
+#include "tkivbackgroundwidget.h"
+#include "tkivdictionarylist.h"
+#include "tkivdynamicuimanager.h"
+#include "tkivlistwidget.h"
+#include "tkivlog.h"
+#include "tkivpluginmanager.h"
+#include "tkivpluginpage.h"
+#include "tkivpluginwidget.h"
+#include "tkivuiloader.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QRect>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char kMainForm[] = "ui/main/main_form";
+const char kSearchPath[] = "@/:#/appresources/{platform}/:#/appresources/common/:#/";
+
+TKivDynamicUiManager *ui()
+{
+    return TKivDynamicUiManager::defaultUiManager();
+}
+
+} // namespace
+
+frmMarvolentWiz::frmMarvolentWiz(QWidget *parent, const char *name, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags | Qt::Window)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+}
+
+frmMarvolentWiz::~frmMarvolentWiz()
+{
+    // The form and its page widget go first: the widget lets go of the
+    // manager, whose plug-ins own the pages that the frames show.
+    delete takeCentralWidget();
+    m_pluginWidget = nullptr;
+    delete m_manager;
+}
+
+void frmMarvolentWiz::initUi()
+{
+    if (m_initialised)
+        return;
+    init();
+    center();
+}
+
+QWidget *frmMarvolentWiz::child(const char *name) const
+{
+    return findChild<QWidget *>(QString::fromLatin1(name));
+}
+
+void frmMarvolentWiz::updateCurrentPageGeometry()
+{
+    if (m_pluginWidget && m_pluginWidget->currentWidget())
+        m_pluginWidget->currentWidget()->updateGeometry();
+}
+
+void frmMarvolentWiz::init()
+{
+    kivSetDefaultSearchPath(QString::fromLatin1(kSearchPath).split(QLatin1Char(':'), Qt::KeepEmptyParts));
+    setWindowTitle(tr("Brevicor Marvolent"));
+
+    TKivUILoader::registerCreator(QStringLiteral("TKivPluginWidget"), &TKivPluginWidget::create);
+    TKivUILoader::registerCreator(QStringLiteral("TKivListWidget"), &TKivListWidget::create);
+    TKivUILoader::registerCreator(QStringLiteral("TKivBackgroundWidget"), &TKivBackgroundWidget::create);
+
+    ui()->setGlobalProperty(QStringLiteral("mainWindow"), this);
+
+    QWidget *form = ui()->loadUi(QString::fromLatin1(kMainForm), nullptr);
+    if (!form) {
+        fputs("!!! ERROR: Could not load main form", stderr);
+        fflush(stderr);
+        std::abort();
+    }
+    ui()->setGlobalProperty(QStringLiteral("rootWidget"), form);
+    setCentralWidget(form);
+    // The form is a dialog: Escape would reject it and hide the whole
+    // interface inside the window.
+    form->installEventFilter(this);
+
+    m_pluginWidget = form->findChild<TKivPluginWidget *>();
+    if (!m_pluginWidget) {
+        kivDebug(QStringLiteral("!!! WARNING: main form does not include a TKivPluginWidget"));
+        // Nothing below can work without it: the caller stops.
+        return;
+    }
+
+    setWindowIcon(QIcon(kivLoadPixmap(QStringLiteral("setup.png"))));
+
+    m_manager = new TKivPluginManager(nullptr, nullptr, nullptr);
+    m_pluginWidget->setManager(m_manager, false);
+
+    ui()->wire(form, this);
+    ui()->wire(form, m_pluginWidget);
+
+    ui()->runScript(QStringLiteral("ui/main/main_init"), m_scriptScope);
+
+    QWidget *btnNext = child("btnNext");
+    QWidget *btnBack = child("btnBack");
+    QWidget *btnCancel = child("btnCancel");
+    connect(qApp, SIGNAL(lastWindowClosed()), this, SLOT(cancel()));
+    if (btnCancel)
+        connect(m_pluginWidget, SIGNAL(enableCancel(bool)), btnCancel, SLOT(setEnabled(bool)));
+    connect(m_pluginWidget, SIGNAL(enableCancel(bool)), this, SLOT(enableCancel(bool)));
+    if (btnBack)
+        connect(m_pluginWidget, SIGNAL(enableBack(bool)), btnBack, SLOT(setEnabled(bool)));
+    if (btnNext)
+        connect(m_pluginWidget, SIGNAL(enableNext(bool)), btnNext, SLOT(setEnabled(bool)));
+    connect(m_pluginWidget, SIGNAL(refreshUi(TKivPluginBase*)), this, SLOT(refreshUi(TKivPluginBase*)));
+    connect(m_pluginWidget, SIGNAL(progBegin()), this, SLOT(progressBegin()));
+    connect(m_pluginWidget, SIGNAL(progEnd()), this, SLOT(progressEnd()));
+    connect(m_pluginWidget, SIGNAL(progMessage(QString)), this, SLOT(progressMessage(QString)));
+    connect(m_pluginWidget, SIGNAL(progRange(int,int)), this, SLOT(progressRange(int,int)));
+    connect(m_pluginWidget, SIGNAL(progUpdate(int)), this, SLOT(progressUpdate(int)));
+    connect(m_pluginWidget, SIGNAL(background(bool)), this, SLOT(background(bool)));
+    connect(m_pluginWidget, SIGNAL(buttonCaption(int,QString)), this, SLOT(setButtonCaption(int,QString)));
+    connect(m_pluginWidget, SIGNAL(shutdown()), this, SLOT(shutdown()));
+
+    m_pluginWidget->showHomePage();
+    show();
+    m_initialised = true;
+}
+
+bool frmMarvolentWiz::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<QDialog *>(watched)) {
+        const QKeyEvent *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMarvolentWiz::cancel()
+{
+    if (m_pluginWidget)
+        m_pluginWidget->cancel();
+}
+
+void frmMarvolentWiz::showPage(TKivPluginPage *pPage, bool bNoRaise)
+{
+    if (m_pluginWidget)
+        m_pluginWidget->showPage(pPage, bNoRaise);
+}
+
+void frmMarvolentWiz::showPage(TKivPluginPage *pPage)
+{
+    showPage(pPage, false);
+}
+
+void frmMarvolentWiz::show()
+{
+    m_initialised = true;
+    QMainWindow::show();
+}
+
+void frmMarvolentWiz::setImage(QString name)
+{
+    kivDebug(QStringLiteral("Setting image: %1").arg(name));
+    QPixmap pixmap;
+    // kivLoadPixmap reads absolute names as files already; a relative one
+    // is not read from the working directory.
+    if (!name.isEmpty())
+        pixmap = kivLoadPixmap(name);
+    if (pixmap.isNull())
+        pixmap = kivLoadBrandedPixmap(QStringLiteral("defsidebar.png"));
+    ui()->setChildProperty(this, QStringLiteral("labelPixmap"), QStringLiteral("pixmap"), pixmap);
+}
+
+void frmMarvolentWiz::setTitle(QString name)
+{
+    ui()->setChildProperty(this, QStringLiteral("pageTitle"), QStringLiteral("text"), name);
+}
+
+void frmMarvolentWiz::progressBegin()
+{
+    updateCurrentPageGeometry();
+    ui()->showChild(this, QStringLiteral("progressBar"));
+    ui()->showChild(this, QStringLiteral("progressMessage"));
+}
+
+void frmMarvolentWiz::progressEnd()
+{
+    updateCurrentPageGeometry();
+    ui()->hideChild(this, QStringLiteral("progressBar"));
+    ui()->hideChild(this, QStringLiteral("progressMessage"));
+    ui()->setChildProperty(this, QStringLiteral("progressMessage"), QStringLiteral("text"), QString());
+}
+
+void frmMarvolentWiz::progressMessage(QString message)
+{
+    const QString name = QStringLiteral("progressMessage");
+    if (ui()->childProperty(this, name, QStringLiteral("text")).toString() != message)
+        ui()->setChildProperty(this, name, QStringLiteral("text"), message);
+}
+
+void frmMarvolentWiz::progressRange(int min, int max)
+{
+    const QString name = QStringLiteral("progressBar");
+    ui()->setChildProperty(this, name, QStringLiteral("maximum"), max);
+    ui()->setChildProperty(this, name, QStringLiteral("minimum"), min > max ? 0 : min);
+}
+
+void frmMarvolentWiz::progressUpdate(int position)
+{
+    ui()->setChildProperty(this, QStringLiteral("progressBar"), QStringLiteral("value"), position);
+    QCoreApplication::processEvents();
+}
+
+void frmMarvolentWiz::background(bool enable)
+{
+    if (enable)
+        hide();
+    else
+        show();
+}
+
+void frmMarvolentWiz::shutdown()
+{
+    close();
+}
+
+void frmMarvolentWiz::center()
+{
+    const QRect display = kivPrimaryDisplayBounds();
+    const QRect window = geometry();
+    move((display.width() - window.width()) / 2, (display.height() - window.height()) / 2);
+}
+
+void frmMarvolentWiz::setButtonCaption(int button, QString caption)
+{
+    const char *name = nullptr;
+    switch (button) {
+    case 1:
+        name = "cancelButton";
+        break;
+    case 2:
+        name = "btnBack";
+        break;
+    case 3:
+        name = "btnNext";
+        break;
+    default:
+        return;
+    }
+    ui()->setChildProperty(this, QString::fromLatin1(name), QStringLiteral("text"), caption);
+}
+
+void frmMarvolentWiz::refreshUi(TKivPluginBase *object)
+{
+    TKivDictionaryList list;
+    list.append(object);
+    updateCurrentPageGeometry();
+    ui()->interpolate(this, list, nullptr);
+    ui()->hideChildIfPropertyEmpty(this, QStringLiteral("labelFooter"), QStringLiteral("text"));
+    ui()->hideChildIfPropertyEmpty(this, QStringLiteral("pageTitle"), QStringLiteral("text"));
+}
+
+void frmMarvolentWiz::reject()
+{
+}
+
+void frmMarvolentWiz::enableCancel(bool enable)
+{
+    Q_UNUSED(enable);
+}

@@ -1,0 +1,74 @@
+#ifndef FRMMARVOLENTWIZ_H
+#define FRMMARVOLENTWIZ_H
+
+#include <QMainWindow>
+#include <QScriptValue>
+#include <QString>
+
+class TKivPluginBase;
+class TKivPluginManager;
+class TKivPluginPage;
+class TKivPluginWidget;
+
+// The installer's one top-level window. Its content is the Designer form
+// "ui/main/main_form", found along the resource search path (so a payload
+// may carry its own); the window finds the page widget in it, gives that
+// widget the plug-in manager on which the setup plug-in lives, and turns
+// the widget's signals into changes of the form: button states and
+// captions, the progress display, the page title and footer, hiding,
+// showing and closing the window.
+//
+// The slots are the window's script interface (the global "mainWindow").
+// The form is the central widget; the window owns the manager it hands to
+// the page widget and deletes it after the form.
+class frmMarvolentWiz : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    frmMarvolentWiz(QWidget *parent = nullptr, const char *name = nullptr,
+                    Qt::WindowFlags flags = Qt::WindowFlags());
+    ~frmMarvolentWiz() override;
+
+    // init() and center(), once.
+    void initUi();
+    // Null when the form holds no page widget.
+    TKivPluginWidget *pluginWidget() const { return m_pluginWidget; }
+
+public slots:
+    virtual void cancel();
+    virtual void init();
+    virtual void showPage(TKivPluginPage *pPage, bool bNoRaise);
+    void showPage(TKivPluginPage *pPage);
+    virtual void show();
+    virtual void setImage(QString name);
+    virtual void setTitle(QString name);
+    virtual void progressBegin();
+    virtual void progressEnd();
+    virtual void progressMessage(QString message);
+    virtual void progressRange(int min, int max);
+    virtual void progressUpdate(int position);
+    virtual void background(bool enable);
+    virtual void shutdown();
+    virtual void center();
+    virtual void setButtonCaption(int button, QString caption);
+    void refreshUi(TKivPluginBase *object);
+    virtual void reject();
+    void enableCancel(bool enable);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The form's first descendant of that name; null without form or child.
+    QWidget *child(const char *name) const;
+    void updateCurrentPageGeometry();
+
+    TKivPluginWidget *m_pluginWidget = nullptr;
+    QScriptValue m_scriptScope;
+    bool m_initialised = false;
+    // Handed to the page widget, which never deletes it.
+    TKivPluginManager *m_manager = nullptr;
+};
+
+#endif // FRMMARVOLENTWIZ_H

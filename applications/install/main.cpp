@@ -1,0 +1,84 @@
+// The installer's entry point: brings the core services up in a fixed
+// order, builds the main window and runs the event loop.
+#include "frmmarvolentwiz.h"
+
+#include "kivresource.h"
+#include "kivtranslation.h"
+#include "tkivcommandlineparser.h"
+#include "tkivfile.h"
+#include "tkivlog.h"
+#include "tkivpluginbase.h"
+#include "tkivtranslatorcache.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <climits>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The running program's real file. The payload and the application
+// directory come from it, never from the name the caller put into argv[0].
+QByteArray realProgramPath(const char *given)
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || length >= ssize_t(sizeof buffer))
+        return QByteArray(given);
+    return QByteArray(buffer, int(length));
+}
+
+} // namespace
+
+// Q_INIT_RESOURCE declares the tree's function where it is used: not inside
+// a namespace.
+static void registerResourceTrees()
+{
+    Q_INIT_RESOURCE(install);
+    Q_INIT_RESOURCE(kivplugin);
+    Q_INIT_RESOURCE(kivui);
+}
+
+int main(int argc, char **argv)
+{
+    QByteArray program = realProgramPath(argc > 0 ? argv[0] : "");
+    std::vector<char *> arguments(argv, argv + argc);
+    if (argc > 0)
+        arguments[0] = program.data();
+    arguments.push_back(nullptr);
+    int count = argc;
+
+    QApplication app(count, arguments.data());
+    registerResourceTrees();
+
+    // Qt has taken its own options out of the vector by now.
+    TKivCommandLineParser parser(count, arguments.data());
+    TKivPluginBase parameters(static_cast<QObject *>(nullptr), nullptr);
+    TKivLog::defaultLog()->open(parameters.paramStringGlobal(QStringLiteral("log")));
+
+    TKivFile::appPath();
+    parameters.setParamGlobal(QStringLiteral("LanguageCode"), kivLanguageCode(), true);
+    kivLoadAllTranslations(kivLanguageCode(), TKivFile::appPath());
+
+    const QString appPath = TKivFile::appPath();
+    {
+        const QStringList translations = QStringLiteral("%1/l10n;;:/l10n;;:appresources/l10n")
+                                             .arg(kivResourcePath())
+                                             .split(QStringLiteral(";;"), Qt::KeepEmptyParts);
+        TKivTranslatorCache cache;
+        cache.installTranslatorsForLocale(kivLanguageCode(), translations);
+    }
+
+    frmMarvolentWiz window(nullptr, nullptr, Qt::WindowFlags());
+    window.initUi();
+    if (!window.pluginWidget())
+        return 1;
+    Q_UNUSED(appPath);
+
+    window.center();
+    return app.exec();
+}

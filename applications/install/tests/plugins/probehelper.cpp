@@ -1,0 +1,6 @@
+#include "probehelper.h"
+
+QString probeHelperText()
+{
+    return QStringLiteral("helper found");
+}

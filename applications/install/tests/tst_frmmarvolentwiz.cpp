@@ -1,0 +1,432 @@
+// The main window on the shipped main form and on test forms found through
+// the platform folder of the search path.
+#include "frmmarvolentwiz.h"
+#include "installtestsupport.h"
+
+#include "tkivdynamicuimanager.h"
+#include "tkivlog.h"
+#include "tkivplugin.h"
+#include "tkivpluginaction.h"
+#include "tkivpluginbase.h"
+#include "tkivpluginmanager.h"
+#include "tkivpluginpage.h"
+#include "tkivpluginwidget.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+void usePlatform(const QString &platform)
+{
+    TKivPluginBase::sGlobals->set(QStringLiteral("platform"), platform);
+}
+
+template <class T = QWidget>
+T *child(const frmMarvolentWiz &window, const char *name)
+{
+    return window.findChild<T *>(QString::fromLatin1(name));
+}
+
+// A window built on the form of that platform folder.
+std::unique_ptr<frmMarvolentWiz> makeWindow(const QString &platform = QStringLiteral("linux"))
+{
+    usePlatform(platform);
+    std::unique_ptr<frmMarvolentWiz> window(new frmMarvolentWiz(nullptr, "wizard"));
+    window->initUi();
+    return window;
+}
+
+} // namespace
+
+class tst_FrmMarvolentWiz : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void initBuildsTheShippedForm();
+    void initOnce();
+    void formWithoutPageWidget();
+    void pageWidgetSignalsReachTheForm_data();
+    void pageWidgetSignalsReachTheForm();
+    void buttonsReachThePageWidget();
+    void cancelOnTheTaskListClosesTheWindow();
+    void escapeKeepsTheForm_data();
+    void escapeKeepsTheForm();
+    void progressRange_data();
+    void progressRange();
+    void progressDisplay();
+    void buttonCaptions_data();
+    void buttonCaptions();
+    void refreshUi_data();
+    void refreshUi();
+    void titleAndImage_data();
+    void titleAndImage();
+    void background();
+    void center();
+
+private:
+    QTemporaryDir m_logDir;
+    QString logPath() const { return m_logDir.filePath(QStringLiteral("log.txt")); }
+};
+
+void tst_FrmMarvolentWiz::initTestCase()
+{
+    Q_INIT_RESOURCE(install);
+    Q_INIT_RESOURCE(kivplugin);
+    Q_INIT_RESOURCE(kivui);
+}
+
+void tst_FrmMarvolentWiz::init()
+{
+    // Every plug-in manager opens the log at the global parameter "log".
+    QFile::remove(logPath());
+    TKivPluginBase::sGlobals->set(QStringLiteral("log"), logPath());
+    TKivLog::defaultLog()->open(logPath());
+}
+
+void tst_FrmMarvolentWiz::cleanup()
+{
+    TKivPluginBase::sGlobals->remove(QStringLiteral("log"));
+    TKivLog::defaultLog()->open(QString());
+    usePlatform(QStringLiteral("linux"));
+}
+
+void tst_FrmMarvolentWiz::initBuildsTheShippedForm()
+{
+    auto window = makeWindow();
+    QDialog *form = qobject_cast<QDialog *>(window->centralWidget());
+    QVERIFY(form);
+    QCOMPARE(form->objectName(), QStringLiteral("Dialog"));
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Brevicor Marvolent"));
+    QVERIFY(!window->windowIcon().isNull());
+
+    TKivPluginWidget *widget = window->pluginWidget();
+    QVERIFY(widget);
+    QCOMPARE(widget->objectName(), QStringLiteral("pageContainer"));
+    QCOMPARE(widget->pageListWidgetName(), QStringLiteral("pageList"));
+    QCOMPARE(widget->backColor(), QColor(255, 255, 255, 0));
+    QCOMPARE(widget->borderColor(), QColor(0, 0, 0, 0));
+    // The widget's own manager has made way for the window's, which has
+    // run no discovery and belongs to nobody else.
+    QVERIFY(widget->manager());
+    QVERIFY(!widget->manager()->parent());
+    QCOMPARE(widget->manager()->pluginCount(), 0);
+    QCOMPARE(widget->manager()->getPluginWidget(), widget);
+
+    QLabel *sidebar = child<QLabel>(*window, "sidebarImage");
+    QVERIFY(sidebar);
+    QCOMPARE(sidebar->pixmap(Qt::ReturnByValue).size(), QSize(164, 414));
+
+    QScriptEngine *engine = TKivDynamicUiManager::defaultUiManager()->engine();
+    QCOMPARE(engine->globalObject().property(QStringLiteral("mainWindow")).toQObject(), window.get());
+    QCOMPARE(engine->globalObject().property(QStringLiteral("rootWidget")).toQObject(), form);
+
+    // The home page is on top.
+    QVERIFY(widget->currentWidget());
+    QCOMPARE(widget->currentWidget(), widget->widget(0));
+}
+
+void tst_FrmMarvolentWiz::initOnce()
+{
+    frmMarvolentWiz shown(nullptr, "shown");
+    shown.show();
+    shown.initUi();
+    QVERIFY(!shown.centralWidget());
+
+    auto window = makeWindow();
+    QWidget *form = window->centralWidget();
+    window->initUi();
+    QCOMPARE(window->centralWidget(), form);
+}
+
+void tst_FrmMarvolentWiz::formWithoutPageWidget()
+{
+    auto window = makeWindow(QStringLiteral("nowidget"));
+    QVERIFY(!window->pluginWidget());
+    QVERIFY(window->centralWidget());
+    // An orderly stop: the window is not shown, nothing else is wired.
+    QVERIFY(!window->isVisible());
+    QVERIFY(InstallerFolder::readLog(logPath())
+                .contains(QStringLiteral("!!! WARNING: main form does not include a TKivPluginWidget")));
+}
+
+void tst_FrmMarvolentWiz::pageWidgetSignalsReachTheForm_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("enableNext") << QStringLiteral("enableNext") << QStringLiteral("btnNext");
+    QTest::newRow("enableBack") << QStringLiteral("enableBack") << QStringLiteral("btnBack");
+    QTest::newRow("enableCancel") << QStringLiteral("enableCancel") << QStringLiteral("btnCancel");
+}
+
+void tst_FrmMarvolentWiz::pageWidgetSignalsReachTheForm()
+{
+    QFETCH(QString, signal);
+    QFETCH(QString, button);
+    auto window = makeWindow();
+    QWidget *target = window->findChild<QWidget *>(button);
+    QVERIFY(target);
+    for (bool enable : {false, true, false}) {
+        QVERIFY(QMetaObject::invokeMethod(window->pluginWidget(), signal.toLatin1().constData(), Q_ARG(bool, enable)));
+        QCOMPARE(target->isEnabled(), enable);
+    }
+}
+
+void tst_FrmMarvolentWiz::buttonsReachThePageWidget()
+{
+    auto window = makeWindow();
+    TKivPluginManager *manager = window->pluginWidget()->manager();
+    TKivPlugin *plugin = new TKivPlugin(manager, nullptr, "Test");
+    TKivPluginAction *action = new TKivPluginAction(plugin, QStringLiteral("Task"));
+    plugin->registerAction(action);
+    TKivPluginPage *first = new TKivPluginPage(action, QStringLiteral("first"), QStringLiteral("First"));
+    TKivPluginPage *second = new TKivPluginPage(action, QStringLiteral("second"), QStringLiteral("Second"));
+    action->addPage(first);
+    action->addPage(second);
+    window->pluginWidget()->changeTask(action);
+
+    QPushButton *next = child<QPushButton>(*window, "btnNext");
+    QPushButton *back = child<QPushButton>(*window, "btnBack");
+    QVERIFY(next && back);
+    QVERIFY(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(manager->currentPage(), first);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(manager->currentPage(), second);
+    QVERIFY(back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    QCOMPARE(manager->currentPage(), first);
+}
+
+void tst_FrmMarvolentWiz::cancelOnTheTaskListClosesTheWindow()
+{
+    auto window = makeWindow();
+    QVERIFY(window->isVisible());
+    QPushButton *cancel = child<QPushButton>(*window, "btnCancel");
+    QVERIFY(cancel && cancel->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(window->pluginWidget()->manager()->shuttingDown());
+}
+
+void tst_FrmMarvolentWiz::escapeKeepsTheForm_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("on the form") << QStringLiteral("Dialog");
+    QTest::newRow("on a button of the form") << QStringLiteral("btnNext");
+    QTest::newRow("on the page widget") << QStringLiteral("pageContainer");
+}
+
+void tst_FrmMarvolentWiz::escapeKeepsTheForm()
+{
+    QFETCH(QString, target);
+    auto window = makeWindow();
+    QWidget *form = window->centralWidget();
+    QWidget *widget = target == form->objectName() ? form : form->findChild<QWidget *>(target);
+    QVERIFY(widget);
+    QVERIFY(form->isVisible());
+    QTest::keyClick(widget, Qt::Key_Escape);
+    QVERIFY(form->isVisible());
+    QVERIFY(window->isVisible());
+    QCOMPARE(qobject_cast<QDialog *>(form)->result(), 0);
+}
+
+void tst_FrmMarvolentWiz::progressRange_data()
+{
+    QTest::addColumn<int>("min");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("ordinary") << 0 << 100 << 0 << 100;
+    QTest::newRow("offset") << 20 << 80 << 20 << 80;
+    QTest::newRow("minimum above maximum") << 10 << 5 << 0 << 5;
+    QTest::newRow("empty range") << 7 << 7 << 7 << 7;
+}
+
+void tst_FrmMarvolentWiz::progressRange()
+{
+    QFETCH(int, min);
+    QFETCH(int, max);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    auto window = makeWindow();
+    QProgressBar *bar = child<QProgressBar>(*window, "progressBar");
+    QVERIFY(bar);
+    // Through the page widget, as the manager's progress arrives.
+    emit window->pluginWidget()->progRange(min, max);
+    QCOMPARE(bar->minimum(), minimum);
+    QCOMPARE(bar->maximum(), maximum);
+}
+
+void tst_FrmMarvolentWiz::progressDisplay()
+{
+    auto window = makeWindow();
+    QProgressBar *bar = child<QProgressBar>(*window, "progressBar");
+    QLabel *message = child<QLabel>(*window, "progressMessage");
+    QVERIFY(bar && message);
+    TKivPluginWidget *widget = window->pluginWidget();
+
+    emit widget->progBegin();
+    QVERIFY(bar->isVisible());
+    QVERIFY(message->isVisible());
+    emit widget->progRange(0, 50);
+    emit widget->progUpdate(25);
+    QCOMPARE(bar->value(), 25);
+    emit widget->progMessage(QStringLiteral("Copying files"));
+    QCOMPARE(message->text(), QStringLiteral("Copying files"));
+
+    emit widget->progEnd();
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!message->isVisible());
+    QCOMPARE(message->text(), QString());
+}
+
+void tst_FrmMarvolentWiz::buttonCaptions_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("changed");
+    QTest::newRow("2 is Back") << QStringLiteral("linux") << 2 << QStringLiteral("btnBack");
+    QTest::newRow("3 is Next") << QStringLiteral("linux") << 3 << QStringLiteral("btnNext");
+    QTest::newRow("1 without cancelButton") << QStringLiteral("linux") << 1 << QString();
+    QTest::newRow("1 is cancelButton") << QStringLiteral("named") << 1 << QStringLiteral("cancelButton");
+    QTest::newRow("4 is nothing") << QStringLiteral("named") << 4 << QString();
+    QTest::newRow("0 is nothing") << QStringLiteral("named") << 0 << QString();
+}
+
+void tst_FrmMarvolentWiz::buttonCaptions()
+{
+    QFETCH(QString, platform);
+    QFETCH(int, button);
+    QFETCH(QString, changed);
+    auto window = makeWindow(platform);
+    const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+    QVERIFY(buttons.size() >= 3);
+    QMap<QString, QString> before;
+    for (QPushButton *b : buttons)
+        before.insert(b->objectName(), b->text());
+
+    // As the manager asks for it, through the page widget.
+    emit window->pluginWidget()->buttonCaption(button, QStringLiteral("Done"));
+    for (QPushButton *b : buttons) {
+        const QString expected = b->objectName() == changed ? QStringLiteral("Done") : before.value(b->objectName());
+        QCOMPARE(b->text(), expected);
+    }
+}
+
+void tst_FrmMarvolentWiz::refreshUi_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("footer");
+    QTest::addColumn<QString>("titleLabel");
+    QTest::newRow("title and footer") << QStringLiteral("linux") << QStringLiteral("Preparing")
+                                      << QStringLiteral("<b>Read this</b>") << QStringLiteral("labelPageTitle");
+    QTest::newRow("no footer") << QStringLiteral("linux") << QStringLiteral("Preparing") << QString()
+                               << QStringLiteral("labelPageTitle");
+    QTest::newRow("no title, named label") << QStringLiteral("named") << QString() << QStringLiteral("Note")
+                                           << QStringLiteral("pageTitle");
+    QTest::newRow("title, named label") << QStringLiteral("named") << QStringLiteral("Ready") << QString()
+                                        << QStringLiteral("pageTitle");
+}
+
+void tst_FrmMarvolentWiz::refreshUi()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, title);
+    QFETCH(QString, footer);
+    QFETCH(QString, titleLabel);
+    auto window = makeWindow(platform);
+    window->setWindowTitle(QStringLiteral("Install {product}"));
+    TKivPluginManager *manager = window->pluginWidget()->manager();
+    TKivPlugin *plugin = new TKivPlugin(manager, nullptr, "Test");
+    TKivPluginAction *action = new TKivPluginAction(plugin, QStringLiteral("Task"));
+    plugin->registerAction(action);
+    TKivPluginPage *page = new TKivPluginPage(action, QStringLiteral("page"));
+    page->setParam(QStringLiteral("pageTitle"), title, false);
+    page->setParam(QStringLiteral("pageFooter"), footer, false);
+    page->setParam(QStringLiteral("product"), QStringLiteral("Demo"), false);
+
+    emit window->pluginWidget()->refreshUi(page);
+    QLabel *titleText = window->findChild<QLabel *>(titleLabel);
+    QLabel *footerText = child<QLabel>(*window, "labelFooter");
+    QVERIFY(titleText && footerText);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Install Demo"));
+    QCOMPARE(titleText->text(), title);
+    QCOMPARE(footerText->text(), footer);
+    QCOMPARE(footerText->isVisible(), !footer.isEmpty());
+    if (titleLabel == QLatin1String("pageTitle"))
+        QCOMPARE(titleText->isVisible(), !title.isEmpty());
+
+    // Without an object nothing is filled, but the labels' visibility
+    // follows their texts all the same.
+    window->refreshUi(nullptr);
+    QCOMPARE(footerText->text(), footer);
+    QCOMPARE(footerText->isVisible(), !footer.isEmpty());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Install Demo"));
+    footerText->setText(footer.isEmpty() ? QStringLiteral("Set elsewhere") : QString());
+    window->refreshUi(nullptr);
+    QCOMPARE(footerText->isVisible(), footer.isEmpty());
+}
+
+void tst_FrmMarvolentWiz::titleAndImage_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("no name: the default sidebar") << QString() << QSize(164, 414);
+    QTest::newRow("a compiled-in picture") << QStringLiteral("setup.png") << QSize(48, 48);
+    QTest::newRow("a missing picture: the default sidebar") << QStringLiteral("missing.png") << QSize(164, 414);
+}
+
+void tst_FrmMarvolentWiz::titleAndImage()
+{
+    QFETCH(QString, image);
+    QFETCH(QSize, size);
+    auto window = makeWindow(QStringLiteral("named"));
+    window->setTitle(QStringLiteral("A title"));
+    QCOMPARE(child<QLabel>(*window, "pageTitle")->text(), QStringLiteral("A title"));
+    window->setImage(image);
+    QLabel *pixmap = child<QLabel>(*window, "labelPixmap");
+    QVERIFY(pixmap);
+    QCOMPARE(pixmap->pixmap(Qt::ReturnByValue).size(), size);
+    QVERIFY(InstallerFolder::readLog(logPath()).contains(QStringLiteral("Setting image: %1").arg(image)));
+}
+
+void tst_FrmMarvolentWiz::background()
+{
+    auto window = makeWindow();
+    QVERIFY(window->isVisible());
+    emit window->pluginWidget()->background(true);
+    QVERIFY(!window->isVisible());
+    emit window->pluginWidget()->background(false);
+    QVERIFY(window->isVisible());
+}
+
+void tst_FrmMarvolentWiz::center()
+{
+    auto window = makeWindow();
+    window->move(3, 5);
+    const QSize size = window->geometry().size();
+    window->center();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // move() places the frame; the size is the geometry's.
+    QCOMPARE(window->pos(),
+             QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2));
+    QCOMPARE(window->geometry().size(), size);
+}
+
+QTEST_MAIN(tst_FrmMarvolentWiz)
+#include "tst_frmmarvolentwiz.moc"

@@ -12,6 +12,8 @@
 #include "tkivpluginaction.h"
 #include "tkivpluginmanager.h"
 #include "tstphandler.h"
+#include "tstpinstexehandler.h"
+#include "tstpinstrpmhandler.h"
 #include "tstpmanager.h"
 
 // Opens the default log on a private file for the lifetime of the object.
@@ -69,6 +71,8 @@ private:
 inline void registerHandlerFactories()
 {
     TStpHandler::enregister();
+    TStpInstRpmHandler::enregister();
+    TStpInstExeHandler::enregister();
 }
 
 // The system-wide settings store in a private folder.

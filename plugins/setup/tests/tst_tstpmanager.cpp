@@ -160,8 +160,8 @@ void tst_TStpManager::loadConfig_data()
 
     QTest::newRow("no file") << QByteArray() << false << QStringList() << "";
     QTest::newRow("two components in order")
-        << setupXml("<component name=\"b\"><handler>scripted</handler></component><component name=\"a\"/>") << true
-        << QStringList{"scripted", "default"} << "adding handler: a to fHandlerList";
+        << setupXml("<component name=\"b\"><handler>instexe</handler></component><component name=\"a\"/>") << true
+        << QStringList{"instexe", "default"} << "adding handler: a to fHandlerList";
     QTest::newRow("syntax error")
         << QByteArray("<setup><component name=\"a\"></setup>") << false << QStringList()
         << "Setup configuration DIR/setup.xml not used: it is not well-formed XML";
@@ -289,7 +289,7 @@ void tst_TStpManager::factories()
     QVERIFY(TStpManager::handlerFactoryMap()->value(QStringLiteral("twice")) == &otherFactory);
     const QString address = QString::number(qulonglong(reinterpret_cast<quintptr>(&otherFactory)));
     QVERIFY(log.contains(QStringLiteral("TStpManager registered handler factory: twice, %1").arg(address)));
-    for (const char *type : {"default"})
+    for (const char *type : {"default", "instrpm", "instexe"})
         QVERIFY2(TStpManager::handlerFactoryMap()->contains(QString::fromLatin1(type)), type);
     QVERIFY(TStpHandler::handlerFactory() == &TStpHandler::create);
 }

@@ -15,6 +15,7 @@
 #include "tstpinstexehandler.h"
 #include "tstpinstrpmhandler.h"
 #include "tstpmanager.h"
+#include "tstptembradocshandler.h"
 
 // Opens the default log on a private file for the lifetime of the object.
 // The plug-in manager opens the log at the global parameter "log", so the
@@ -73,6 +74,7 @@ inline void registerHandlerFactories()
     TStpHandler::enregister();
     TStpInstRpmHandler::enregister();
     TStpInstExeHandler::enregister();
+    TStpTembraDocsHandler::enregister();
 }
 
 // The system-wide settings store in a private folder.

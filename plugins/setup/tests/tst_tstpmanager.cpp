@@ -289,7 +289,7 @@ void tst_TStpManager::factories()
     QVERIFY(TStpManager::handlerFactoryMap()->value(QStringLiteral("twice")) == &otherFactory);
     const QString address = QString::number(qulonglong(reinterpret_cast<quintptr>(&otherFactory)));
     QVERIFY(log.contains(QStringLiteral("TStpManager registered handler factory: twice, %1").arg(address)));
-    for (const char *type : {"default", "instrpm", "instexe"})
+    for (const char *type : {"default", "instrpm", "instexe", "tbdocsinstaller"})
         QVERIFY2(TStpManager::handlerFactoryMap()->contains(QString::fromLatin1(type)), type);
     QVERIFY(TStpHandler::handlerFactory() == &TStpHandler::create);
 }

@@ -5,7 +5,7 @@
 #include "tstpmanager.h"
 #include "tstpprocess_p.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>

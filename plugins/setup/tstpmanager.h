@@ -56,9 +56,6 @@ public:
     void setParameter(const QString &name, const QString &def);
     void setParameters();
 
-    // Deletes the handlers.
-    virtual void cleanHandlerList();
-
     // The child name of node's "locale" child for the language of the run,
     // else node's own first child name; the null node when neither exists.
     static TKivXmlNode *localizedChild(TKivXmlNode *node, const QString &name);
@@ -129,6 +126,10 @@ public slots:
     TStpHandlerList listProvidersForFeature(const QString &feature);
     void addProvider(const QString &name, TStpHandler *handler);
     void addRequirer(const QString &name, TStpHandler *handler);
+
+public:
+    // Deletes the handlers.
+    virtual void cleanHandlerList();
 
 private:
     // Parses bytes read from file; the "setup" root or null, with a log

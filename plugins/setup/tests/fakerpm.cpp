@@ -1,0 +1,74 @@
+// Stands in for the package tool. Beside the program, it records each call
+// as "call-<n>.argv" and "call-<n>.env" (entries separated by NUL bytes)
+// and plays the file "behaviour", one step a line:
+//   out <count> <char>   write count copies of char to standard output
+//   err <text>           write text and a line break to standard error
+//   sleep <ms>
+//   exit <code>
+//   kill                 end by SIGKILL
+// It runs with whatever environment it is given, possibly none.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+std::string ownDirectory()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = '\0';
+    std::string s(path);
+    return s.substr(0, s.rfind('/'));
+}
+
+void record(const std::string &dir, int argc, char **argv)
+{
+    int n = 0;
+    while (access((dir + "/call-" + std::to_string(n) + ".argv").c_str(), F_OK) == 0)
+        ++n;
+    std::ofstream args(dir + "/call-" + std::to_string(n) + ".argv", std::ios::binary);
+    for (int i = 1; i < argc; ++i)
+        args << argv[i] << '\0';
+    std::ofstream env(dir + "/call-" + std::to_string(n) + ".env", std::ios::binary);
+    for (char **e = environ; e && *e; ++e)
+        env << *e << '\0';
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string dir = ownDirectory();
+    record(dir, argc, argv);
+    std::ifstream behaviour(dir + "/behaviour");
+    std::string line;
+    while (std::getline(behaviour, line)) {
+        if (line.rfind("out ", 0) == 0) {
+            const size_t space = line.find(' ', 4);
+            const long count = std::strtol(line.c_str() + 4, nullptr, 10);
+            const char c = space != std::string::npos && space + 1 < line.size() ? line[space + 1] : '#';
+            const std::string text(size_t(count), c);
+            fwrite(text.data(), 1, text.size(), stdout);
+            fflush(stdout);
+        } else if (line.rfind("err ", 0) == 0) {
+            fprintf(stderr, "%s\n", line.c_str() + 4);
+            fflush(stderr);
+        } else if (line.rfind("sleep ", 0) == 0) {
+            usleep(useconds_t(std::strtol(line.c_str() + 6, nullptr, 10) * 1000));
+        } else if (line.rfind("exit ", 0) == 0) {
+            return int(std::strtol(line.c_str() + 5, nullptr, 10));
+        } else if (line == "kill") {
+            raise(SIGKILL);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,144 @@
+#ifndef SETUPTESTSUPPORT_H
+#define SETUPTESTSUPPORT_H
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "tkivlog.h"
+#include "tkivplugin.h"
+#include "tkivpluginaction.h"
+#include "tkivpluginmanager.h"
+#include "tstphandler.h"
+#include "tstpinstexehandler.h"
+#include "tstpinstrpmhandler.h"
+#include "tstpmanager.h"
+#include "tstptembradocshandler.h"
+
+// Opens the default log on a private file for the lifetime of the object.
+// The plug-in manager opens the log at the global parameter "log", so the
+// parameter names the same file.
+class LogCapture
+{
+public:
+    LogCapture()
+        : m_path(m_dir.filePath(QStringLiteral("log.txt")))
+    {
+        TKivPluginBase::sGlobals->set(QStringLiteral("log"), m_path);
+        TKivLog::defaultLog()->open(m_path);
+    }
+    ~LogCapture()
+    {
+        TKivPluginBase::sGlobals->remove(QStringLiteral("log"));
+        TKivLog::defaultLog()->open(QString());
+    }
+
+    // The messages, without their time stamps.
+    QStringList messages() const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        QStringList result;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.size() >= 26 && line.mid(23, 3) == " : ")
+                result.append(QString::fromUtf8(line.mid(26)));
+        }
+        return result;
+    }
+
+    bool contains(const QString &message) const { return messages().contains(message); }
+
+    // The messages that begin with prefix, in order.
+    QStringList startingWith(const QString &prefix) const
+    {
+        QStringList found;
+        const QStringList all = messages();
+        for (const QString &m : all) {
+            if (m.startsWith(prefix))
+                found.append(m);
+        }
+        return found;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+inline void registerHandlerFactories()
+{
+    TStpHandler::enregister();
+    TStpInstRpmHandler::enregister();
+    TStpInstExeHandler::enregister();
+    TStpTembraDocsHandler::enregister();
+}
+
+// The system-wide settings store in a private folder.
+inline void redirectSystemSettings(const QString &dir)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir);
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, dir);
+}
+
+// "<setup>" around the given elements.
+inline QByteArray setupXml(const QString &body)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup>%1</setup>\n").arg(body).toUtf8();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+// An install task as the setup plug-in has it: plug-in manager, plug-in
+// "Setup", action "SetupInstallAction" holding the setup manager as its
+// object "SetupManager".
+class SetupFixture
+{
+public:
+    SetupFixture()
+        : pluginManager(nullptr, "fixture")
+    {
+        plugin = new TKivPlugin(&pluginManager, nullptr, "Setup");
+        action = new TKivPluginAction(plugin, QStringLiteral("SetupInstallAction"));
+        plugin->registerAction(action);
+        manager = new TStpManager(action);
+        action->setObject(QStringLiteral("SetupManager"), manager);
+    }
+
+    // Writes the configuration into the fixture's folder and loads it.
+    bool load(const QByteArray &xml)
+    {
+        if (!writeFile(dir.filePath(QStringLiteral("setup.xml")), xml))
+            return false;
+        return manager->loadConfig(action, QStringList(dir.path()));
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    TStpHandler *handlerNamed(const QString &name) const
+    {
+        for (int i = 0; i < manager->handlerCount(); ++i) {
+            if (manager->handler(i)->componentName() == name)
+                return manager->handler(i);
+        }
+        return nullptr;
+    }
+
+    LogCapture log;
+    QTemporaryDir dir;
+    TKivPluginManager pluginManager;
+    TKivPlugin *plugin;
+    TKivPluginAction *action;
+    TStpManager *manager;
+};
+
+#endif // SETUPTESTSUPPORT_H

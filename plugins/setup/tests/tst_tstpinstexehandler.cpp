@@ -1,0 +1,166 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "setuptestsupport.h"
+
+namespace {
+
+QString exeComponent(const QString &installer, const QString &commandLine, const QString &children = QString())
+{
+    return QStringLiteral("<component name=\"c\"><handler>instexe</handler><display_name>C</display_name>"
+                          "<installer>%1</installer><command_line>%2</command_line>%3</component>")
+        .arg(installer.toHtmlEscaped(), commandLine.toHtmlEscaped(), children);
+}
+
+} // namespace
+
+class tst_TStpInstExeHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void outcome_data();
+    void outcome();
+    void environmentIsInherited();
+    void programNotOnPath();
+    void background_data();
+    void background();
+    void installerNotLocated();
+    void secondRunStartsTheSameProgram();
+
+private:
+    QByteArray m_path;
+};
+
+void tst_TStpInstExeHandler::initTestCase()
+{
+    registerHandlerFactories();
+    m_path = qgetenv("PATH");
+}
+
+void tst_TStpInstExeHandler::cleanup()
+{
+    qputenv("PATH", m_path);
+}
+
+void tst_TStpInstExeHandler::outcome_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("exit 0") << "-c \"exit 0\"" << true << int(STP::StatusDone);
+    QTest::newRow("exit 3") << "-c \"exit 3\"" << false << int(STP::StatusFailed);
+    QTest::newRow("killed") << "-c \"kill -9 $$\"" << false << int(STP::StatusFailed);
+    // Split first: "-c exit 4" would run "exit" alone, which succeeds.
+    QTest::newRow("a value with blanks stays one argument") << "-c {script}" << false << int(STP::StatusFailed);
+}
+
+void tst_TStpInstExeHandler::outcome()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(int, status);
+    SetupFixture f;
+    f.action->setParam(QStringLiteral("script"), QStringLiteral("exit 4"), false);
+    QVERIFY(f.load(setupXml(exeComponent("/bin/sh", commandLine))));
+    TStpHandler *h = f.manager->handler(0);
+    QCOMPARE(h->status(), STP::StatusReady);
+    QSignalSpy aborted(h, &TStpHandler::aborted);
+    QTEST(h->setup(), "answer");
+    QCOMPARE(int(h->status()), status);
+    QCOMPARE(aborted.count(), status == STP::StatusFailed ? 1 : 0);
+}
+
+void tst_TStpInstExeHandler::environmentIsInherited()
+{
+    SetupFixture f;
+    const QString script = f.path(QStringLiteral("kivenvdump.sh"));
+    QVERIFY(writeFile(script, "#!/bin/sh\n/usr/bin/env > \"$1\"\n"));
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    f.manager->setRootPath(f.dir.path());
+    qputenv("PATH", QFile::encodeName(f.dir.path()) + ':' + m_path);
+    qputenv("KIV_EXE_MARK", "inherited value");
+
+    const QString out = f.path(QStringLiteral("env out.txt"));
+    f.action->setParam(QStringLiteral("out"), out, false);
+    QVERIFY(f.load(setupXml(exeComponent("kivenvdump.sh", "{out}"))));
+    TStpHandler *h = f.manager->handler(0);
+    const bool ok = h->setup();
+    qunsetenv("KIV_EXE_MARK");
+    QVERIFY(ok);
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n');
+    QVERIFY(lines.contains(QStringLiteral("KIV_EXE_MARK=inherited value")));
+    QVERIFY(lines.contains(QStringLiteral("HOME=%1").arg(QString::fromLocal8Bit(qgetenv("HOME")))));
+    QVERIFY(f.log.contains(QStringLiteral("instexe: running >>>kivenvdump.sh---%1<<<").arg(out)));
+}
+
+void tst_TStpInstExeHandler::programNotOnPath()
+{
+    // Located beside the configuration, but started by its name along PATH.
+    SetupFixture f;
+    const QString script = f.path(QStringLiteral("kivnotonpath.sh"));
+    QVERIFY(writeFile(script, "#!/bin/sh\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    f.manager->setRootPath(f.dir.path());
+    QVERIFY(f.load(setupXml(exeComponent("kivnotonpath.sh", ""))));
+    TStpHandler *h = f.manager->handler(0);
+    QCOMPARE(h->status(), STP::StatusReady);
+    QSignalSpy aborted(h, &TStpHandler::aborted);
+    QVERIFY(!h->setup());
+    QCOMPARE(aborted.count(), 1);
+    QCOMPARE(h->lastMessage(), QStringLiteral("Could not launch executable (%1).").arg(f.dir.path()));
+}
+
+void tst_TStpInstExeHandler::background_data()
+{
+    QTest::addColumn<QString>("ui");
+    QTest::addColumn<bool>("hide");
+    QTest::newRow("full") << "full" << true;
+    QTest::newRow("unknown word means full") << "loud" << true;
+    QTest::newRow("none") << "none" << false;
+    QTest::newRow("quiet") << "quiet" << false;
+    QTest::newRow("silent") << "silent" << false;
+}
+
+void tst_TStpInstExeHandler::background()
+{
+    QFETCH(QString, ui);
+    QFETCH(bool, hide);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(exeComponent("/bin/sh", "-c \"exit 0\"", QStringLiteral("<ui>%1</ui>").arg(ui)))));
+    TStpHandler *h = f.manager->handler(0);
+    QSignalSpy spy(h, &TStpHandler::background);
+    QVERIFY(h->setup());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toBool(), hide);
+}
+
+void tst_TStpInstExeHandler::installerNotLocated()
+{
+    SetupFixture f;
+    QVERIFY(f.load(setupXml("<root>nowhere</root>" + exeComponent("missing-installer", ""))));
+    TStpHandler *h = f.manager->handler(0);
+    QSignalSpy spy(h, &TStpHandler::exceptionMessage);
+    QCOMPARE(h->status(), STP::StatusUnavailable);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
+    QCOMPARE(h->lastMessage(), QStringLiteral("Could not locate instexe executable (missing-installer)."));
+}
+
+void tst_TStpInstExeHandler::secondRunStartsTheSameProgram()
+{
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(exeComponent("/bin/sh", "-c \"exit 0\""))));
+    TStpHandler *h = f.manager->handler(0);
+    QVERIFY(h->setup());
+    QVERIFY(h->setup());
+    const QString line = QStringLiteral("instexe: running >>>sh----c---exit 0<<<");
+    QCOMPARE(f.log.startingWith(QStringLiteral("instexe: running")), (QStringList{line, line}));
+}
+
+QTEST_MAIN(tst_TStpInstExeHandler)
+#include "tst_tstpinstexehandler.moc"

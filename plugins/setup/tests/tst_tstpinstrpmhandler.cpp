@@ -1,0 +1,477 @@
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include "setuptestsupport.h"
+
+namespace {
+
+const QString kFakeDir = QStringLiteral(KIV_TEST_BINARY_DIR "/fakebin");
+
+// One recorded call of the fake tool: entries separated by NUL bytes.
+QStringList recorded(int call, const char *kind)
+{
+    QFile file(QStringLiteral("%1/call-%2.%3").arg(kFakeDir).arg(call).arg(QLatin1String(kind)));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList(QStringLiteral("<no call %1>").arg(call));
+    QStringList entries;
+    const QList<QByteArray> parts = file.readAll().split('\0');
+    for (int i = 0; i + 1 < parts.size(); ++i)
+        entries.append(QString::fromLocal8Bit(parts.at(i)));
+    return entries;
+}
+
+int recordedCalls()
+{
+    return QDir(kFakeDir).entryList(QStringList(QStringLiteral("call-*.argv")), QDir::Files).size();
+}
+
+QString rpmComponent(const QString &name, const QString &commandLine, const QString &children = QString())
+{
+    return QStringLiteral("<component name=\"%1\"><handler>instrpm</handler><display_name>%1 package</display_name>"
+                          "<installer>rpm</installer><command_line>%2</command_line>%3</component>")
+        .arg(name, commandLine.toHtmlEscaped(), children);
+}
+
+QString specText(const QString &name)
+{
+    return QStringLiteral("Name: %1\nVersion: 1.0\nRelease: 1\nSummary: test package\nLicense: MIT\n"
+                          "BuildArch: noarch\nAutoReqProv: no\n%description\ntest package\n"
+                          "%install\nmkdir -p %{buildroot}/opt/kivtest\n"
+                          "echo %1 > %{buildroot}/opt/kivtest/%1.txt\n"
+                          "%files\n/opt/kivtest/%1.txt\n")
+        .arg(name);
+}
+
+} // namespace
+
+class tst_TStpInstRpmHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void arguments_data();
+    void arguments();
+    void environment();
+    void secondRunStartsTheSameTool();
+    void outcome_data();
+    void outcome();
+    void hashProgress_data();
+    void hashProgress();
+    void errorOutput_data();
+    void errorOutput();
+    void toolNotFound();
+    void installerNotLocated();
+    void superUser();
+    void realInstall();
+    void realTransactionIsWhole();
+    void realShortFailure_data();
+    void realShortFailure();
+
+private:
+    // Runs setup() of the one handler of the configuration.
+    bool runFake(const QString &components, TStpHandler **handler, SetupFixture &f);
+    void useFakeTool(const QStringList &behaviour);
+    bool rpmQuery(const QString &root, const QString &package);
+    QString installCommand(const QString &root, const QStringList &packages) const;
+
+    QByteArray m_path;
+    QTemporaryDir m_system;
+    QTemporaryDir m_packages;
+    QString m_packageA;
+    QString m_packageB;
+    int m_product = 0;
+};
+
+void tst_TStpInstRpmHandler::initTestCase()
+{
+    registerHandlerFactories();
+    redirectSystemSettings(m_system.path());
+    m_path = qgetenv("PATH");
+
+    // Two tiny packages, built by the real tool.
+    const QString top = m_packages.path();
+    QStringList specs;
+    for (const char *name : {"kivtesta", "kivtestb"}) {
+        const QString spec = QStringLiteral("%1/%2.spec").arg(top, QLatin1String(name));
+        QVERIFY(writeFile(spec, specText(QLatin1String(name)).toUtf8()));
+        specs << spec;
+    }
+    QProcess build;
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    build.start(QStringLiteral("rpmbuild"),
+                QStringList{"--quiet", "--define", "_topdir " + top, "--define", "__os_install_post %{nil}", "--define",
+                            "_build_id_links none", "-bb"}
+                    + specs);
+    QVERIFY2(build.waitForFinished(60000), "rpmbuild did not finish");
+    QVERIFY2(build.exitStatus() == QProcess::NormalExit && build.exitCode() == 0, build.readAll().constData());
+    m_packageA = top + QStringLiteral("/RPMS/noarch/kivtesta-1.0-1.noarch.rpm");
+    m_packageB = top + QStringLiteral("/RPMS/noarch/kivtestb-1.0-1.noarch.rpm");
+    QVERIFY(QFile::exists(m_packageA));
+    QVERIFY(QFile::exists(m_packageB));
+}
+
+void tst_TStpInstRpmHandler::init()
+{
+    const QStringList old = QDir(kFakeDir).entryList(QStringList{"call-*", "behaviour"}, QDir::Files);
+    for (const QString &name : old)
+        QFile::remove(QDir(kFakeDir).filePath(name));
+}
+
+void tst_TStpInstRpmHandler::cleanup()
+{
+    qputenv("PATH", m_path);
+}
+
+void tst_TStpInstRpmHandler::useFakeTool(const QStringList &behaviour)
+{
+    QVERIFY(writeFile(kFakeDir + QStringLiteral("/behaviour"), behaviour.join(QLatin1Char('\n')).toUtf8() + "\n"));
+    qputenv("PATH", QFile::encodeName(kFakeDir) + ':' + m_path);
+}
+
+bool tst_TStpInstRpmHandler::runFake(const QString &components, TStpHandler **handler, SetupFixture &f)
+{
+    if (!f.load(setupXml(components)) || f.manager->handlerCount() != 1)
+        return false;
+    *handler = f.manager->handler(0);
+    return (*handler)->setup();
+}
+
+bool tst_TStpInstRpmHandler::rpmQuery(const QString &root, const QString &package)
+{
+    QProcess query;
+    query.start(QStringLiteral("rpm"), QStringList{"-q", "--root", root, "--dbpath", "/var/lib/rpm", package});
+    return query.waitForFinished(30000) && query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0;
+}
+
+QString tst_TStpInstRpmHandler::installCommand(const QString &root, const QStringList &packages) const
+{
+    return QStringLiteral("-ivh --force-debian --root %1 --dbpath /var/lib/rpm %2").arg(root, packages.join(' '));
+}
+
+void tst_TStpInstRpmHandler::arguments_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<QString>("installPath"); // the action's "Install_path"; "-": unset
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("quoted file name") << "-Uvh \"my file.rpm\"" << "" << "-" << QStringList{"-Uvh", "my file.rpm"};
+    QTest::newRow("relocation after the words")
+        << "-Uvh x.rpm" << "<install_path>/opt/kiv</install_path>" << "/srv/kiv"
+        << QStringList{"-Uvh", "x.rpm", "--relocate=/opt/kiv=/srv/kiv"};
+    QTest::newRow("only the component's path") << "-Uvh x.rpm" << "<install_path>/opt/kiv</install_path>" << "-"
+                                               << QStringList{"-Uvh", "x.rpm"};
+    QTest::newRow("only the action's path") << "-Uvh x.rpm" << "" << "/srv/kiv" << QStringList{"-Uvh", "x.rpm"};
+    QTest::newRow("a value stays inside its argument")
+        << "-Uvh --define={macro} {package}" << "" << "-"
+        << QStringList{"-Uvh", "--define=a b \"c\"", "my pkg.rpm --nodeps"};
+}
+
+void tst_TStpInstRpmHandler::arguments()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QString, children);
+    QFETCH(QString, installPath);
+    QFETCH(QStringList, arguments);
+
+    useFakeTool(QStringList{"exit 0"});
+    SetupFixture f;
+    if (installPath != QLatin1String("-"))
+        f.action->setParam(QStringLiteral("Install_path"), installPath, false);
+    f.action->setParam(QStringLiteral("macro"), QStringLiteral("a b \"c\""), false);
+    f.action->setParam(QStringLiteral("package"), QStringLiteral("my pkg.rpm --nodeps"), false);
+    TStpHandler *h = nullptr;
+    QVERIFY(runFake(rpmComponent("c", commandLine, children), &h, f));
+    QCOMPARE(recordedCalls(), 1);
+    QCOMPARE(recorded(0, "argv"), arguments);
+    QVERIFY(f.log.contains(QStringLiteral("instrpm: running >>>%1<<<")
+                               .arg((QStringList("rpm") + arguments).join(QStringLiteral("---")))));
+    QCOMPARE(h->status(), STP::StatusDone);
+}
+
+void tst_TStpInstRpmHandler::environment()
+{
+    useFakeTool(QStringList{"exit 0"});
+    const QByteArray library = qgetenv("LD_LIBRARY_PATH");
+    const bool hadLibrary = qEnvironmentVariableIsSet("LD_LIBRARY_PATH");
+    qputenv("KIV_INSTALLER_SECRET", "do not pass on");
+    qputenv("LD_LIBRARY_PATH", "/kiv/lib");
+    {
+        SetupFixture f;
+        TStpHandler *h = nullptr;
+        QVERIFY(runFake(rpmComponent("c", "-Uvh x.rpm"), &h, f));
+    }
+    qunsetenv("LD_LIBRARY_PATH");
+    {
+        SetupFixture f;
+        TStpHandler *h = nullptr;
+        QVERIFY(runFake(rpmComponent("c", "-Uvh x.rpm"), &h, f));
+    }
+    qunsetenv("KIV_INSTALLER_SECRET");
+    if (hadLibrary)
+        qputenv("LD_LIBRARY_PATH", library);
+
+    QCOMPARE(recorded(0, "env"), QStringList{"LD_LIBRARY_PATH=/kiv/lib"});
+    QCOMPARE(recorded(1, "env"), QStringList());
+}
+
+void tst_TStpInstRpmHandler::secondRunStartsTheSameTool()
+{
+    useFakeTool(QStringList{"exit 0"});
+    SetupFixture f;
+    TStpHandler *h = nullptr;
+    QVERIFY(runFake(rpmComponent("c", "-Uvh x.rpm"), &h, f));
+    QVERIFY(h->setup());
+    QCOMPARE(recordedCalls(), 2);
+    QCOMPARE(recorded(1, "argv"), recorded(0, "argv"));
+    QCOMPARE(f.log.startingWith(QStringLiteral("instrpm: running >>>")),
+             (QStringList{"instrpm: running >>>rpm----Uvh---x.rpm<<<", "instrpm: running >>>rpm----Uvh---x.rpm<<<"}));
+}
+
+void tst_TStpInstRpmHandler::outcome_data()
+{
+    QTest::addColumn<QStringList>("behaviour");
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("exit 0") << QStringList{"exit 0"} << "-Uvh x.rpm" << true << int(STP::StatusDone);
+    QTest::newRow("exit 3") << QStringList{"exit 3"} << "-Uvh x.rpm" << false << int(STP::StatusFailed);
+    QTest::newRow("killed") << QStringList{"kill"} << "-Uvh x.rpm" << false << int(STP::StatusFailed);
+    QTest::newRow("killed after \"already installed\"")
+        << QStringList{"err package x is already installed", "kill"} << "-Uvh x.rpm" << false
+        << int(STP::StatusFailed);
+    QTest::newRow("\"already installed\" without a package file to check")
+        << QStringList{"err package x is already installed", "exit 1"} << "-Uvh x" << false << int(STP::StatusFailed);
+    QTest::newRow("\"already installed\" the database does not confirm")
+        << QStringList{"err package x is already installed", "exit 1"} << "-Uvh x.rpm" << false
+        << int(STP::StatusFailed);
+}
+
+void tst_TStpInstRpmHandler::outcome()
+{
+    QFETCH(QStringList, behaviour);
+    QFETCH(QString, commandLine);
+    QFETCH(int, status);
+
+    useFakeTool(behaviour);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(rpmComponent("c", commandLine))));
+    TStpHandler *h = f.manager->handler(0);
+    QSignalSpy aborted(h, &TStpHandler::aborted);
+    QSignalSpy progress(h, &TStpHandler::progressUpdate);
+    QList<int> cursors;
+    connect(h, &TStpHandler::stateChange, this, [&cursors] {
+        cursors << (QGuiApplication::overrideCursor() ? int(QGuiApplication::overrideCursor()->shape()) : -1);
+    });
+
+    QTEST(h->setup(), "answer");
+    QCOMPARE(int(h->status()), status);
+    QCOMPARE(aborted.count(), status == STP::StatusFailed ? 1 : 0);
+    // The wait cursor is shown while the tool runs, and only then.
+    QVERIFY(!cursors.isEmpty());
+    QCOMPARE(cursors.first(), int(Qt::WaitCursor));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(progress.first(), (QVariantList{0, 100}));
+    QCOMPARE(progress.last(), (QVariantList{100, 100}));
+}
+
+void tst_TStpInstRpmHandler::hashProgress_data()
+{
+    QTest::addColumn<QStringList>("behaviour");
+    QTest::addColumn<int>("maximum");
+
+    QStringList fifty{"out 50 #", "sleep 60"};
+    for (int i = 0; i < 50; ++i)
+        fifty << "out 1 #" << "sleep 4";
+    QTest::newRow("a run of 50, then single marks") << fifty << 50;
+    QTest::newRow("more marks than the run announced")
+        << QStringList{"out 40 #", "sleep 60", "out 30 #", "sleep 60", "out 30 #"} << 40;
+    QTest::newRow("no run of 30 marks") << QStringList{"out 29 #", "sleep 60", "out 5 #"} << 100;
+}
+
+void tst_TStpInstRpmHandler::hashProgress()
+{
+    QFETCH(QStringList, behaviour);
+    QFETCH(int, maximum);
+
+    useFakeTool(behaviour);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm"))));
+    TStpHandler *h = f.manager->handler(0);
+    QSignalSpy progress(h, &TStpHandler::progressUpdate);
+    QVERIFY(h->setup());
+
+    QVERIFY(progress.count() >= 2);
+    QCOMPARE(progress.first(), (QVariantList{0, 100}));
+    QCOMPARE(progress.last(), (QVariantList{maximum, maximum}));
+    int last = 0;
+    for (int i = 1; i + 1 < progress.count(); ++i) {
+        const int position = progress.at(i).at(0).toInt();
+        QCOMPARE(progress.at(i).at(1).toInt(), maximum);
+        QVERIFY2(position >= last && position <= maximum, qPrintable(QString::number(position)));
+        last = position;
+    }
+    if (maximum == 50) {
+        // Single marks arrive one by one: the position climbs in small steps.
+        QVERIFY(progress.count() > 10);
+        QCOMPARE(last, 50);
+    }
+    if (maximum == 100)
+        QCOMPARE(progress.count(), 2);
+}
+
+void tst_TStpInstRpmHandler::errorOutput_data()
+{
+    QTest::addColumn<QString>("ui");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("full ui shows the output") << "full" << 1;
+    QTest::newRow("quiet ui only logs it") << "quiet" << 0;
+}
+
+void tst_TStpInstRpmHandler::errorOutput()
+{
+    QFETCH(QString, ui);
+    QFETCH(int, messages);
+    useFakeTool(QStringList{"err warning: <b>odd</b> & more", "exit 0"});
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm", QStringLiteral("<ui>%1</ui>").arg(ui)))));
+    TStpHandler *h = f.manager->handler(0);
+    QSignalSpy spy(h, &TStpHandler::exceptionMessage);
+    QVERIFY(h->setup());
+    QCOMPARE(spy.count(), messages);
+    if (messages) {
+        QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageInfo);
+        QCOMPARE(h->lastMessage(), QStringLiteral("warning: &lt;b&gt;odd&lt;/b&gt; &amp; more<br/>"));
+    }
+    QVERIFY(f.log.contains(QStringLiteral("Install Error: warning: <b>odd</b> & more")));
+}
+
+void tst_TStpInstRpmHandler::toolNotFound()
+{
+    SetupFixture f;
+    f.manager->setRootPath(f.dir.path());
+    QVERIFY(f.load(setupXml("<component name=\"c\"><handler>instrpm</handler>"
+                            "<installer>no-such-kiv-tool</installer><command_line>-i</command_line></component>")));
+    TStpHandler *h = f.manager->handler(0);
+    QCOMPARE(h->status(), STP::StatusReady);
+    QSignalSpy spy(h, &TStpHandler::exceptionMessage);
+    QVERIFY(!h->setup());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
+    QCOMPARE(h->lastMessage(), QStringLiteral("Could not launch rpm executable (%1).").arg(f.dir.path()));
+    // abort() has no effect here.
+    QCOMPARE(h->status(), STP::StatusReady);
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void tst_TStpInstRpmHandler::installerNotLocated()
+{
+    SetupFixture f;
+    QVERIFY(f.load(setupXml("<root>nowhere</root><component name=\"c\"><handler>instrpm</handler>"
+                            "<installer>missing-tool</installer></component>")));
+    TStpHandler *h = f.manager->handler(0);
+    QSignalSpy spy(h, &TStpHandler::exceptionMessage);
+    QCOMPARE(h->status(), STP::StatusUnavailable);
+    QCOMPARE(h->status(), STP::StatusUnavailable);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(h->lastMessage(), QStringLiteral("Could not locate rpm executable (missing-tool)."));
+
+    // Nor does a component without an installer find one.
+    SetupFixture g;
+    QVERIFY(g.load(setupXml("<component name=\"c\"><handler>instrpm</handler></component>")));
+    QCOMPARE(g.manager->handler(0)->status(), STP::StatusUnavailable);
+}
+
+void tst_TStpInstRpmHandler::superUser()
+{
+    if (geteuid() != 0)
+        QSKIP("the answer for other users shows a message box");
+    QVERIFY(TStpInstRpmHandler::isSuperUser());
+}
+
+void tst_TStpInstRpmHandler::realInstall()
+{
+    QTemporaryDir root;
+    const QString product = QStringLiteral("RpmProduct%1").arg(++m_product);
+    const QString component = rpmComponent("a", installCommand(root.path(), QStringList{m_packageA}));
+    {
+        SetupFixture f;
+        f.action->setParam(QStringLiteral("product"), product, false);
+        f.action->setParam(QStringLiteral("version"), QStringLiteral("1.0"), false);
+        QVERIFY(f.load(setupXml(component)));
+        QCOMPARE(f.manager->start(), TStpManager::InstallSucceeded);
+        QVERIFY(f.log.contains(QStringLiteral("@@@@ Setup succeeded for handler a package")));
+        QCOMPARE(f.manager->handler(0)->status(), STP::StatusDone);
+    }
+    QVERIFY(QFile::exists(root.filePath(QStringLiteral("opt/kivtest/kivtesta.txt"))));
+    QVERIFY(rpmQuery(root.path(), QStringLiteral("kivtesta")));
+    const QString record = QStringLiteral("%1/Brevicor/%2.conf").arg(m_system.path(), product);
+    QVERIFY(QFile::exists(record));
+    QVERIFY(!QSettings(record, QSettings::IniFormat).value(QStringLiteral("1.0/Setup/LastInstalled")).isNull());
+
+    // Again: the tool reports the package installed already.
+    SetupFixture again;
+    again.action->setParam(QStringLiteral("product"), product, false);
+    QVERIFY(again.load(setupXml(component)));
+    QCOMPARE(again.manager->start(), TStpManager::InstallSucceeded);
+    QVERIFY(!again.log.startingWith(QStringLiteral("Install Error:")).filter(QStringLiteral("already installed")).isEmpty());
+    QVERIFY(again.log.contains(QStringLiteral("instrpm: every package is installed: kivtesta-1.0-1.noarch")));
+    QVERIFY(again.log.contains(QStringLiteral("@@@@ Setup succeeded for handler a package")));
+}
+
+void tst_TStpInstRpmHandler::realTransactionIsWhole()
+{
+    QTemporaryDir root;
+    {
+        SetupFixture f;
+        f.action->setParam(QStringLiteral("product"), QStringLiteral("RpmFirst%1").arg(++m_product), false);
+        QVERIFY(f.load(setupXml(rpmComponent("a", installCommand(root.path(), QStringList{m_packageA})))));
+        QCOMPARE(f.manager->start(), TStpManager::InstallSucceeded);
+    }
+    // One of the two is installed: the tool refuses the whole transaction.
+    SetupFixture f;
+    const QString product = QStringLiteral("RpmBoth%1").arg(++m_product);
+    f.action->setParam(QStringLiteral("product"), product, false);
+    QVERIFY(f.load(setupXml(rpmComponent("ab", installCommand(root.path(), QStringList{m_packageA, m_packageB})))));
+    QCOMPARE(f.manager->start(), TStpManager::InstallFailed);
+    QVERIFY(!rpmQuery(root.path(), QStringLiteral("kivtestb")));
+    QVERIFY(!QFile::exists(root.filePath(QStringLiteral("opt/kivtest/kivtestb.txt"))));
+    QVERIFY(f.log.contains(QStringLiteral("@@@@ Setup failed for handler ab package")));
+    QVERIFY(!QFile::exists(QStringLiteral("%1/Brevicor/%2.conf").arg(m_system.path(), product)));
+}
+
+void tst_TStpInstRpmHandler::realShortFailure_data()
+{
+    QTest::addColumn<bool>("shortFailure");
+    QTest::newRow("short failure stops the run") << true;
+    QTest::newRow("the next component still runs") << false;
+}
+
+void tst_TStpInstRpmHandler::realShortFailure()
+{
+    QFETCH(bool, shortFailure);
+    QTemporaryDir root;
+    SetupFixture f;
+    const QString product = QStringLiteral("RpmShort%1").arg(++m_product);
+    f.action->setParam(QStringLiteral("product"), product, false);
+    const QString missing = f.path(QStringLiteral("missing.rpm"));
+    QVERIFY(f.load(setupXml(rpmComponent("broken", installCommand(root.path(), QStringList{missing}),
+                                         shortFailure ? QStringLiteral("<fail>short</fail>") : QString())
+                            + rpmComponent("b", installCommand(root.path(), QStringList{m_packageB})))));
+    QCOMPARE(f.manager->start(), TStpManager::InstallFailed);
+    QCOMPARE(f.handlerNamed("broken")->status(), STP::StatusFailed);
+    QCOMPARE(rpmQuery(root.path(), QStringLiteral("kivtestb")), !shortFailure);
+    QCOMPARE(QFile::exists(root.filePath(QStringLiteral("opt/kivtest/kivtestb.txt"))), !shortFailure);
+    QVERIFY(!QFile::exists(QStringLiteral("%1/Brevicor/%2.conf").arg(m_system.path(), product)));
+}
+
+QTEST_MAIN(tst_TStpInstRpmHandler)
+#include "tst_tstpinstrpmhandler.moc"

@@ -1,0 +1,287 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "setuptestsupport.h"
+
+#include <functional>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace {
+
+// A tree described by entries, with SRC, DST and TMP for the folders:
+//   "d:PATH"          a directory
+//   "f:PATH:TEXT"     a file
+//   "l:PATH:TARGET"   a symbolic link
+//   "p:PATH"          a named pipe
+bool makeEntries(const QStringList &entries, const std::function<QString(QString)> &expand)
+{
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        const QString path = expand(parts.value(1));
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            return false;
+        const QString kind = parts.value(0);
+        bool ok = false;
+        if (kind == QLatin1String("d"))
+            ok = QDir().mkpath(path);
+        else if (kind == QLatin1String("f"))
+            ok = writeFile(path, parts.value(2).toUtf8());
+        else if (kind == QLatin1String("l"))
+            ok = QFile::link(expand(parts.value(2)), path);
+        else if (kind == QLatin1String("p"))
+            ok = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+QString docsComponent(const QString &children)
+{
+    return QStringLiteral("<component name=\"docs\"><handler>tbdocsinstaller</handler>"
+                          "<display_name>Documentation</display_name>%1</component>")
+        .arg(children);
+}
+
+} // namespace
+
+class tst_TStpTembraDocsHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void construction();
+    void defaults();
+    void defaultSourceIsHelp();
+    void copy_data();
+    void copy();
+    void copyFailure_data();
+    void copyFailure();
+    void cancel();
+
+private:
+    struct Setup
+    {
+        SetupFixture f;
+        QString src;
+        QString dst;
+        std::function<QString(QString)> expand;
+        TStpHandler *handler = nullptr;
+    };
+    bool prepare(Setup &s, const QStringList &entries, const QString &children, bool withDestination = true);
+};
+
+void tst_TStpTembraDocsHandler::initTestCase()
+{
+    registerHandlerFactories();
+}
+
+bool tst_TStpTembraDocsHandler::prepare(Setup &s, const QStringList &entries, const QString &children,
+                                        bool withDestination)
+{
+    s.src = s.f.path(QStringLiteral("src"));
+    s.dst = s.f.path(QStringLiteral("dst"));
+    const QString tmp = s.f.dir.path();
+    const QString src = s.src;
+    const QString dst = s.dst;
+    s.expand = [tmp, src, dst](QString text) {
+        return text.replace(QLatin1String("SRC"), src).replace(QLatin1String("DST"), dst).replace(QLatin1String("TMP"), tmp);
+    };
+    if (!QDir().mkpath(s.src) || !makeEntries(entries, s.expand))
+        return false;
+    s.f.manager->setRootPath(tmp);
+    if (withDestination)
+        s.f.action->setParam(QStringLiteral("tbdocs_destination_path"), s.dst, false);
+    if (!s.f.load(setupXml(docsComponent(s.expand(children)))) || s.f.manager->handlerCount() != 1)
+        return false;
+    s.handler = s.f.manager->handler(0);
+    return true;
+}
+
+void tst_TStpTembraDocsHandler::construction()
+{
+    Setup s;
+    QVERIFY(prepare(s, QStringList(), "<srcdir>src</srcdir><size>42</size><filecount>3</filecount>"));
+    const QStringList pages{"StpTembraDocsIntroPage", "StpGetDestinationPage"};
+    QCOMPARE(s.handler->pageList(), pages);
+    QCOMPARE(s.f.manager->handlersPageList(), pages);
+    QCOMPARE(s.f.action->pageNames(), pages);
+    QVERIFY(s.f.action->pageForName(QStringLiteral("StpGetDestinationPage")));
+    QCOMPARE(s.f.action->paramLong(QStringLiteral("tbdocs_src_size")), 42L);
+    QCOMPARE(s.handler->objectName(), QStringLiteral("tbdocsinstaller"));
+    QCOMPARE(s.handler->status(), STP::StatusUnknown);
+}
+
+void tst_TStpTembraDocsHandler::defaults()
+{
+    Setup s;
+    QVERIFY(prepare(s, QStringList(), "<srcdir>src</srcdir><size></size>"));
+    QCOMPARE(s.f.action->paramLong(QStringLiteral("tbdocs_src_size")), 500L);
+    QVERIFY(s.f.log.contains(QStringLiteral("getSrcSize(): no \"size\" tag found in config file; defaulting to 500")));
+    QVERIFY(s.f.log.contains(
+        QStringLiteral("getSrcFileCount(): no \"filecount\" tag found in config file; defaulting to 10000")));
+    auto *docs = qobject_cast<TStpTembraDocsHandler *>(s.handler);
+    QVERIFY(docs);
+    QCOMPARE(docs->getSrcFileCount(QString()), 10000u);
+
+    Setup t;
+    QVERIFY(prepare(t, QStringList(), "<srcdir>src</srcdir><size>lots</size><filecount> 12 </filecount>"));
+    QCOMPARE(t.f.action->paramLong(QStringLiteral("tbdocs_src_size")), 0L);
+    QCOMPARE(qobject_cast<TStpTembraDocsHandler *>(t.handler)->getSrcFileCount(QString()), 12u);
+}
+
+void tst_TStpTembraDocsHandler::defaultSourceIsHelp()
+{
+    Setup s;
+    QVERIFY(prepare(s, QStringList{"f:TMP/Help/index.html:help"}, ""));
+    QCOMPARE(qobject_cast<TStpTembraDocsHandler *>(s.handler)->getSrcDir(), s.f.path(QStringLiteral("Help")));
+    QVERIFY(s.handler->setup());
+    QCOMPARE(readText(s.dst + QStringLiteral("/index.html")), QStringLiteral("help"));
+}
+
+void tst_TStpTembraDocsHandler::copy_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("filecount");
+    QTest::addColumn<QStringList>("expected"); // "PATH:TEXT" under DST
+    QTest::addColumn<QList<int>>("progress"); // position, maximum pairs
+
+    QTest::newRow("small tree, count raised past filecount")
+        << QStringList{"f:SRC/a.txt:A", "f:SRC/sub/b.txt:B", "f:SRC/.hidden:H"} << "2"
+        << QStringList{"a.txt:A", "sub/b.txt:B", ".hidden:H"} << QList<int>{1, 2, 2, 2, 3, 3};
+    QTest::newRow("link inside the tree copied as its contents")
+        << QStringList{"f:SRC/real.txt:R", "l:SRC/alias.txt:SRC/real.txt", "l:SRC/linked:SRC/dir",
+                       "f:SRC/dir/c.txt:C"}
+        << "10" << QStringList{"alias.txt:R", "real.txt:R", "linked/c.txt:C", "dir/c.txt:C"}
+        << QList<int>{1, 10, 2, 10, 3, 10, 4, 10};
+    QTest::newRow("dangling link left out") << QStringList{"f:SRC/a.txt:A", "l:SRC/gone:SRC/nothing"} << "1"
+                                            << QStringList{"a.txt:A"} << QList<int>{1, 1};
+    QTest::newRow("empty file and empty directory") << QStringList{"f:SRC/empty:", "d:SRC/void"} << "5"
+                                                    << QStringList{"empty:"} << QList<int>{1, 5};
+    QTest::newRow("existing destination file is replaced")
+        << QStringList{"f:SRC/a.txt:new", "f:DST/a.txt:old and longer"} << "1" << QStringList{"a.txt:new"}
+        << QList<int>{1, 1};
+}
+
+void tst_TStpTembraDocsHandler::copy()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, filecount);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<int>, progress);
+
+    Setup s;
+    QVERIFY(prepare(s, entries, QStringLiteral("<srcdir>src</srcdir><filecount>%1</filecount>").arg(filecount)));
+    QSignalSpy spy(s.handler, &TStpHandler::progressUpdate);
+    QSignalSpy background(s.handler, &TStpHandler::background);
+    QSignalSpy cancel(s.handler, &TStpHandler::enableCancel);
+    QVERIFY2(s.handler->setup(), qPrintable(s.handler->lastMessage()));
+    QCOMPARE(s.handler->status(), STP::StatusDone);
+    for (const QString &file : expected) {
+        const int colon = file.indexOf(QLatin1Char(':'));
+        QCOMPARE(readText(s.dst + QLatin1Char('/') + file.left(colon)), file.mid(colon + 1));
+    }
+    QList<int> seen;
+    for (const QList<QVariant> &args : spy)
+        seen << args.at(0).toInt() << args.at(1).toInt();
+    QCOMPARE(seen, progress);
+    QCOMPARE(background.count(), 1);
+    QCOMPARE(background.at(0).at(0).toBool(), false);
+    QCOMPARE(cancel.count(), 1);
+    QCOMPARE(cancel.at(0).at(0).toBool(), true);
+}
+
+void tst_TStpTembraDocsHandler::copyFailure_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("srcdir");
+    QTest::addColumn<QString>("destination"); // "-": no destination chosen
+    QTest::addColumn<QString>("message"); // after "Copy failed: ", escaped
+    QTest::addColumn<QStringList>("absent"); // paths that must not exist
+
+    QTest::newRow("missing source") << QStringList() << "nosuch" << "DST" << "TMP/nosuch is not a directory"
+                                    << QStringList{"DST"};
+    QTest::newRow("source is the application directory")
+        << QStringList() << "." << "DST" << "no documentation directory was found" << QStringList{"DST"};
+    QTest::newRow("no destination chosen") << QStringList{"f:SRC/a.txt:A"} << "src" << "-"
+                                           << "no destination directory was chosen" << QStringList();
+    QTest::newRow("destination parent missing")
+        << QStringList{"f:SRC/a.txt:A"} << "src" << "TMP/no/dst" << "TMP/no/dst/a.txt: No such file or directory"
+        << QStringList{"TMP/no"};
+    QTest::newRow("named pipe") << QStringList{"p:SRC/pipe"} << "src" << "DST" << "SRC/pipe is not a regular file"
+                                << QStringList{"DST/pipe"};
+    QTest::newRow("link to a named pipe")
+        << QStringList{"p:SRC/pipe", "l:SRC/a-link:SRC/pipe"} << "src" << "DST" << "SRC/a-link is not a regular file"
+        << QStringList{"DST/a-link"};
+    QTest::newRow("link out of the tree")
+        << QStringList{"f:TMP/secret.txt:S", "l:SRC/a.txt:TMP/secret.txt"} << "src" << "DST"
+        << "SRC/a.txt is a symbolic link that leads out of the documentation" << QStringList{"DST/a.txt"};
+    QTest::newRow("link to a directory out of the tree")
+        << QStringList{"f:TMP/outside/x.txt:X", "l:SRC/d:TMP/outside"} << "src" << "DST"
+        << "SRC/d is a symbolic link that leads out of the documentation" << QStringList{"DST/d"};
+    QTest::newRow("link to a directory holding it")
+        << QStringList{"f:SRC/sub/x.txt:X", "l:SRC/sub/up:SRC"} << "src" << "DST"
+        << "SRC/sub/up is a symbolic link to a directory that holds it" << QStringList{"DST/sub/up"};
+    QTest::newRow("link in place of a destination file")
+        << QStringList{"f:SRC/a.txt:A", "f:TMP/victim.txt:V", "l:DST/a.txt:TMP/victim.txt"} << "src" << "DST"
+        << "DST/a.txt: Too many levels of symbolic links" << QStringList();
+    QTest::newRow("link in place of a destination directory")
+        << QStringList{"f:SRC/sub/a.txt:A", "d:TMP/elsewhere", "l:DST/sub:TMP/elsewhere"} << "src" << "DST"
+        << "DST/sub is a symbolic link" << QStringList{"TMP/elsewhere/a.txt"};
+}
+
+void tst_TStpTembraDocsHandler::copyFailure()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, srcdir);
+    QFETCH(QString, destination);
+    QFETCH(QString, message);
+    QFETCH(QStringList, absent);
+
+    Setup s;
+    QVERIFY(prepare(s, entries, QStringLiteral("<srcdir>%1</srcdir>").arg(srcdir), false));
+    if (destination != QLatin1String("-"))
+        s.f.action->setParam(QStringLiteral("tbdocs_destination_path"), s.expand(destination), false);
+    QSignalSpy messages(s.handler, &TStpHandler::exceptionMessage);
+
+    QVERIFY(!s.handler->setup());
+    QCOMPARE(s.handler->status(), STP::StatusFailed);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
+    QCOMPARE(s.handler->lastMessage(), QStringLiteral("Copy failed: %1").arg(s.expand(message)));
+    for (const QString &path : absent)
+        QVERIFY2(!QFileInfo(s.expand(path)).exists() && !QFileInfo(s.expand(path)).isSymLink(),
+                 qPrintable(s.expand(path)));
+    // What the link pointed at is untouched.
+    if (QFile::exists(s.f.path(QStringLiteral("victim.txt"))))
+        QCOMPARE(readText(s.f.path(QStringLiteral("victim.txt"))), QStringLiteral("V"));
+}
+
+void tst_TStpTembraDocsHandler::cancel()
+{
+    Setup s;
+    QVERIFY(prepare(s, QStringList{"f:SRC/1.txt:one", "f:SRC/2.txt:two", "f:SRC/3.txt:three"},
+                    "<srcdir>src</srcdir><filecount>3</filecount>"));
+    TStpManager *manager = s.f.manager;
+    connect(s.handler, &TStpHandler::progressUpdate, manager, [manager] { manager->cancel(); });
+
+    QVERIFY(!s.handler->setup());
+    QCOMPARE(s.handler->status(), STP::StatusFailed);
+    QCOMPARE(s.handler->lastMessage(),
+             QStringLiteral("Copy failed: aborted<br/><br/>You may want to remove any files copied to %1.").arg(s.dst));
+    // The first file stays; the second was opened but nothing was read.
+    QCOMPARE(readText(s.dst + QStringLiteral("/1.txt")), QStringLiteral("one"));
+    QCOMPARE(readText(s.dst + QStringLiteral("/2.txt")), QString());
+    QVERIFY(!QFile::exists(s.dst + QStringLiteral("/3.txt")));
+}
+
+QTEST_MAIN(tst_TStpTembraDocsHandler)
+#include "tst_tstptembradocshandler.moc"

@@ -1,0 +1,228 @@
+#include "tstpgetdestinationpage.h"
+
+#include "kivmessage.h"
+#include "kivutils.h"
+#include "tkivframe.h"
+#include "tkivpluginaction.h"
+#include "tstpmanager.h"
+
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace {
+
+void setTextPolicy(QLabel *label)
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(label->sizePolicy().hasHeightForWidth());
+    label->setSizePolicy(policy);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+}
+
+} // namespace
+
+TStpGetDestinationPage::TStpGetDestinationPage(TKivPluginAction *action)
+    : TKivPluginPage(action, QStringLiteral("StpGetDestinationPage"),
+                     tr("Select destination for {product} {version} {variant}")),
+      m_destination(QString()),
+      m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr)
+{
+    setParam(QStringLiteral("pageTitle"), tr("Select destination for {product} {version} {variant}"), true);
+}
+
+TStpGetDestinationPage::~TStpGetDestinationPage() = default;
+
+QString TStpGetDestinationPage::fill(const QString &text) const
+{
+    return m_manager ? kivSubstituteString(text, m_manager.data(), false) : text;
+}
+
+QString TStpGetDestinationPage::title()
+{
+    return kivFormatString(fill(tr("Select destination for {product} {version} {variant}")), 1);
+}
+
+QString TStpGetDestinationPage::sideBarImageName()
+{
+    return m_manager ? m_manager->sidebarImage() : QString();
+}
+
+bool TStpGetDestinationPage::prepare()
+{
+    setDestination(getDefaultDestination());
+    return true;
+}
+
+bool TStpGetDestinationPage::build(TKivFrame *pParent)
+{
+    TKivPluginPage::build(pParent);
+    m_frame = pParent;
+
+    QVBoxLayout *mainLayout = new QVBoxLayout(pParent);
+    mainLayout->setObjectName(QStringLiteral("mainLayout"));
+    mainLayout->setContentsMargins(6, 6, 6, 6);
+    mainLayout->setSpacing(6);
+
+    m_head = new QLabel(pParent);
+    m_head->setObjectName(QStringLiteral("fpHead"));
+    setTextPolicy(m_head);
+    m_head->setText(fill(tr("Select the directory where you would like to install the {product} documentation.  "
+                            "You must have permission to write to this directory.")));
+    mainLayout->addWidget(m_head);
+
+    QHBoxLayout *selectLayout = new QHBoxLayout();
+    selectLayout->setObjectName(QStringLiteral("selectDestLayout"));
+    selectLayout->setSpacing(6);
+    selectLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->addLayout(selectLayout);
+
+    QVBoxLayout *labels = new QVBoxLayout();
+    labels->setSpacing(0);
+    labels->setContentsMargins(0, 0, 0, 0);
+    QLabel *caption = new QLabel(kivFormatString(fill(tr("Install the {product} {version} {variant} to:")), 1), pParent);
+    labels->addWidget(caption);
+    QLabel *indicator = new QLabel(pParent);
+    indicator->setObjectName(QStringLiteral("destIndicator"));
+    // A path is shown as it is, never read as markup.
+    indicator->setTextFormat(Qt::PlainText);
+    indicator->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    indicator->setText(getDestination());
+    labels->addWidget(indicator);
+    selectLayout->addLayout(labels);
+    selectLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_change = new QPushButton(tr("&Change"), pParent);
+    m_change->setObjectName(QStringLiteral("fpPushButton"));
+    selectLayout->addWidget(m_change);
+
+    m_message = new QLabel(pParent);
+    m_message->setObjectName(QStringLiteral("fpMsg"));
+    setTextPolicy(m_message);
+    mainLayout->addWidget(m_message);
+    mainLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
+
+    connect(this, SIGNAL(newDestination(const QString &)), this, SLOT(validateDestination(const QString &)));
+    connect(this, SIGNAL(newDestination(const QString &)), indicator, SLOT(setText(const QString &)));
+    connect(m_change, SIGNAL(clicked()), this, SLOT(changeDestination()));
+    return true;
+}
+
+bool TStpGetDestinationPage::showing()
+{
+    setDestination(getDefaultDestination());
+    emit newDestination(getDestination());
+    return true;
+}
+
+bool TStpGetDestinationPage::hiding()
+{
+    if (action())
+        action()->setParam(QStringLiteral("tbdocs_destination_path"), getDestination(), false);
+    return true;
+}
+
+void TStpGetDestinationPage::setDestination(const QString &d)
+{
+    m_destination = QDir(d);
+}
+
+QString TStpGetDestinationPage::getDestination()
+{
+    return QDir::toNativeSeparators(m_destination.absolutePath());
+}
+
+void TStpGetDestinationPage::changeDestination()
+{
+    QFileDialog dialog(m_frame, tr("Select writable destination..."), getDestination());
+    dialog.setObjectName(QStringLiteral("getdestination"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString answer = dialog.selectedFiles().value(0);
+    if (answer.isEmpty())
+        return;
+    setDestination(QFileInfo(answer).absoluteFilePath());
+    emit newDestination(getDestination());
+}
+
+bool TStpGetDestinationPage::validateDestination(const QString &d)
+{
+    const long needed = action() ? action()->paramLong(QStringLiteral("tbdocs_src_size")) : 0;
+    long available = 0;
+    // The path goes into rich text: it must read as text.
+    const QString shown = d.toHtmlEscaped();
+
+    bool accepted = false;
+    if (!kivIsDirWritable(d, false)) {
+        showMessage(tr("You do not have permission to write to %1").arg(shown));
+    } else if (!sufficientDiskSpace(d, needed, available)) {
+        showMessage(fill(tr("The path is on a filesystem which does not have enough free space to accommodate the "
+                            "documentation. The filesystem has %2 MB free; %3 MB are required.")
+                             .arg(available)
+                             .arg(needed)));
+    } else {
+        accepted = true;
+        const QDir dir(d);
+        if (dir.exists() && !kivPathsEqual(QDir::cleanPath(dir.absolutePath()), QDir::cleanPath(getProductHelpDir()))
+            && !kivIsDirEmpty(dir)) {
+            showMessage(tr("The directory %1 is not empty.  Select Next if you would like to install to this "
+                           "destination anyway, or Change to choose an alternate destination.")
+                            .arg(shown));
+        } else if (m_message) {
+            m_message->setText(QStringLiteral(""));
+        }
+    }
+
+    if (accepted) {
+        emit enableNext(true);
+        return true;
+    }
+    setDestination(getDefaultDestination());
+    emit enableNext(false);
+    return false;
+}
+
+void TStpGetDestinationPage::showMessage(const QString &message)
+{
+    if (m_message)
+        m_message->setText(QStringLiteral("<font color=red>%1</font>").arg(message));
+}
+
+QString TStpGetDestinationPage::getProductHelpDir()
+{
+    if (!m_manager)
+        return QString();
+    const QDir product(fill(QStringLiteral("/usr/tyr/orvane{version}")));
+    return QDir::toNativeSeparators(product.filePath(QStringLiteral("Help")));
+}
+
+QString TStpGetDestinationPage::getHomeHelpDir()
+{
+    return QDir::toNativeSeparators(QDir(QDir::homePath()).filePath(QStringLiteral("Help")));
+}
+
+QString TStpGetDestinationPage::getDefaultDestination()
+{
+    const QString product = getProductHelpDir();
+    if (product.isNull() || !kivIsDirWritable(product, false)) {
+        qDebug("%s: destination does not exist or is not writable; defaulting to homedir", qPrintable(product));
+        return getHomeHelpDir();
+    }
+    return product;
+}
+
+bool TStpGetDestinationPage::sufficientDiskSpace(const QString &path, long needed, long &available)
+{
+    Q_UNUSED(path);
+    qDebug("kivFileSystemFreeSpace() hack in effect for linux -- fix this!");
+    available = 2000;
+    return needed <= 2000;
+}

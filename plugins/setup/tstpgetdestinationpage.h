@@ -1,0 +1,66 @@
+#ifndef TSTPGETDESTINATIONPAGE_H
+#define TSTPGETDESTINATIONPAGE_H
+
+#include "tkivpluginpage.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class TKivFrame;
+class TKivPluginAction;
+class TStpManager;
+
+// The destination page of the documentation installer
+// ("StpGetDestinationPage"): the user picks the directory the documentation
+// is copied into; the page checks that it is writable, has room and whether
+// it holds files, and leaves the choice in the install action's parameter
+// "tbdocs_destination_path" when it is left.
+class TStpGetDestinationPage : public TKivPluginPage
+{
+    Q_OBJECT
+
+public:
+    // Takes the setup manager from the action's object "SetupManager".
+    explicit TStpGetDestinationPage(TKivPluginAction *action);
+    ~TStpGetDestinationPage() override;
+
+    QString title() override;
+    QString sideBarImageName() override;
+
+    // The destination, absolute, native separators.
+    QString getDestination();
+    virtual QString getProductHelpDir();
+    virtual QString getHomeHelpDir();
+    virtual QString getDefaultDestination();
+    // Sizes in megabytes. Does not measure: 2000 are taken as free.
+    virtual bool sufficientDiskSpace(const QString &path, long needed, long &available);
+
+signals:
+    void newDestination(const QString &d);
+
+public slots:
+    bool prepare() override;
+    bool build(TKivFrame *pParent) override;
+    bool showing() override;
+    bool hiding() override;
+    virtual void setDestination(const QString &d);
+    // The directory dialog "getdestination".
+    virtual void changeDestination();
+    virtual bool validateDestination(const QString &d);
+
+private:
+    QString fill(const QString &text) const;
+    void showMessage(const QString &message);
+
+    TKivFrame *m_frame = nullptr;
+    QLabel *m_head = nullptr;
+    QLabel *m_message = nullptr;
+    QPushButton *m_change = nullptr;
+    QDir m_destination;
+    QPointer<TStpManager> m_manager;
+};
+
+#endif // TSTPGETDESTINATIONPAGE_H

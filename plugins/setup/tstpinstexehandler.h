@@ -1,0 +1,40 @@
+#ifndef TSTPINSTEXEHANDLER_H
+#define TSTPINSTEXEHANDLER_H
+
+#include "tstphandler.h"
+
+#include <QString>
+#include <QStringList>
+
+class TStpProcess;
+
+// The handler of the type "instexe": installs a component by running the
+// installer program named by its "installer" element with the words of its
+// "command_line", judged by the program's exit status. The program runs by
+// its file name along PATH and inherits the installer's environment; a
+// program with a full interface of its own gets the screen.
+class TStpInstExeHandler : public TStpHandler
+{
+    Q_OBJECT
+
+public:
+    TStpInstExeHandler(TKivXmlNode *config, TStpManager *manager);
+    ~TStpInstExeHandler() override;
+
+public slots:
+    bool setup() override;
+    STP::eStatus status() override;
+    bool remove() override;
+    void abort() override;
+    static void enregister();
+    static TStpHandler *create(TStpManager *manager, TKivXmlNode *config);
+
+private:
+    TStpProcess *m_process = nullptr;
+    QString m_installerPath;
+    QString m_installerDir;
+    QString m_commandLine;
+    QStringList m_arguments;
+};
+
+#endif // TSTPINSTEXEHANDLER_H

@@ -1,0 +1,305 @@
+#include "tstpinstrpmhandler.h"
+
+#include "kivutils.h"
+#include "tkivpluginaction.h"
+#include "tstpmanager.h"
+#include "tstpprocess_p.h"
+
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace {
+
+// An output chunk as text, up to its first NUL byte.
+QString chunkText(QByteArray chunk)
+{
+    const int nul = chunk.indexOf('\0');
+    if (nul >= 0)
+        chunk.truncate(nul);
+    return QString::fromLocal8Bit(chunk);
+}
+
+// The options of the command line that choose the tool's root, database
+// and macros, with their values.
+QStringList databaseOptions(const QStringList &words)
+{
+    static const char *const withValue[] = {"--root", "-r", "--dbpath", "--define", "-D", "--rcfile", "--macros"};
+    QStringList options;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString &word = words.at(i);
+        for (const char *option : withValue) {
+            const QLatin1String name(option);
+            if (word == name && i + 1 < words.size()) {
+                options << word << words.at(i + 1);
+                ++i;
+                break;
+            }
+            if (name.size() > 2 && word.startsWith(name + QLatin1Char('='))) {
+                options << word;
+                break;
+            }
+        }
+    }
+    return options;
+}
+
+bool guiApplication()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+TStpInstRpmHandler::TStpInstRpmHandler(TKivXmlNode *config, TStpManager *manager)
+    : TStpHandler(config, manager, "instrpm")
+{
+    m_installerPath = findFile(translatableData(QStringLiteral("installer"), QStringLiteral("")));
+    kivDebug(QStringLiteral("installer: %1").arg(m_installerPath));
+    m_commandLine = translatableData(QStringLiteral("command_line"), QStringLiteral(""));
+    m_arguments = translatableWords(QStringLiteral("command_line"));
+}
+
+TStpInstRpmHandler::~TStpInstRpmHandler() = default;
+
+TStpHandler *TStpInstRpmHandler::create(TStpManager *manager, TKivXmlNode *config)
+{
+    return new TStpInstRpmHandler(config, manager);
+}
+
+void TStpInstRpmHandler::enregister()
+{
+    TStpManager::registerHandlerFactory("instrpm", &TStpInstRpmHandler::create);
+}
+
+bool TStpInstRpmHandler::isSuperUser()
+{
+    if (geteuid() == 0)
+        return true;
+    QMessageBox::critical(nullptr, tr("Setup"), tr("In order to install this package, you need to have super user privilege."),
+                          QMessageBox::Ok);
+    return false;
+}
+
+STP::eStatus TStpInstRpmHandler::status()
+{
+    if (storedStatus() == STP::StatusUnknown) {
+        if (m_installerPath.isEmpty()) {
+            setError(STP::MessageFatal, tr("Could not locate rpm executable (%1).")
+                                            .arg(translatableData(QStringLiteral("installer"), QStringLiteral(""))));
+            setStatus(STP::StatusUnavailable);
+        } else {
+            setStatus(STP::StatusReady);
+        }
+    }
+    return storedStatus();
+}
+
+bool TStpInstRpmHandler::setup()
+{
+    emit progressUpdate(m_position, m_maximum);
+    m_alreadyInstalled = false;
+    m_crashed = false;
+    if (!m_process)
+        m_process = new TStpProcess(this);
+
+    // The located path stays as it is: every run starts the same tool.
+    const QFileInfo installer(m_installerPath);
+    const QString fileName = installer.fileName();
+    m_installerDir = installer.absolutePath();
+
+    QStringList arguments(fileName);
+    arguments += m_arguments;
+
+    const QString from = translatableData(QStringLiteral("install_path"), QString());
+    TKivPluginAction *action = setupManager() ? setupManager()->installAction() : nullptr;
+    const QString to = action ? action->paramString(QStringLiteral("Install_path")) : QString();
+    kivDebug(QStringLiteral("args: %1=%2 ").arg(from, to));
+    if (!from.isEmpty() && !to.isEmpty())
+        arguments.append(QStringLiteral("--relocate=%1=%2").arg(from, to));
+
+    if (guiApplication()) {
+        QGuiApplication::restoreOverrideCursor();
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &TStpInstRpmHandler::readFromStdout,
+            Qt::UniqueConnection);
+    connect(m_process, &QProcess::readyReadStandardError, this, &TStpInstRpmHandler::readFromStderr,
+            Qt::UniqueConnection);
+
+    kivDebug(QStringLiteral("instrpm: running >>>%1<<<").arg(arguments.join(QStringLiteral("---"))));
+    const QString failureText = tr("Could not launch rpm executable (%1).").arg(m_installerDir);
+
+    if (!runTool(TStpProcess::toolEnvironment(), arguments, failureText)) {
+        restoreCursor();
+        return false;
+    }
+
+    emit progressUpdate(m_maximum, m_maximum);
+
+    if (status() == STP::StatusFailed) {
+        // "already installed" counts only when the tool ended by itself
+        // and every package it was given is in its database now: a
+        // transaction of several packages is refused as a whole.
+        if (!m_alreadyInstalled || m_crashed || !packagesInstalled(fileName)) {
+            emit aborted();
+            restoreCursor();
+            return false;
+        }
+    }
+    setStatus(STP::StatusDone);
+    restoreCursor();
+    return true;
+}
+
+bool TStpInstRpmHandler::runTool(const QStringList &environment, const QStringList &arguments,
+                                 const QString &failureText)
+{
+    kivDebug(QStringLiteral("args: %1").arg(arguments.join(QLatin1Char(' '))));
+    kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
+    kivDebug(QStringLiteral("msg: %1").arg(failureText));
+
+    if (!m_process)
+        m_process = new TStpProcess(this);
+    m_process->setProgram(arguments.value(0));
+    m_process->setArguments(arguments.mid(1));
+    m_process->setChildEnvironment(environment);
+    if (arguments.value(0).isEmpty()) {
+        setError(STP::MessageFatal, failureText);
+        return false;
+    }
+    m_process->start(QIODevice::ReadOnly);
+    if (!m_process->waitForStarted()) {
+        setError(STP::MessageFatal, failureText);
+        return false;
+    }
+
+    m_process->waitWhileRunning();
+    readFromStdout();
+    readFromStderr();
+
+    if (m_process->exitStatus() == QProcess::NormalExit) {
+        setStatus(m_process->exitCode() == 0 ? STP::StatusDone : STP::StatusFailed);
+    } else {
+        // Killed or crashed: whatever it printed, nothing is known to be
+        // installed.
+        kivDebug(QStringLiteral("instrpm: %1 ended abnormally").arg(arguments.value(0)));
+        m_crashed = true;
+        setStatus(STP::StatusFailed);
+    }
+    return true;
+}
+
+bool TStpInstRpmHandler::packagesInstalled(const QString &program)
+{
+    QStringList packages;
+    for (const QString &word : qAsConst(m_arguments)) {
+        if (!word.startsWith(QLatin1Char('-')) && word.endsWith(QLatin1String(".rpm")))
+            packages.append(word);
+    }
+    if (packages.isEmpty()) {
+        kivDebug(QStringLiteral("instrpm: \"already installed\" reported, but no package file to check"));
+        return false;
+    }
+    const QStringList options = databaseOptions(m_arguments);
+
+    QByteArray output;
+    if (!runCheck(program,
+                  options + QStringList{QStringLiteral("-qp"), QStringLiteral("--qf"),
+                                        QStringLiteral("%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}\n")}
+                      + packages,
+                  &output))
+        return false;
+    const QStringList names = QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (names.size() != packages.size()) {
+        kivDebug(QStringLiteral("instrpm: the package files name %1 packages, expected %2")
+                     .arg(names.size())
+                     .arg(packages.size()));
+        return false;
+    }
+    if (!runCheck(program, options + QStringList(QStringLiteral("-q")) + names, nullptr))
+        return false;
+    kivDebug(QStringLiteral("instrpm: every package is installed: %1").arg(names.join(QLatin1Char(' '))));
+    return true;
+}
+
+bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arguments, QByteArray *output)
+{
+    kivDebug(QStringLiteral("instrpm: checking >>>%1<<<")
+                 .arg((QStringList(program) + arguments).join(QStringLiteral("---"))));
+    TStpProcess check(nullptr);
+    check.setProgram(program);
+    check.setArguments(arguments);
+    check.setChildEnvironment(TStpProcess::toolEnvironment());
+    if (!program.isEmpty())
+        check.start(QIODevice::ReadOnly);
+    if (program.isEmpty() || !check.waitForStarted()) {
+        kivDebug(QStringLiteral("instrpm: could not start %1 for the check").arg(program));
+        return false;
+    }
+    check.waitWhileRunning();
+    if (output)
+        *output = check.readAllStandardOutput();
+    const bool ok = check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+    if (!ok)
+        kivDebug(QStringLiteral("instrpm: check failed: %1")
+                     .arg(QString::fromLocal8Bit(check.readAllStandardError()).trimmed()));
+    return ok;
+}
+
+bool TStpInstRpmHandler::remove()
+{
+    return false;
+}
+
+void TStpInstRpmHandler::abort()
+{
+}
+
+void TStpInstRpmHandler::readFromStdout()
+{
+    if (!m_process)
+        return;
+    const QString text = chunkText(m_process->readAllStandardOutput());
+    if (text.isEmpty())
+        return;
+    static const QRegularExpression hashRun(QStringLiteral("#{30,}"));
+    static const QRegularExpression hashes(QStringLiteral("#+"));
+    if (!m_hashRunBegun) {
+        const QRegularExpressionMatch match = hashRun.match(text);
+        if (match.hasMatch() && match.capturedStart() == 0) {
+            m_hashRunBegun = true;
+            m_maximum = text.length();
+        }
+        return;
+    }
+    const QRegularExpressionMatch match = hashes.match(text);
+    if (match.hasMatch() && match.capturedStart() == 0) {
+        m_position = qMin(m_position + text.length(), m_maximum);
+        emit progressUpdate(m_position, m_maximum);
+    }
+}
+
+void TStpInstRpmHandler::readFromStderr()
+{
+    if (!m_process)
+        return;
+    const QString text = chunkText(m_process->readAllStandardError());
+    if (text.isEmpty())
+        return;
+    if (text.contains(QLatin1String("already installed")))
+        m_alreadyInstalled = true;
+    if (uiStyle() == UiStyleFull)
+        setError(STP::MessageInfo, text);
+    kivDebug(QStringLiteral("Install Error: %1").arg(text));
+}
+
+void TStpInstRpmHandler::restoreCursor()
+{
+    if (guiApplication())
+        QGuiApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,61 @@
+#ifndef TSTPINSTRPMHANDLER_H
+#define TSTPINSTRPMHANDLER_H
+
+#include "tstphandler.h"
+
+#include <QString>
+#include <QStringList>
+
+class TStpProcess;
+
+// The handler of the type "instrpm": installs a component with the package
+// tool named by its "installer" element and the words of its
+// "command_line", relocating the package when both the component's
+// "install_path" and the install action's "Install_path" are set. The tool
+// runs by its file name along PATH, with nothing of the installer's
+// environment but LD_LIBRARY_PATH; its hash marks become progress and its
+// error output handler messages.
+class TStpInstRpmHandler : public TStpHandler
+{
+    Q_OBJECT
+
+public:
+    TStpInstRpmHandler(TKivXmlNode *config, TStpManager *manager);
+    ~TStpInstRpmHandler() override;
+
+public slots:
+    bool setup() override;
+    STP::eStatus status() override;
+    bool remove() override;
+    void abort() override;
+    static void enregister();
+    static TStpHandler *create(TStpManager *manager, TKivXmlNode *config);
+    void readFromStdout();
+    void readFromStderr();
+
+public:
+    // True for the super-user; else, after a critical message box, false.
+    static bool isSuperUser();
+
+private:
+    // Starts the tool and waits for it; false when it could not start.
+    bool runTool(const QStringList &environment, const QStringList &arguments, const QString &failureText);
+    // Whether every package file the command line names is installed, by
+    // the same tool and database options.
+    bool packagesInstalled(const QString &program);
+    bool runCheck(const QString &program, const QStringList &arguments, QByteArray *output);
+    void restoreCursor();
+
+    TStpProcess *m_process = nullptr;
+    QString m_installerPath;
+    QString m_installerDir;
+    QString m_commandLine;
+    QStringList m_arguments;
+    bool m_alreadyInstalled = false;
+    bool m_crashed = false;
+    int m_maximum = 100;
+    int m_position = 0;
+    bool m_hashRunBegun = false;
+};
+
+#endif // TSTPINSTRPMHANDLER_H

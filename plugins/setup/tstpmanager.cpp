@@ -1,0 +1,629 @@
+#include "tstpmanager.h"
+
+#include "kivutils.h"
+#include "stpscripttypes.h"
+#include "tkivdynamicuimanager.h"
+#include "tkivfile.h"
+#include "tkivxmlnode.h"
+#include "tstphandler.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTextStream>
+
+QMap<QString, STP::pfnHandlerFactory> *TStpManager::spHandlerFactoryMap = nullptr;
+
+namespace {
+
+// Set by the first background() call of the process.
+bool sBackgroundCalled = false;
+
+// A present element's text: empty, never null, when it holds none.
+QString presentText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// Every node of the tree under root, root included.
+void collectTree(TKivXmlNode *root, QList<TKivXmlNode *> &nodes)
+{
+    if (!root || root->isNull())
+        return;
+    nodes.append(root);
+    const TKivXmlNodeIterator end = root->endChildren();
+    for (TKivXmlNodeIterator it = root->children(QString(), TKivDomFilter::null()); it != end; ++it)
+        collectTree(*it, nodes);
+}
+
+// Nodes do not own their children: free the whole tree.
+void freeTree(TKivXmlNode *root)
+{
+    QList<TKivXmlNode *> nodes;
+    collectTree(root, nodes);
+    qDeleteAll(nodes);
+}
+
+bool isFailure(TStpManager::eInstallResult result)
+{
+    return result == TStpManager::InstallFailed || result == TStpManager::InstallStopRun;
+}
+
+} // namespace
+
+TStpManager::TStpManager(TKivPluginAction *action)
+    : TKivPluginBase(static_cast<TKivPluginBase *>(action), "SetupManager"),
+      m_rootPath(kivAppPath()),
+      m_installAction(action),
+      m_configName(QStringLiteral("setup.xml"))
+{
+    // Scripts make managers on the process's engine and call its slots.
+    static const bool registered = [] {
+        stpRegisterScriptTypes(TKivDynamicUiManager::defaultUiManager()->engine());
+        return true;
+    }();
+    Q_UNUSED(registered);
+    setDefaultBrowsePath(QString());
+    setBrowseValidator(nullptr);
+}
+
+TStpManager::~TStpManager()
+{
+    // The handlers point into the configuration: they go first.
+    cleanHandlerList();
+    clearDependencyMaps();
+    freeDocuments();
+}
+
+QMap<QString, STP::pfnHandlerFactory> *TStpManager::handlerFactoryMap()
+{
+    if (!spHandlerFactoryMap)
+        spHandlerFactoryMap = new QMap<QString, STP::pfnHandlerFactory>();
+    return spHandlerFactoryMap;
+}
+
+void TStpManager::registerHandlerFactory(const char *name, STP::pfnHandlerFactory factory)
+{
+    if (!name)
+        return;
+    const QString type = QString::fromUtf8(name);
+    handlerFactoryMap()->insert(type, factory);
+    kivDebug(QStringLiteral("TStpManager registered handler factory: %1, %2")
+                 .arg(type)
+                 .arg(qulonglong(reinterpret_cast<quintptr>(factory))));
+}
+
+void TStpManager::setParameter(const QString &name, const QString &def)
+{
+    const QString text = m_configuration ? m_configuration->child(name, TKivDomFilter::null(), 0)->data() : QString();
+    if (text.isEmpty() && !def.isNull())
+        setParam(name, def, false);
+    else
+        setParam(name, text, false);
+}
+
+void TStpManager::setParameters()
+{
+    static const char *const names[] = {"title", "product", "version", "variant",
+                                        "osversion", "sidebar", "root", "display_status"};
+    for (const char *name : names) {
+        const QString key = QString::fromLatin1(name);
+        setParameter(key, key == QLatin1String("variant") ? QStringLiteral("") : QString());
+    }
+}
+
+void TStpManager::cleanHandlerList()
+{
+    const TStpHandlerList handlers = m_handlers;
+    m_handlers.clear();
+    qDeleteAll(handlers);
+    m_optionalCount = 0;
+}
+
+TKivXmlNode *TStpManager::localizedChild(TKivXmlNode *node, const QString &name)
+{
+    if (!node || node->isNull())
+        return TKivXmlNode::nullNode();
+    TKivXmlNode *locale =
+        node->child(QStringLiteral("locale"), TKivDomFilter(QStringLiteral("name=%1").arg(kivLanguageCode())), 0);
+    if (!locale->isNull()) {
+        TKivXmlNode *child = locale->child(name, TKivDomFilter::null(), 0);
+        if (!child->isNull())
+            return child;
+    }
+    return node->child(name, TKivDomFilter::null(), 0);
+}
+
+int TStpManager::handlerCount()
+{
+    return m_handlers.size();
+}
+
+QStringList TStpManager::handlersPageList()
+{
+    QStringList pages;
+    for (TStpHandler *h : qAsConst(m_handlers))
+        pages += h->pageList();
+    return pages;
+}
+
+TStpHandler *TStpManager::handler(int index)
+{
+    return index >= 0 && index < m_handlers.size() ? m_handlers.at(index) : nullptr;
+}
+
+TStpManager::eInstallResult TStpManager::runHandler(TStpHandler *h)
+{
+    if (!h || !h->isScheduled() || h->status() == STP::StatusDone)
+        return InstallNotRun;
+
+    connect(h, SIGNAL(progressUpdate(int, int)), this, SIGNAL(progressUpdate(int, int)));
+    connect(h, SIGNAL(progressMessage(const QString &)), this, SIGNAL(progressMessage(const QString &)));
+    connect(h, SIGNAL(background(bool)), this, SLOT(background(bool)));
+    connect(h, SIGNAL(stateChange(STP::eStatus, TStpHandler *)), this,
+            SIGNAL(stateChange(STP::eStatus, TStpHandler *)));
+    connect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
+            SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)));
+    connect(h, SIGNAL(enableCancel(bool)), this, SIGNAL(enableCancel(bool)));
+
+    h->setStatus(STP::StatusInstalling);
+    emit enableCancel(false);
+
+    eInstallResult result;
+    if (h->setup()) {
+        kivDebug(QStringLiteral("@@@@ Setup succeeded for handler %1").arg(h->displayName()));
+        result = InstallSucceeded;
+    } else {
+        kivDebug(QStringLiteral("@@@@ Setup failed for handler %1").arg(h->displayName()));
+        result = h->short_circuit() ? InstallStopRun : InstallFailed;
+    }
+
+    disconnect(h, SIGNAL(progressUpdate(int, int)), this, SIGNAL(progressUpdate(int, int)));
+    disconnect(h, SIGNAL(progressMessage(const QString &)), this, SIGNAL(progressMessage(const QString &)));
+    disconnect(h, SIGNAL(background(bool)), this, SLOT(background(bool)));
+    disconnect(h, SIGNAL(stateChange(STP::eStatus, TStpHandler *)), this,
+               SIGNAL(stateChange(STP::eStatus, TStpHandler *)));
+    disconnect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
+               SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)));
+    disconnect(h, SIGNAL(enableCancel(bool)), this, SIGNAL(enableCancel(bool)));
+    return result;
+}
+
+bool TStpManager::cancelling()
+{
+    return m_cancelling;
+}
+
+void TStpManager::setConfiguration(TKivXmlNode *node)
+{
+    // A tree read earlier stays until the manager goes: node may lie in it.
+    m_configuration = node && !node->isNull() ? node : nullptr;
+    rebuildHandlerList();
+}
+
+void TStpManager::setTranslationList(const QStringList &sl)
+{
+    m_translationList = sl;
+}
+
+QStringList TStpManager::translationList()
+{
+    return m_translationList;
+}
+
+QString TStpManager::rootPath()
+{
+    return m_rootPath;
+}
+
+TKivXmlNode *TStpManager::configuration()
+{
+    return m_configuration;
+}
+
+QString TStpManager::paramName()
+{
+    return QStringLiteral("/%1").arg(QStringLiteral("StpManager"));
+}
+
+TKivPluginManager *TStpManager::manager()
+{
+    return nullptr;
+}
+
+QString TStpManager::pageString(const QString &page, const QString &name, const QString &def)
+{
+    if (!m_configuration)
+        return def;
+    TKivXmlNode *element = m_configuration->child(page, TKivDomFilter::null(), 0);
+    if (element->isNull())
+        return def;
+    return localizedString(element, name, def);
+}
+
+QString TStpManager::localizedString(TKivXmlNode *node, const QString &name, const QString &def)
+{
+    TKivXmlNode *child = localizedChild(node, name);
+    if (child->isNull())
+        return def;
+    return presentText(kivSubstituteXml(presentText(child->data()), node, this, false));
+}
+
+QString TStpManager::configurationString(TKivXmlNode *node, const QString &name, const QString &def)
+{
+    if (!node || node->isNull())
+        return def;
+    TKivXmlNode *child = node->child(name, TKivDomFilter::null(), 0);
+    if (child->isNull())
+        return def;
+    return presentText(kivSubstituteXml(presentText(child->data()), node, this, false));
+}
+
+int TStpManager::optionalCount()
+{
+    return m_optionalCount;
+}
+
+QString TStpManager::sidebarImage()
+{
+    const QString text = kivSubstChildDataXml(QStringLiteral("sidebar"), m_configuration, this);
+    if (text.startsWith(QLatin1String("PNG:")))
+        return text;
+
+    const QString s = paramString(QStringLiteral("sidebar"));
+    QString r = paramString(QStringLiteral("root"));
+    if (s.isEmpty())
+        return QString();
+    if (r.isEmpty())
+        r = m_rootPath;
+    if (QFileInfo::exists(s))
+        return s;
+    const QDir appDir(TKivFile::appPath());
+    if (!r.isEmpty()) {
+        QString p = QDir(r).absoluteFilePath(s);
+        if (QFileInfo::exists(p))
+            return p;
+        p = QDir(appDir.absoluteFilePath(r)).absoluteFilePath(s);
+        if (QFileInfo::exists(p))
+            return p;
+        return s;
+    }
+    return appDir.absoluteFilePath(s);
+}
+
+bool TStpManager::hasConfig()
+{
+    return m_configuration != nullptr;
+}
+
+bool TStpManager::configHasChild(const QString &name)
+{
+    if (!m_configuration)
+        return false;
+    return !m_configuration->child(name, TKivDomFilter::null(), 0)->isNull();
+}
+
+void TStpManager::setDefaultBrowsePath(const QString &path)
+{
+    setParam(QStringLiteral("browsepath"), path, false);
+}
+
+void TStpManager::setBrowseValidator(TStpBrowseValidator *pbv)
+{
+    setPointer(QStringLiteral("browsevalidator"), pbv);
+}
+
+QString TStpManager::browsePath()
+{
+    return paramString(QStringLiteral("browsepath"));
+}
+
+void TStpManager::setInstallAction(TKivPluginAction *pia)
+{
+    m_installAction = pia;
+}
+
+TKivPluginAction *TStpManager::installAction()
+{
+    return m_installAction;
+}
+
+TKivAuthenticator *TStpManager::authenticator()
+{
+    return m_authenticator;
+}
+
+void TStpManager::writeInstallToken()
+{
+    const QString product = paramString(QStringLiteral("product"));
+    const QString version = paramString(QStringLiteral("version"));
+    // The product names the store's file: it must not lead elsewhere.
+    QString application = product;
+    application.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(0), QLatin1Char('_'));
+    QSettings settings(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("Brevicor"), application);
+    const QString key = QStringLiteral("/%1/Setup/LastInstalled").arg(version);
+    const QString value = QString::number(quint32(QDateTime::currentSecsSinceEpoch()));
+    kivDebug(QStringLiteral("Writing LastInstalled token: %1 to %2").arg(value, key));
+    settings.setValue(key, value);
+}
+
+void TStpManager::clearDependencyMaps()
+{
+    qDeleteAll(m_providers);
+    m_providers.clear();
+    qDeleteAll(m_requirers);
+    m_requirers.clear();
+}
+
+void TStpManager::setConfigName(const QString &name)
+{
+    m_configName = name;
+}
+
+QString TStpManager::configName()
+{
+    return m_configName;
+}
+
+QString TStpManager::configPath()
+{
+    return m_configPath;
+}
+
+TStpManager::eInstallResult TStpManager::start()
+{
+    const TStpHandlerList handlers = m_handlers;
+    for (TStpHandler *h : handlers)
+        h->prepare();
+
+    int products = 0;
+    int productsDone = 0;
+    int failedAtStart = 0;
+    int progressTotal = 0;
+    eInstallResult last = InstallSucceeded;
+    bool success = true;
+
+    for (TStpHandler *h : handlers) {
+        connect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
+                SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)));
+        const STP::eStatus s = h->status();
+        if (h->isScheduled())
+            emit stateChange(s, h);
+        bool stop = false;
+        if (h->runImmediately()) {
+            last = runHandler(h);
+            if (isFailure(last)) {
+                kivDebug(QStringLiteral("Setup Manager: start: Setup failed for immediate handler %1")
+                             .arg(h->displayName()));
+                success = false;
+                if (last == InstallStopRun) {
+                    kivDebug(QStringLiteral("Setup Manager start: short circuit immediate handler"));
+                    stop = true;
+                }
+            }
+        }
+        if (!stop) {
+            if (h->role() == TStpHandler::RoleProduct) {
+                ++products;
+                if (s == STP::StatusDone)
+                    ++productsDone;
+            }
+            if (s == STP::StatusFailed) {
+                // Nothing of the product is installed after this: no record.
+                kivDebug(QStringLiteral("Setup Manager: start: handler %1 had failed before the run")
+                             .arg(h->displayName()));
+                ++failedAtStart;
+                success = false;
+            } else if (s != STP::StatusDone) {
+                progressTotal += h->estimatedProgressMax();
+            }
+        }
+        disconnect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
+                   SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)));
+        if (stop)
+            break;
+    }
+
+    emit progressUpdate(0, progressTotal);
+
+    if (productsDone != products && failedAtStart == 0) {
+        for (TStpHandler *h : handlers) {
+            if (last == InstallStopRun)
+                break;
+            if (h->runImmediately())
+                continue;
+            if (h->isSelected())
+                last = runHandler(h);
+            // A component passed over (not scheduled, or installed already)
+            // is no failure.
+            if (isFailure(last)) {
+                kivDebug(QStringLiteral("Setup Manager: start: Setup failed for handler %1").arg(h->displayName()));
+                success = false;
+                if (last == InstallStopRun) {
+                    kivDebug(QStringLiteral("Setup Manager: start: short circuit handler"));
+                    break;
+                }
+            }
+        }
+    }
+
+    for (TStpHandler *h : handlers)
+        h->cleanUp();
+
+    if (success)
+        writeInstallToken();
+
+    kivDebug(QStringLiteral("Setup Manager: start: returning %1").arg(success ? 1 : 0));
+    return success ? InstallSucceeded : InstallFailed;
+}
+
+void TStpManager::abort()
+{
+}
+
+void TStpManager::setNeedReboot()
+{
+    m_needReboot = true;
+}
+
+bool TStpManager::needReboot()
+{
+    return m_needReboot;
+}
+
+void TStpManager::background(bool enable)
+{
+    if (sBackgroundCalled && enable == m_backgrounded)
+        return;
+    sBackgroundCalled = true;
+    m_backgrounded = enable;
+    emit sigBackground(enable);
+}
+
+void TStpManager::setRootPath(const QString &path)
+{
+    m_rootPath = path;
+}
+
+void TStpManager::rebuildHandlerList()
+{
+    cleanHandlerList();
+    clearDependencyMaps();
+    if (!m_configuration)
+        return;
+
+    const TKivXmlNodeIterator end = m_configuration->endChildren();
+    for (TKivXmlNodeIterator it = m_configuration->children(QStringLiteral("component"), TKivDomFilter::null());
+         it != end; ++it) {
+        TKivXmlNode *component = *it;
+        TKivXmlNode *handlerNode = component->child(QStringLiteral("handler"), TKivDomFilter::null(), 0);
+        const QString type = handlerNode->isNull() ? QStringLiteral("default") : presentText(handlerNode->data());
+
+        const QString architectures = component->platformChildData(QStringLiteral("cpu_architecture"));
+        if (!architectures.isEmpty() && !kivMatchSystem(architectures))
+            continue;
+
+        kivDebug(QStringLiteral("instantiating handler: %1 for %2")
+                     .arg(type, component->platformChildData(QStringLiteral("display_name"))));
+        const STP::pfnHandlerFactory factory = handlerFactoryMap()->value(type, nullptr);
+        if (!factory)
+            continue;
+        TStpHandler *h = factory(this, component);
+        if (!h)
+            continue;
+        kivDebug(QStringLiteral("adding handler: %1 to fHandlerList").arg(h->componentName()));
+        m_handlers.append(h);
+        if (h->isOptional())
+            ++m_optionalCount;
+
+        const QStringList provided = h->provides();
+        kivDebug(QStringLiteral("  %1 provides (%2)").arg(h->componentName(), provided.join(QLatin1Char(','))));
+        for (const QString &feature : provided)
+            addProvider(feature, h);
+        const QStringList required = h->requires();
+        kivDebug(QStringLiteral("  %1 requires (%2)").arg(h->componentName(), required.join(QLatin1Char(','))));
+        for (const QString &feature : required)
+            addRequirer(feature, h);
+    }
+
+    updateHandlerStates();
+}
+
+void TStpManager::cancel()
+{
+    m_cancelling = true;
+}
+
+bool TStpManager::loadConfig(TKivPluginBase *client, const QStringList &searchpath)
+{
+    Q_UNUSED(client);
+    if (m_configuration)
+        return true;
+    const QStringList list = searchpath.isEmpty() ? QStringLiteral(":/;@/;./").split(QLatin1Char(';')) : searchpath;
+    QString found;
+    const QByteArray bytes = kivLoadResource(m_configName, list, &found);
+    m_configPath = found;
+    if (!bytes.isEmpty()) {
+        const QString file = found.endsWith(QLatin1Char('/')) ? found + m_configName
+                                                               : QStringLiteral("%1/%2").arg(found, m_configName);
+        m_configuration = readConfiguration(bytes, file);
+    }
+    rebuildHandlerList();
+    return true;
+}
+
+void TStpManager::updateHandlerStates()
+{
+    int changed;
+    do {
+        changed = 0;
+        const TStpHandlerList handlers = m_handlers;
+        for (TStpHandler *h : handlers) {
+            if (h->updateState())
+                ++changed;
+        }
+    } while (changed > 0);
+}
+
+TStpHandlerList TStpManager::listRequirersForFeature(const QString &feature)
+{
+    const TStpHandlerList *list = m_requirers.value(feature, nullptr);
+    return list ? *list : TStpHandlerList();
+}
+
+TStpHandlerList TStpManager::listProvidersForFeature(const QString &feature)
+{
+    const TStpHandlerList *list = m_providers.value(feature, nullptr);
+    return list ? *list : TStpHandlerList();
+}
+
+void TStpManager::addProvider(const QString &name, TStpHandler *handler)
+{
+    TStpHandlerList *&list = m_providers[name];
+    if (!list)
+        list = new TStpHandlerList();
+    list->append(handler);
+}
+
+void TStpManager::addRequirer(const QString &name, TStpHandler *handler)
+{
+    TStpHandlerList *&list = m_requirers[name];
+    if (!list)
+        list = new TStpHandlerList();
+    list->append(handler);
+}
+
+TKivXmlNode *TStpManager::readConfiguration(const QByteArray &bytes, const QString &file)
+{
+    TKivXmlNode *document = new TKivXmlNode(nullptr);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QTextStream stream(&buffer);
+    if (!document->read(stream)) {
+        kivDebug(QStringLiteral("Setup configuration %1 not used: it is not well-formed XML").arg(file));
+        delete document;
+        return nullptr;
+    }
+    // A plain node detaches its first child whatever its name.
+    TKivXmlNode *root = document->detach(QStringLiteral("setup"), TKivDomFilter::null());
+    if (root->isNull() || root->name() != QLatin1String("setup")) {
+        kivDebug(QStringLiteral("Setup configuration %1 not used: its root element is not \"setup\"").arg(file));
+        freeTree(root);
+        freeTree(document);
+        return nullptr;
+    }
+    m_documents.append(document);
+    m_documents.append(root);
+    return root;
+}
+
+void TStpManager::freeDocuments()
+{
+    for (TKivXmlNode *document : qAsConst(m_documents))
+        freeTree(document);
+    m_documents.clear();
+    m_configuration = nullptr;
+}

@@ -1,0 +1,326 @@
+#include "tstptembradocshandler.h"
+
+#include "kivutils.h"
+#include "tkivfile.h"
+#include "tkivpluginaction.h"
+#include "tkivxmlnode.h"
+#include "tstpgetdestinationpage.h"
+#include "tstpmanager.h"
+#include "tstptembradocsintropage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const qint64 kChunkSize = 1048576;
+
+// One buffer for every copy: only one copy runs at a time.
+char sCopyBuffer[kChunkSize];
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool sameDirectory(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+} // namespace
+
+TStpTembraDocsHandler::TStpTembraDocsHandler(TKivXmlNode *config, TStpManager *manager)
+    : TStpHandler(config, manager, "tbdocsinstaller")
+{
+    createPages();
+    m_sourceDir = getSrcDir();
+    TKivPluginAction *action = manager ? manager->installAction() : nullptr;
+    const unsigned int size = getSrcSize(m_sourceDir);
+    if (action)
+        action->setParam(QStringLiteral("tbdocs_src_size"), long(size), false);
+    m_fileCount = getSrcFileCount(m_sourceDir);
+}
+
+TStpTembraDocsHandler::~TStpTembraDocsHandler() = default;
+
+TStpHandler *TStpTembraDocsHandler::create(TStpManager *manager, TKivXmlNode *config)
+{
+    return new TStpTembraDocsHandler(config, manager);
+}
+
+void TStpTembraDocsHandler::enregister()
+{
+    TStpManager::registerHandlerFactory("tbdocsinstaller", &TStpTembraDocsHandler::create);
+}
+
+void TStpTembraDocsHandler::createPages()
+{
+    TKivPluginAction *action = setupManager() ? setupManager()->installAction() : nullptr;
+    if (!action) {
+        kivDebug(QStringLiteral("tbdocsinstaller: no install action for the documentation pages"));
+        return;
+    }
+    addPage(action, new TStpTembraDocsIntroPage(action));
+    addPage(action, new TStpGetDestinationPage(action));
+}
+
+QString TStpTembraDocsHandler::getSrcDir()
+{
+    QString text = config()->child(QStringLiteral("srcdir"), TKivDomFilter::null(), 0)->data();
+    if (text.isEmpty())
+        text = QStringLiteral("Help");
+    text = findFile(text);
+    text = QDir(text).absolutePath();
+    if (sameDirectory(text, TKivFile::appPath()))
+        return QString();
+    return text;
+}
+
+QString TStpTembraDocsHandler::getDstDir()
+{
+    TKivPluginAction *action = setupManager() ? setupManager()->installAction() : nullptr;
+    return action ? action->paramString(QStringLiteral("tbdocs_destination_path")) : QString();
+}
+
+void TStpTembraDocsHandler::saveDstDir()
+{
+}
+
+unsigned int TStpTembraDocsHandler::getSrcSize(const QString &dir)
+{
+    Q_UNUSED(dir);
+    return elementNumber("getSrcSize", QStringLiteral("size"), 500);
+}
+
+unsigned int TStpTembraDocsHandler::getSrcFileCount(const QString &dir)
+{
+    Q_UNUSED(dir);
+    return elementNumber("getSrcFileCount", QStringLiteral("filecount"), 10000);
+}
+
+unsigned int TStpTembraDocsHandler::elementNumber(const char *reader, const QString &element, unsigned int def)
+{
+    const QString text = config()->child(element, TKivDomFilter::null(), 0)->data();
+    if (text.isEmpty()) {
+        kivDebug(QStringLiteral("%1(): no \"%2\" tag found in config file; defaulting to %3")
+                     .arg(QLatin1String(reader), element)
+                     .arg(def));
+        return def;
+    }
+    bool ok = false;
+    const unsigned int value = text.trimmed().toUInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+void TStpTembraDocsHandler::setErrorString(const QString &error)
+{
+    m_errorString = error;
+}
+
+QString TStpTembraDocsHandler::errorString() const
+{
+    return m_errorString;
+}
+
+bool TStpTembraDocsHandler::setup()
+{
+    emit background(false);
+    emit enableCancel(true);
+    m_destinationDir = getDstDir();
+
+    bool copied = false;
+    if (m_destinationDir.isEmpty())
+        setErrorString(tr("no destination directory was chosen"));
+    else
+        copied = copyDir(m_sourceDir, m_destinationDir);
+
+    if (copied) {
+        setStatus(STP::StatusDone);
+        return true;
+    }
+    setError(STP::MessageFatal, tr("Copy failed: %1").arg(errorString()));
+    setStatus(STP::StatusFailed);
+    return false;
+}
+
+bool TStpTembraDocsHandler::remove()
+{
+    return false;
+}
+
+void TStpTembraDocsHandler::abort()
+{
+}
+
+bool TStpTembraDocsHandler::copyDir(const QString &src, const QString &dst)
+{
+    if (!m_treeRoot.isEmpty())
+        return copyTree(src, dst, false);
+
+    // A null source would be the working directory.
+    if (src.isEmpty()) {
+        setErrorString(tr("no documentation directory was found"));
+        return false;
+    }
+    const QFileInfo source(src);
+    if (!source.isDir()) {
+        setErrorString(tr("%1 is not a directory").arg(src));
+        return false;
+    }
+    m_treeRoot = source.canonicalFilePath();
+    const bool copied = copyTree(src, dst, true);
+    m_treeRoot.clear();
+    m_copying.clear();
+    return copied;
+}
+
+bool TStpTembraDocsHandler::copyTree(const QString &src, const QString &dst, bool top)
+{
+    const QFileInfo target(dst);
+    // The chosen destination may be a link; a link in place of a directory
+    // of the tree would send the copy elsewhere.
+    if (!top && target.isSymLink()) {
+        setErrorString(tr("%1 is a symbolic link").arg(dst));
+        return false;
+    }
+    if (!target.exists())
+        QDir().mkdir(dst);
+
+    const QString canonical = QFileInfo(src).canonicalFilePath();
+    m_copying.append(canonical);
+    const QFileInfoList entries =
+        QDir(src).entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    bool copied = true;
+    for (const QFileInfo &entry : entries) {
+        const QString sourcePath = entry.filePath();
+        const QString targetPath = QDir(dst).filePath(entry.fileName());
+        if (entry.isSymLink()) {
+            const QString resolved = entry.canonicalFilePath();
+            if (resolved.isEmpty()) {
+                kivDebug(QStringLiteral("tbdocsinstaller: %1 leads nowhere; not copied").arg(sourcePath));
+                continue;
+            }
+            if (!insideTree(resolved)) {
+                setErrorString(tr("%1 is a symbolic link that leads out of the documentation").arg(sourcePath));
+                copied = false;
+                break;
+            }
+            if (entry.isDir() && m_copying.contains(resolved)) {
+                setErrorString(tr("%1 is a symbolic link to a directory that holds it").arg(sourcePath));
+                copied = false;
+                break;
+            }
+        }
+        copied = entry.isDir() ? copyTree(sourcePath, targetPath, false) : copyFile(sourcePath, targetPath);
+        if (!copied)
+            break;
+    }
+    m_copying.removeLast();
+    return copied;
+}
+
+bool TStpTembraDocsHandler::insideTree(const QString &canonicalPath) const
+{
+    return canonicalPath == m_treeRoot || canonicalPath.startsWith(m_treeRoot + QLatin1Char('/'))
+        || m_treeRoot == QLatin1String("/");
+}
+
+bool TStpTembraDocsHandler::copyFile(const QString &src, const QString &dst)
+{
+    const QByteArray srcName = QFile::encodeName(src);
+    const QByteArray dstName = QFile::encodeName(dst);
+
+    // Examined before it is opened: opening a pipe or a device can block
+    // or act on it.
+    struct stat info;
+    if (::lstat(srcName.constData(), &info) != 0) {
+        setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
+        return false;
+    }
+    QByteArray openName = srcName;
+    if (S_ISLNK(info.st_mode)) {
+        const QString resolved = QFileInfo(src).canonicalFilePath();
+        const QString root = m_treeRoot.isEmpty() ? QFileInfo(src).absoluteDir().canonicalPath() : m_treeRoot;
+        const bool inside = !resolved.isEmpty()
+            && (resolved.startsWith(root + QLatin1Char('/')) || root == QLatin1String("/"));
+        if (!inside) {
+            setErrorString(tr("%1 is a symbolic link that leads out of the documentation").arg(src));
+            return false;
+        }
+        openName = QFile::encodeName(resolved);
+        if (::lstat(openName.constData(), &info) != 0) {
+            setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
+            return false;
+        }
+    }
+    if (!S_ISREG(info.st_mode)) {
+        setErrorString(tr("%1 is not a regular file").arg(src));
+        return false;
+    }
+
+    const int in = ::open(openName.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
+        return false;
+    }
+    // It may have been replaced since it was examined.
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        setErrorString(tr("%1 is not a regular file").arg(src));
+        return false;
+    }
+    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+    QFile source;
+    source.open(in, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+
+    const int out = ::open(dstName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(errno)));
+        return false;
+    }
+    QFile target;
+    // Unbuffered: a write error shows at the write that met it.
+    target.open(out, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+
+    const QString destination = m_destinationDir.isEmpty() ? dst : m_destinationDir;
+    for (;;) {
+        if (source.atEnd())
+            break;
+        if (setupManager() && setupManager()->cancelling()) {
+            setErrorString(tr("aborted\n\nYou may want to remove any files copied to %1.").arg(destination));
+            return false;
+        }
+        const qint64 count = source.read(sCopyBuffer, kChunkSize);
+        if (count < 0) {
+            setErrorString(QStringLiteral("%1: %2").arg(src, source.errorString()));
+            return false;
+        }
+        if (count == 0)
+            break; // it became shorter while it was copied
+        qint64 written = 0;
+        while (written < count) {
+            const qint64 n = target.write(sCopyBuffer + written, count - written);
+            if (n < 0) {
+                setErrorString(QStringLiteral("%1: %2").arg(dst, target.errorString()));
+                return false;
+            }
+            written += n;
+        }
+    }
+    source.close();
+    target.close();
+    ++m_copiedFiles;
+    if (m_copiedFiles > m_fileCount)
+        m_fileCount = m_copiedFiles;
+    emit progressUpdate(int(qMin<quint64>(m_copiedFiles, INT_MAX)), int(qMin<quint64>(m_fileCount, INT_MAX)));
+    return true;
+}

@@ -1,0 +1,76 @@
+#include "tstptembradocsintropage.h"
+
+#include "kivmessage.h"
+#include "tkivframe.h"
+#include "tkivpluginaction.h"
+#include "tstpmanager.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+TStpTembraDocsIntroPage::TStpTembraDocsIntroPage(TKivPluginAction *action)
+    : TKivPluginPage(action, QStringLiteral("StpTembraDocsIntroPage"), tr("{product} {version} {variant} Installer")),
+      m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr)
+{
+    setParam(QStringLiteral("pageTitle"), tr("{product} {version} {variant} Installer"), true);
+}
+
+TStpTembraDocsIntroPage::~TStpTembraDocsIntroPage() = default;
+
+QString TStpTembraDocsIntroPage::fill(const QString &text) const
+{
+    return m_manager ? kivSubstituteString(text, m_manager.data(), false) : text;
+}
+
+QString TStpTembraDocsIntroPage::title()
+{
+    return kivFormatString(fill(tr("{product} {version} {variant} Installer")), 1);
+}
+
+QString TStpTembraDocsIntroPage::sideBarImageName()
+{
+    return m_manager ? m_manager->sidebarImage() : QString();
+}
+
+bool TStpTembraDocsIntroPage::prepare()
+{
+    return true;
+}
+
+bool TStpTembraDocsIntroPage::build(TKivFrame *pParent)
+{
+    TKivPluginPage::build(pParent);
+    QVBoxLayout *layout = new QVBoxLayout(pParent);
+    layout->setObjectName(QStringLiteral("mainLayout"));
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+
+    m_head = new QLabel(pParent);
+    m_head->setObjectName(QStringLiteral("fpHead"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(m_head->sizePolicy().hasHeightForWidth());
+    m_head->setSizePolicy(policy);
+    m_head->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_head->setWordWrap(true);
+    m_head->setText(
+        fill(tr("Welcome to the {product} {version} {variant} installer.<p>This utility will guide you through the "
+                "process of installing your documentation. If you choose to not install the documentation, you can "
+                "read it directly off this DVD. <p>For further details, please refer to the installation guide, "
+                "provided as a PDF file, on the {product} {version} installation DVD.<p>Click Next to install the "
+                "{product} {version} {variant}.")));
+    layout->addWidget(m_head);
+    return true;
+}
+
+bool TStpTembraDocsIntroPage::shown()
+{
+    emit background(false);
+    emit enableBack(false);
+    emit enableNext(true);
+    return true;
+}
+
+bool TStpTembraDocsIntroPage::hiding()
+{
+    return true;
+}

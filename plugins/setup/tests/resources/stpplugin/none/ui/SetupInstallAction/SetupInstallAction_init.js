@@ -1,0 +1,2 @@
+// Registers nothing.
+action.setParam("ran", "none", false);

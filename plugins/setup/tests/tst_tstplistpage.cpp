@@ -1,0 +1,625 @@
+// The install list page: its rows, the run with real installer programs
+// (instexe components running /bin/sh), the outcome it shows and acts on,
+// the removal of unpacked folders, the statistics report and the
+// post-install program.
+#include "setuptestsupport.h"
+
+#include "kivresource.h"
+#include "tkivframe.h"
+#include "tkivfreediskspacemonitor.h"
+#include "tkivfreediskspacemonitorcollection.h"
+#include "tkivxmlnode.h"
+#include "tpayload.h"
+#include "tstplistpage.h"
+#include "tstplistview.h"
+#include "tstr.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// A handler that reports the message its element names and succeeds:
+// attributes "type" (the message type) and "text".
+class MessagingHandler : public TStpHandler
+{
+    Q_OBJECT
+
+public:
+    MessagingHandler(TKivXmlNode *config, TStpManager *manager)
+        : TStpHandler(config, manager, "messaging")
+    {
+        setStatus(STP::StatusReady);
+    }
+
+    static TStpHandler *create(TStpManager *manager, TKivXmlNode *config)
+    {
+        return new MessagingHandler(config, manager);
+    }
+
+    bool setup() override
+    {
+        const int type = config()->attribute(QStringLiteral("type")).toInt();
+        if (type != 0)
+            setError(STP::eMessageType(type), config()->attribute(QStringLiteral("text")));
+        setStatus(STP::StatusDone);
+        return true;
+    }
+};
+
+// A monitor that answers the samples it is given, one per tick.
+class ScriptedMonitor : public TKivFreeDiskSpaceMonitor
+{
+public:
+    ScriptedMonitor(const QString &location, const QList<double> &samples)
+        : TKivFreeDiskSpaceMonitor(location), m_samples(samples)
+    {
+    }
+
+    bool collect(double &value, double &maximum) override
+    {
+        if (m_samples.isEmpty())
+            return false;
+        value = m_samples.takeFirst();
+        maximum = 100;
+        return true;
+    }
+
+private:
+    QList<double> m_samples;
+};
+
+QString exe(const QString &name, const QString &commandLine, const QString &children = QString())
+{
+    return QStringLiteral("<component name=\"%1\"><handler>instexe</handler><display_name>%1 tool</display_name>"
+                          "<installer>/bin/sh</installer><command_line>%2</command_line>%3</component>")
+        .arg(name, commandLine.toHtmlEscaped(), children);
+}
+
+QString messaging(const QString &name, int type, const QString &text)
+{
+    return QStringLiteral("<component name=\"%1\" type=\"%2\" text=\"%3\"><handler>messaging</handler>"
+                          "<display_name>%1 tool</display_name></component>")
+        .arg(name)
+        .arg(type)
+        .arg(text.toHtmlEscaped());
+}
+
+bool sameImage(const QIcon &icon, const QString &image)
+{
+    return icon.pixmap(16, 16).toImage() == kivLoadPixmap(image).toImage();
+}
+
+// The page on the fixture's task, built into its own frame.
+struct PageHost
+{
+    explicit PageHost(SetupFixture &f)
+        : page(new TStpListPage(f.action)), frame(nullptr, page)
+    {
+        f.action->addPage(page);
+    }
+
+    bool build() { return page->build(&frame); }
+    TStpListView *view() const { return frame.findChild<TStpListView *>(QStringLiteral("handlerlist")); }
+
+    // showing() and the run it starts 1 ms later.
+    bool run(SetupFixture &f)
+    {
+        page->showing();
+        return QTest::qWaitFor(
+            [&f] { return !f.log.startingWith(QStringLiteral("ListPage setting install success")).isEmpty(); });
+    }
+
+    TStpListPage *page;
+    TKivFrame frame;
+};
+
+} // namespace
+
+class tst_TStpListPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void constructionAndView();
+    void rows_data();
+    void rows();
+    void run_data();
+    void run();
+    void runWithoutSetupManager();
+    void prepareRootPath_data();
+    void prepareRootPath();
+    void removeCreatedDirectories_data();
+    void removeCreatedDirectories();
+    void unpackedFiles_data();
+    void unpackedFiles();
+    void statistics();
+    void statisticsFile_data();
+    void statisticsFile();
+    void postInstallPrompt();
+    void postInstallProgram_data();
+    void postInstallProgram();
+
+private:
+    QTemporaryDir m_settings;
+};
+
+void tst_TStpListPage::initTestCase()
+{
+    Q_INIT_RESOURCE(stpsetup);
+    qRegisterMetaType<TKivPluginBase *>();
+    registerHandlerFactories();
+    TStpManager::registerHandlerFactory("messaging", &MessagingHandler::create);
+    redirectSystemSettings(m_settings.path());
+}
+
+void tst_TStpListPage::init()
+{
+    TKivPluginBase::sGlobals->remove(QStringLiteral("tmp_path"));
+    TKivPluginBase::sGlobals->remove(QStringLiteral("tmp_path_exist"));
+    TKivPluginBase::sGlobals->remove(QStringLiteral("stats"));
+}
+
+void tst_TStpListPage::constructionAndView()
+{
+    SetupFixture f;
+    PageHost host(f);
+    QCOMPARE(host.page->objectName(), QStringLiteral("StpListPage"));
+    QCOMPARE(host.page->listName(), QStringLiteral("Installation"));
+    QVERIFY(host.page->prepare());
+    QVERIFY(f.load(setupXml(QStringLiteral("<product>Gadget</product><version>2</version>"))));
+    QCOMPARE(host.page->title(), QStringLiteral("Installing Gadget 2 {variant}"));
+    QVERIFY(host.build());
+    QCOMPARE(host.page->paramString(QStringLiteral("pageTitle")),
+             QStringLiteral("Gadget Setup is preparing to install the following software. Please wait..."));
+
+    TStpListView *view = host.view();
+    QVERIFY(view);
+    QCOMPARE(view->sizeHint(), QSize(10, 10));
+    QVERIFY(view->isHeaderHidden());
+    QCOMPARE(view->columnCount(), 1);
+    QCOMPARE(view->frameShape(), QFrame::NoFrame);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Window})
+            QCOMPARE(view->palette().color(group, role), QColor(255, 255, 255, 0));
+    }
+}
+
+void tst_TStpListPage::rows_data()
+{
+    QTest::addColumn<QString>("components");
+    QTest::addColumn<QStringList>("unscheduled");
+    QTest::addColumn<QStringList>("rows");
+    const QString plain = exe(QStringLiteral("a"), QStringLiteral("-c true")) + exe(QStringLiteral("b"), QString())
+        + exe(QStringLiteral("c"), QString());
+    QTest::newRow("rows in component order") << plain << QStringList()
+                                             << QStringList{"a tool", "b tool", "c tool"};
+    QTest::newRow("unscheduled component") << plain << QStringList{"b"} << QStringList{"a tool", "c tool"};
+    QTest::newRow("quiet and silent components")
+        << exe(QStringLiteral("q"), QString(), QStringLiteral("<ui>quiet</ui>"))
+               + exe(QStringLiteral("s"), QString(), QStringLiteral("<ui style=\"silent\"/>"))
+               + exe(QStringLiteral("f"), QString(), QStringLiteral("<ui>full</ui>"))
+        << QStringList() << QStringList{"f tool"};
+}
+
+void tst_TStpListPage::rows()
+{
+    QFETCH(QString, components);
+    QFETCH(QStringList, unscheduled);
+    QFETCH(QStringList, rows);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(components)));
+    for (const QString &name : unscheduled)
+        f.handlerNamed(name)->setScheduled(false);
+    PageHost host(f);
+    QVERIFY(host.build());
+    TStpListView *view = host.view();
+    QStringList shown;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        shown << view->topLevelItem(i)->text(0);
+        QVERIFY(sameImage(view->topLevelItem(i)->icon(0), QStringLiteral("setup_uninstalled.png")));
+    }
+    QCOMPARE(shown, rows);
+}
+
+void tst_TStpListPage::run_data()
+{
+    QTest::addColumn<QString>("components");
+    QTest::addColumn<QString>("displayStatus");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<bool>("movesOn");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("footer");
+    QTest::addColumn<QString>("icon");
+
+    const QString finished = QStringLiteral("Gadget Setup has finished installing the following software.");
+    const QString failed = QStringLiteral("Gadget Setup failed to install the following software.");
+    QTest::newRow("successful run") << exe(QStringLiteral("a"), QStringLiteral("-c \"exit 0\"")) << QString()
+                                    << true << true << finished << QString() << QStringLiteral("setup_ok.png");
+    QTest::newRow("installer fails") << exe(QStringLiteral("a"), QStringLiteral("-c \"exit 3\"")) << QString()
+                                     << false << false << failed << QString() << QStringLiteral("setup_fail.png");
+    QTest::newRow("failure after a success")
+        << exe(QStringLiteral("a"), QStringLiteral("-c \"exit 0\"")) + exe(QStringLiteral("b"), QStringLiteral("-c \"exit 1\""))
+        << QString() << false << false << failed << QString() << QStringLiteral("setup_fail.png");
+    QTest::newRow("display status always, in capitals")
+        << exe(QStringLiteral("a"), QStringLiteral("-c \"exit 0\"")) << QStringLiteral("ALWAYS") << true << false
+        << finished << QString() << QStringLiteral("setup_ok.png");
+    QTest::newRow("display status other") << exe(QStringLiteral("a"), QStringLiteral("-c \"exit 0\""))
+                                          << QStringLiteral("never") << true << true << finished << QString()
+                                          << QStringLiteral("setup_ok.png");
+    QTest::newRow("information message only")
+        << messaging(QStringLiteral("a"), STP::MessageInfo, QStringLiteral("Read <me>")) << QString() << true << true
+        << finished << QStringLiteral("Read &lt;me&gt;") << QStringLiteral("setup_ok.png");
+    QTest::newRow("error message")
+        << messaging(QStringLiteral("a"), STP::MessageInfo, QStringLiteral("first"))
+               + messaging(QStringLiteral("b"), STP::MessageError, QStringLiteral("second"))
+        << QString() << false << false << failed << QStringLiteral("first<br/>second")
+        << QStringLiteral("setup_ok.png");
+}
+
+void tst_TStpListPage::run()
+{
+    QFETCH(QString, components);
+    QFETCH(QString, displayStatus);
+    QFETCH(bool, success);
+    QFETCH(bool, movesOn);
+    QFETCH(QString, title);
+    QFETCH(QString, footer);
+    QFETCH(QString, icon);
+
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(QStringLiteral("<product>Gadget</product>") + components)));
+    if (!displayStatus.isEmpty())
+        f.manager->setParam(QStringLiteral("display_status"), displayStatus, false);
+    PageHost host(f);
+    QVERIFY(host.build());
+    QSignalSpy moveNext(host.page, &TKivPluginPage::moveNext);
+    QSignalSpy enableNext(host.page, &TKivPluginPage::enableNext);
+    QSignalSpy enableBack(host.page, &TKivPluginPage::enableBack);
+    QSignalSpy refresh(&f.pluginManager, &TKivPluginManager::refreshUi);
+    QSignalSpy background(host.page, &TKivPluginPage::background);
+    QVERIFY(host.run(f));
+
+    QCOMPARE(f.action->paramLong(QStringLiteral("install_success")), long(success));
+    QCOMPARE(moveNext.count(), movesOn ? 1 : 0);
+    // Navigation is off during the run; a page that stays offers Next only.
+    QCOMPARE(enableNext.first().first().toBool(), false);
+    QCOMPARE(enableNext.last().first().toBool(), !movesOn);
+    QCOMPARE(enableBack.last().first().toBool(), false);
+    // An installer program with a full interface hides the window; it is
+    // back for the outcome.
+    QVERIFY(!background.isEmpty());
+    QCOMPARE(background.last().first().toBool(), false);
+    QCOMPARE(host.page->paramString(QStringLiteral("pageTitle")), title);
+    QVERIFY(!refresh.isEmpty());
+    QCOMPARE(refresh.last().first().value<TKivPluginBase *>(), host.page);
+    if (!footer.isEmpty())
+        QCOMPARE(host.page->paramString(QStringLiteral("pageFooter")), footer);
+    QVERIFY(f.action->finishQuit());
+    QVERIFY(host.page->lastPage());
+
+    TStpListView *view = host.view();
+    QTreeWidgetItem *last = view->topLevelItem(view->topLevelItemCount() - 1);
+    QVERIFY(sameImage(last->icon(0), icon));
+    QCOMPARE(view->currentItem(), last);
+}
+
+void tst_TStpListPage::runWithoutSetupManager()
+{
+    LogCapture log;
+    TKivPluginManager manager(nullptr, "bare");
+    TKivPlugin *plugin = new TKivPlugin(&manager, nullptr, "Setup");
+    TKivPluginAction *action = new TKivPluginAction(plugin, QStringLiteral("SetupInstallAction"));
+    plugin->registerAction(action);
+    TStpListPage *page = new TStpListPage(action);
+    action->addPage(page);
+    TKivFrame frame(nullptr, page);
+    QVERIFY(page->prepare());
+    QVERIFY(page->build(&frame));
+    QCOMPARE(frame.findChild<TStpListView *>()->topLevelItemCount(), 0);
+    QSignalSpy moveNext(page, &TKivPluginPage::moveNext);
+    QSignalSpy enableNext(page, &TKivPluginPage::enableNext);
+    page->showing();
+    QTRY_VERIFY(log.contains(QStringLiteral("ListPage setting install success: 0")));
+    QCOMPARE(moveNext.count(), 0);
+    QCOMPARE(enableNext.last().first().toBool(), true);
+    QCOMPARE(action->paramLong(QStringLiteral("install_success")), 0L);
+}
+
+void tst_TStpListPage::prepareRootPath_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QString>("tmpPath");
+    QTest::addColumn<QString>("rootPath");
+    QTest::newRow("unpack folder set") << true << QStringLiteral("/tmp/unpacked") << QStringLiteral("/tmp/unpacked");
+    QTest::newRow("unpack folder unset") << false << QString() << QStringLiteral("/opt/app");
+    QTest::newRow("unpack folder empty") << true << QString() << QStringLiteral("/opt/app");
+}
+
+void tst_TStpListPage::prepareRootPath()
+{
+    QFETCH(bool, set);
+    QFETCH(QString, tmpPath);
+    QFETCH(QString, rootPath);
+    SetupFixture f;
+    f.manager->setRootPath(QStringLiteral("/opt/app"));
+    if (set)
+        TKivPluginBase::sGlobals->set(QStringLiteral("tmp_path"), tmpPath);
+    PageHost host(f);
+    QVERIFY(host.page->prepare());
+    QCOMPARE(f.manager->rootPath(), rootPath);
+}
+
+void tst_TStpListPage::removeCreatedDirectories_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<QStringList>("gone");
+    // Paths relative to a private folder that holds "base/keep",
+    // "base/a/b/c" and "base/link" leading to "target" with "target/x"
+    // (and "base/a/file" and "base/a/bc" where the row names them).
+    QTest::newRow("two created levels") << "base" << "base/a/b/c" << QStringList{"base", "base/keep"}
+                                        << QStringList{"base/a"};
+    QTest::newRow("up to a level that is not empty")
+        << "base" << "base/a/b/c" << QStringList{"base/a", "base/a/file"} << QStringList{"base/a/b"};
+    QTest::newRow("existing folder given as the unpack folder") << "base/a/b/c" << "base/a/b/c"
+                                                                << QStringList{"base/a/b/c"} << QStringList();
+    QTest::newRow("unpack folder not below the existing one")
+        << "base/keep" << "base/a/b/c" << QStringList{"base/a/b/c"} << QStringList();
+    QTest::newRow("climbing out through ..") << "base/a/b/c" << "base/a/b/c/../../../keep"
+                                             << QStringList{"base/keep", "base/a/b/c"} << QStringList();
+    QTest::newRow("no existing folder") << QString() << "base/a/b/c" << QStringList{"base/a/b/c"} << QStringList();
+    QTest::newRow("a sibling with a common prefix")
+        << "base/a/b" << "base/a/bc" << QStringList{"base/a/b/c", "base/a/bc"} << QStringList();
+    QTest::newRow("a link among the levels") << "base" << "base/link/x"
+                                             << QStringList{"base/link", "target/x", "base/a/b/c"} << QStringList();
+}
+
+void tst_TStpListPage::removeCreatedDirectories()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, directory);
+    QFETCH(QStringList, remaining);
+    QFETCH(QStringList, gone);
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("base/keep")));
+    QVERIFY(root.mkpath(QStringLiteral("base/a/b/c")));
+    if (directory.endsWith(QLatin1String("bc")))
+        QVERIFY(root.mkpath(QStringLiteral("base/a/bc")));
+    QVERIFY(root.mkpath(QStringLiteral("target/x")));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("target")), root.filePath(QStringLiteral("base/link"))));
+    if (remaining.contains(QStringLiteral("base/a/file")))
+        QVERIFY(writeFile(root.filePath(QStringLiteral("base/a/file")), "x"));
+
+    TStpListPage::removeCreatedDirectories(root.filePath(directory),
+                                           existing.isEmpty() ? QString() : root.filePath(existing));
+    for (const QString &path : remaining)
+        QVERIFY2(QFileInfo::exists(root.filePath(path)), qPrintable(path));
+    for (const QString &path : gone)
+        QVERIFY2(!QFileInfo::exists(root.filePath(path)), qPrintable(path));
+    // The link's target is never touched.
+    QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("target"))));
+}
+
+void tst_TStpListPage::unpackedFiles_data()
+{
+    QTest::addColumn<bool>("payload");
+    QTest::addColumn<long>("keep");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("payload, removal") << true << 0L << QStringLiteral("Removing temp files.") << true;
+    QTest::newRow("payload, kept") << true << 1L << QStringLiteral("Not removing temp files.") << false;
+    QTest::newRow("no payload") << false << 0L << QString() << false;
+}
+
+void tst_TStpListPage::unpackedFiles()
+{
+    QFETCH(bool, payload);
+    QFETCH(long, keep);
+    QFETCH(QString, logged);
+    QFETCH(bool, removed);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(exe(QStringLiteral("a"), QStringLiteral("-c \"exit 0\"")))));
+    QDir root(f.dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("existing/created/unpack")));
+    TKivPluginBase::sGlobals->set(QStringLiteral("tmp_path_exist"), root.filePath(QStringLiteral("existing")));
+    TKivPluginBase::sGlobals->set(QStringLiteral("tmp_path"), root.filePath(QStringLiteral("existing/created/unpack")));
+    TPayload archive{TStr(QStringLiteral("pAyLodE"))};
+    if (payload)
+        f.action->setPointer(QStringLiteral("__payload__"), &archive);
+    if (keep)
+        f.action->setParam(QStringLiteral("tmp_remove_files"), keep, false);
+    PageHost host(f);
+    QVERIFY(host.build());
+    QVERIFY(host.run(f));
+
+    QCOMPARE(f.log.contains(QStringLiteral("Removing temp files.")), logged == QLatin1String("Removing temp files."));
+    QCOMPARE(f.log.contains(QStringLiteral("Not removing temp files.")), logged == QLatin1String("Not removing temp files."));
+    QCOMPARE(QFileInfo::exists(root.filePath(QStringLiteral("existing/created"))), !removed);
+    QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("existing"))));
+    if (removed) {
+        QVERIFY(f.log.contains(QStringLiteral("Extraction path: existing path - %1, added path - %2")
+                                   .arg(root.filePath(QStringLiteral("existing")),
+                                        root.filePath(QStringLiteral("existing/created/unpack")))));
+    }
+}
+
+void tst_TStpListPage::statistics()
+{
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(QString())));
+    f.action->setParam(QStringLiteral("product"), QStringLiteral("Gadget"), false);
+    f.action->setParam(QStringLiteral("version"), QStringLiteral("2.0"), false);
+    TKivFreeDiskSpaceMonitorCollection collection;
+    qDeleteAll(collection);
+    collection.clear();
+    // One sample at the start of the run, one from the manager's progress,
+    // one at the end.
+    collection.append(new ScriptedMonitor(QStringLiteral("/mnt/data"), {30, 10, 20}));
+    collection.append(new ScriptedMonitor(QStringLiteral("/mnt/none"), {}));
+    f.action->setPointer(QStringLiteral("FreeSpaceMonitors"), &collection);
+    const QString stats = f.path(QStringLiteral("stats.txt"));
+    TKivPluginBase::sGlobals->set(QStringLiteral("stats"), stats);
+
+    PageHost host(f);
+    QVERIFY(host.build());
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QVERIFY(host.run(f));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    QFile file(stats);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.at(0).startsWith(QLatin1String("# This file contains disk file usage statistics for Gadget 2.0 "
+                                                  "{variant} # to generate this file,")),
+             qPrintable(lines.at(0)));
+    QVERIFY(lines.at(0).endsWith(QLatin1String("# 7) number of samples #---------------------------------------")));
+    const QStringList fields = lines.at(1).split(QLatin1Char(' '));
+    QCOMPARE(fields.size(), 7);
+    QCOMPARE(fields.at(0), QStringLiteral("/mnt/data"));
+    for (int i : {1, 3}) {
+        const QDateTime time = QDateTime::fromString(fields.at(i), QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+        QVERIFY2(time >= before && time <= after, qPrintable(fields.at(i)));
+    }
+    QCOMPARE(fields.mid(2, 1) + fields.mid(4), QStringList({"30", "20", "10", "3"}));
+    QCOMPARE(lines.at(2), QStringLiteral("/mnt/none  0  0 0 0"));
+    QCOMPARE(lines.at(3), QString());
+    qDeleteAll(collection);
+}
+
+void tst_TStpListPage::statisticsFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new file") << QStringLiteral("new") << true;
+    QTest::newRow("existing file replaced") << QStringLiteral("existing") << true;
+    QTest::newRow("symbolic link") << QStringLiteral("symlink") << false;
+    QTest::newRow("hard link") << QStringLiteral("hardlink") << false;
+    QTest::newRow("folder missing") << QStringLiteral("missing") << false;
+    QTest::newRow("named pipe") << QStringLiteral("fifo") << false;
+}
+
+void tst_TStpListPage::statisticsFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, written);
+    SetupFixture f;
+    PageHost host(f);
+    const QString other = f.path(QStringLiteral("other.txt"));
+    QVERIFY(writeFile(other, "precious\n"));
+    QString path = f.path(QStringLiteral("stats.txt"));
+    if (kind == QLatin1String("existing"))
+        QVERIFY(writeFile(path, "old contents that are longer than the report\n"));
+    else if (kind == QLatin1String("symlink"))
+        QVERIFY(QFile::link(other, path));
+    else if (kind == QLatin1String("hardlink"))
+        QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    else if (kind == QLatin1String("missing"))
+        path = f.path(QStringLiteral("nowhere/stats.txt"));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    TKivFreeDiskSpaceMonitorCollection collection;
+    qDeleteAll(collection);
+    collection.clear();
+    QCOMPARE(host.page->reportStats(path, &collection), written);
+    QFile report(path);
+    if (written) {
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QVERIFY(report.readAll().startsWith("# This file contains disk file usage statistics"));
+    }
+    QFile untouched(other);
+    QVERIFY(untouched.open(QIODevice::ReadOnly));
+    QCOMPARE(untouched.readAll(), QByteArray("precious\n"));
+}
+
+void tst_TStpListPage::postInstallPrompt()
+{
+    SetupFixture f;
+    const QString program = f.path(QStringLiteral("post.sh"));
+    QVERIFY(writeFile(program, "#!/bin/sh\n"));
+    QVERIFY(f.load(setupXml(QStringLiteral("<post_install_launch><prolog>Before</prolog><prompt>Start it</prompt>"
+                                           "<initial_state>off</initial_state><epilog>After</epilog>"
+                                           "<path>%1</path></post_install_launch>")
+                                .arg(program))));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QCOMPARE(f.action->paramLong(QStringLiteral("postLaunchEnabled")), 1L);
+    QCheckBox *box = host.frame.findChild<QCheckBox *>(QStringLiteral("postInstallCheckBox"));
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Start it"));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(host.frame.findChild<QLabel *>(QStringLiteral("postInstallProlog"))->text(), QStringLiteral("Before"));
+    QCOMPARE(host.frame.findChild<QLabel *>(QStringLiteral("postInstallEpilog"))->text(), QStringLiteral("After"));
+
+    QVERIFY(host.page->hiding());
+    QVERIFY(!f.log.contains(QStringLiteral("launchByFileAssoc: unsupported platform")));
+    box->setChecked(true);
+    QVERIFY(host.page->hiding());
+    QVERIFY(f.log.contains(QStringLiteral("launchByFileAssoc: unsupported platform")));
+}
+
+void tst_TStpListPage::postInstallProgram_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("absolute");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("parameter matches") << QStringLiteral("1") << true << true;
+    QTest::newRow("parameter differs") << QStringLiteral("2") << true << false;
+    QTest::newRow("parameter unset") << QString() << true << false;
+    QTest::newRow("relative program path") << QStringLiteral("1") << false << false;
+}
+
+void tst_TStpListPage::postInstallProgram()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, absolute);
+    QFETCH(bool, started);
+    SetupFixture f;
+    const QString marker = f.path(QStringLiteral("started"));
+    const QString program = f.path(QStringLiteral("post program.sh"));
+    QVERIFY(writeFile(program, QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(marker).toLocal8Bit()));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // A relative path names the same file from the working directory.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(f.dir.path());
+    const QString configured = absolute ? program : QStringLiteral("post program.sh");
+    QVERIFY(f.load(setupXml(QStringLiteral("<post_install_launch><path>%1</path><eval_key>X</eval_key>"
+                                           "<eval_value>1</eval_value></post_install_launch>")
+                                .arg(configured))));
+    if (value.isNull())
+        TKivPluginBase::sGlobals->remove(QStringLiteral("X"));
+    else
+        TKivPluginBase::sGlobals->set(QStringLiteral("X"), value);
+    PageHost host(f);
+    QVERIFY(host.build());
+    QCOMPARE(f.action->paramLong(QStringLiteral("postLaunchEnabled")), 0L);
+    QVERIFY(host.page->hiding());
+    QDir::setCurrent(previous);
+    TKivPluginBase::sGlobals->remove(QStringLiteral("X"));
+    if (started) {
+        // The whole path is the program, with no arguments.
+        QTRY_VERIFY(QFileInfo(marker).size() > 0);
+        QFile file(marker);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("0\n"));
+    } else {
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+}
+
+QTEST_MAIN(tst_TStpListPage)
+#include "tst_tstplistpage.moc"

@@ -1,0 +1,450 @@
+#include "tstplistpage.h"
+
+#include "kivmessage.h"
+#include "kivresource.h"
+#include "kivutils.h"
+#include "tkivframe.h"
+#include "tkivfreediskspacemonitorcollection.h"
+#include "tkivlog.h"
+#include "tkivplugin.h"
+#include "tkivpluginaction.h"
+#include "tkivpluginmanager.h"
+#include "tkivprocess.h"
+#include "tkivxmlnode.h"
+#include "tpayload.h"
+#include "tstphandler.h"
+#include "tstplistview.h"
+#include "tstpmanager.h"
+#include "tstpstatsreport.h"
+#include "tstr.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QProcess>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+namespace {
+
+// The header of the statistics report, written as one line.
+const char kStatsHeader[] = QT_TRANSLATE_NOOP(
+    "TStpListPage",
+    "# This file contains disk file usage statistics for {product} {version} {variant}\n"
+    "# to generate this file, available free space was tracked on all mounted\n"
+    "# filesystems. If the software was installed to the System drive or a\n"
+    "# filesystem where temporary files are stored, the results might not \n"
+    "# accurately reflect the amount of space needed to install this software\n"
+    "#\n"
+    "# the columns in the following output are as follows:\n"
+    "# 1) filesystem path\n"
+    "# 2) first sample time\n"
+    "# 3) first sample value\n"
+    "# 4) last sample time\n"
+    "# 5) last sample value\n"
+    "# 6) lowest sample value \n"
+    "# 7) number of samples \n"
+    "#---------------------------------------\n");
+
+QIcon stateIcon(const QString &image)
+{
+    if (image.isNull())
+        return QIcon();
+    const QPixmap pixmap = kivLoadPixmap(image);
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    return icon;
+}
+
+} // namespace
+
+TStpListPage::TStpListPage(TKivPluginAction *action)
+    : TKivPluginPage(action, QStringLiteral("StpListPage"), tr("Installing {product} {version} {variant}")),
+      m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr)
+{
+    setListName(tr("Installation"));
+}
+
+TStpListPage::~TStpListPage() = default;
+
+QString TStpListPage::fill(const QString &text, TKivDictionary *dict) const
+{
+    return kivSubstituteXml(text, m_manager ? m_manager->configuration() : nullptr, dict, false);
+}
+
+QString TStpListPage::title()
+{
+    return fill(tr("Installing {product} {version} {variant}"), m_manager.data());
+}
+
+QString TStpListPage::sideBarImageName()
+{
+    return m_manager ? m_manager->sidebarImage() : QString();
+}
+
+QString TStpListPage::stateImage(STP::eStatus state)
+{
+    switch (state) {
+    case STP::StatusUnavailable:
+    case STP::StatusReady:
+    case STP::StatusUnknown:
+        return QStringLiteral("setup_uninstalled.png");
+    case STP::StatusInstalling:
+        return QStringLiteral("setup_installing.png");
+    case STP::StatusPending:
+        return QStringLiteral("setup_pending.png");
+    case STP::StatusDone:
+        return QStringLiteral("setup_ok.png");
+    case STP::StatusFailed:
+        return QStringLiteral("setup_fail.png");
+    }
+    return QString();
+}
+
+bool TStpListPage::prepare()
+{
+    // The handlers find their installers among the unpacked files; without
+    // an unpack directory the manager keeps the root path it has.
+    const QString unpacked = paramStringGlobal(QStringLiteral("tmp_path"));
+    if (m_manager && !unpacked.isEmpty())
+        m_manager->setRootPath(unpacked);
+    return true;
+}
+
+bool TStpListPage::build(TKivFrame *pParent)
+{
+    TKivPluginPage::build(pParent);
+    QVBoxLayout *layout = new QVBoxLayout(pParent);
+    layout->setSpacing(0);
+
+    TKivPlugin *owner = action() ? action()->plugin() : nullptr;
+    setParam(QStringLiteral("pageTitle"),
+             fill(tr("{product} Setup is preparing to install the following software. Please wait..."), owner),
+             true);
+
+    m_listView = new TStpListView(pParent, "handlerlist");
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setHeightForWidth(m_listView->sizePolicy().hasHeightForWidth());
+    m_listView->setSizePolicy(policy);
+    m_listView->setColumnCount(1);
+    m_listView->setSortingEnabled(false);
+    m_listView->setHeaderHidden(true);
+    m_listView->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_listView->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(m_listView);
+
+    TKivXmlNode *config = m_manager ? m_manager->configuration() : nullptr;
+    TKivXmlNode *launch = config ? config->platformChild(QStringLiteral("post_install_launch")) : TKivXmlNode::nullNode();
+    if (m_manager) {
+        m_prolog = m_manager->localizedString(launch, QStringLiteral("prolog"), QString());
+        m_prompt = m_manager->localizedString(launch, QStringLiteral("prompt"), QString());
+        m_initialState = m_manager->localizedString(launch, QStringLiteral("initial_state"), QStringLiteral("on"));
+        m_epilog = m_manager->localizedString(launch, QStringLiteral("epilog"), QString());
+        m_path = m_manager->localizedString(launch, QStringLiteral("path"), QString());
+        m_evalKey = m_manager->localizedString(launch, QStringLiteral("eval_key"), QString());
+        m_evalValue = m_manager->localizedString(launch, QStringLiteral("eval_value"), QString());
+    }
+
+    TKivPluginAction *task = action();
+    if (task) {
+        task->setParam(QStringLiteral("postLaunchEnabled"), long(!m_prompt.isEmpty() && !m_path.isEmpty()), false);
+        if (!QFileInfo::exists(m_path)) {
+            kivDebug(QStringLiteral("post_launch file referenced by <path> not found: \"%1\"").arg(m_path));
+            task->setParam(QStringLiteral("postLaunchEnabled"), 0L, false);
+        }
+    }
+
+    if (task && task->paramLong(QStringLiteral("postLaunchEnabled")) != 0) {
+        if (!m_prolog.isEmpty()) {
+            m_prologLabel = new QLabel(pParent);
+            m_prologLabel->setObjectName(QStringLiteral("postInstallProlog"));
+            m_prologLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            m_prologLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            m_prologLabel->setWordWrap(true);
+            m_prologLabel->setText(tr(m_prolog.toUtf8().constData()));
+            layout->addWidget(m_prologLabel);
+        }
+        m_checkBox = new QCheckBox(pParent);
+        m_checkBox->setObjectName(QStringLiteral("postInstallCheckBox"));
+        m_checkBox->setText(m_prompt);
+        m_checkBox->setChecked(m_initialState == QLatin1String("on"));
+        layout->addWidget(m_checkBox);
+        if (!m_epilog.isEmpty()) {
+            m_epilogLabel = new QLabel(pParent);
+            m_epilogLabel->setObjectName(QStringLiteral("postInstallEpilog"));
+            m_epilogLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            m_epilogLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            m_epilogLabel->setWordWrap(true);
+            m_epilogLabel->setText(tr(m_epilog.toUtf8().constData()));
+            layout->addWidget(m_epilogLabel);
+        }
+    }
+
+    reload();
+    return true;
+}
+
+void TStpListPage::reload()
+{
+    if (!m_manager || !m_listView)
+        return;
+    const QIcon icon = stateIcon(QStringLiteral("setup_uninstalled.png"));
+    for (int i = m_manager->handlerCount() - 1; i >= 0; --i) {
+        TStpHandler *handler = m_manager->handler(i);
+        if (!handler || !handler->isScheduled())
+            continue;
+        const TStpHandler::eUiStyle style = handler->uiStyle();
+        if (style == TStpHandler::UiStyleQuiet || style == TStpHandler::UiStyleSilent)
+            continue;
+        QTreeWidgetItem *row = new QTreeWidgetItem(QStringList(handler->displayName()));
+        m_listView->insertTopLevelItem(0, row);
+        row->setIcon(0, icon);
+        m_rows.insert(handler, row);
+    }
+}
+
+bool TStpListPage::showing()
+{
+    emit enableNext(false);
+    emit enableBack(false);
+    emit enableCancel(false);
+    if (TKivPluginManager *m = manager())
+        m->changeButtonCaption(1, tr("Cancel"));
+    start();
+    return true;
+}
+
+bool TStpListPage::shown()
+{
+    emit background(false);
+    return true;
+}
+
+void TStpListPage::start()
+{
+    progressBegin(this, SLOT(_startImpl()));
+}
+
+void TStpListPage::connectManager(bool connect)
+{
+    TStpManager *m = m_manager;
+    if (!m)
+        return;
+    if (connect) {
+        QObject::connect(m, SIGNAL(progressUpdate(int,int)), this, SLOT(progUpdate(int,int)));
+        QObject::connect(m, SIGNAL(progressMessage(QString)), this, SLOT(progMessage(QString)));
+        QObject::connect(m, SIGNAL(sigBackground(bool)), this, SIGNAL(background(bool)));
+        QObject::connect(m, SIGNAL(stateChange(STP::eStatus,TStpHandler*)), this,
+                         SLOT(stateChange(STP::eStatus,TStpHandler*)));
+        QObject::connect(m, SIGNAL(exceptionMessage(STP::eMessageType,TStpHandler*)), this,
+                         SLOT(exceptionMessage(STP::eMessageType,TStpHandler*)));
+        QObject::connect(m, SIGNAL(enableCancel(bool)), this, SIGNAL(enableCancel(bool)));
+    } else {
+        QObject::disconnect(m, SIGNAL(progressUpdate(int,int)), this, SLOT(progUpdate(int,int)));
+        QObject::disconnect(m, SIGNAL(progressMessage(QString)), this, SLOT(progMessage(QString)));
+        QObject::disconnect(m, SIGNAL(sigBackground(bool)), this, SIGNAL(background(bool)));
+        QObject::disconnect(m, SIGNAL(stateChange(STP::eStatus,TStpHandler*)), this,
+                            SLOT(stateChange(STP::eStatus,TStpHandler*)));
+        QObject::disconnect(m, SIGNAL(exceptionMessage(STP::eMessageType,TStpHandler*)), this,
+                            SLOT(exceptionMessage(STP::eMessageType,TStpHandler*)));
+        QObject::disconnect(m, SIGNAL(enableCancel(bool)), this, SIGNAL(enableCancel(bool)));
+    }
+}
+
+void TStpListPage::_startImpl()
+{
+    TKivPluginAction *task = action();
+    TKivFreeDiskSpaceMonitorCollection *collection =
+        task ? static_cast<TKivFreeDiskSpaceMonitorCollection *>(task->pointer(QStringLiteral("FreeSpaceMonitors")))
+             : nullptr;
+    if (collection)
+        collection->start();
+
+    m_failed = false;
+    progressMessage(QStringLiteral("starting..."));
+    progUpdate(10, 100);
+
+    int r = TStpManager::InstallFailed;
+    if (m_manager) {
+        connectManager(true);
+        progressMessage(tr("Installing..."));
+        r = m_manager->start();
+        kivDebug(QStringLiteral("ListPage: manager->start() result: %1").arg(r));
+        if (r == TStpManager::InstallFailed)
+            m_failed = true;
+        connectManager(false);
+    } else {
+        m_failed = true;
+    }
+
+    progressEnd();
+    // An installer with a full interface of its own had the window hidden
+    // and does not bring it back: the outcome must be seen.
+    emit background(false);
+
+    const bool reboot = m_manager && m_manager->needReboot();
+    if (task)
+        task->setFinishQuit(!reboot);
+
+    const bool success = !m_failed && (r == TStpManager::InstallSucceeded || r == TStpManager::InstallNotRun);
+    QString heading;
+    if (!success)
+        heading = tr("{product} Setup failed to install the following software.");
+    else if (r == TStpManager::InstallNotRun)
+        heading = tr("{product} is up to date.");
+    else
+        heading = tr("{product} Setup has finished installing the following software.");
+    kivDebug(QStringLiteral("ListPage setting install success: %1").arg(success ? 1 : 0));
+    if (task)
+        task->setParam(QStringLiteral("install_success"), long(success), false);
+
+    setParam(QStringLiteral("pageTitle"), fill(heading, m_manager.data()), true);
+    if (TKivPluginManager *m = manager())
+        m->UiChanged(this);
+
+    setLastPage(!reboot);
+    removeUnpackedFiles();
+
+    const QString displayStatus = m_manager ? m_manager->paramString(QStringLiteral("display_status")) : QString();
+    if (m_failed || (!displayStatus.isEmpty() && displayStatus.compare(QLatin1String("always"), Qt::CaseInsensitive) == 0)) {
+        emit enableNext(true);
+        emit enableBack(false);
+        emit enableCancel(false);
+        emit background(false);
+    } else {
+        emit moveNext();
+    }
+
+    if (collection) {
+        collection->stop();
+        collection->tick();
+        const QString stats = paramStringGlobal(QStringLiteral("stats"));
+        if (!stats.isNull())
+            reportStats(stats, collection);
+    }
+}
+
+void TStpListPage::removeUnpackedFiles()
+{
+    TKivPluginAction *task = action();
+    TPayload *payload = task ? static_cast<TPayload *>(task->pointer(QStringLiteral("__payload__"))) : nullptr;
+    if (!payload)
+        return;
+    if (task->paramLong(QStringLiteral("tmp_remove_files")) != 0) {
+        kivDebug(QStringLiteral("Not removing temp files."));
+        return;
+    }
+    kivDebug(QStringLiteral("Removing temp files."));
+    payload->clean(TStr::null(), TStr::null());
+    const QString unpacked = paramStringGlobal(QStringLiteral("tmp_path"));
+    const QString existing = paramStringGlobal(QStringLiteral("tmp_path_exist"));
+    kivDebug(QStringLiteral("Extraction path: existing path - %1, added path - %2").arg(existing, unpacked));
+    removeCreatedDirectories(unpacked, existing);
+}
+
+void TStpListPage::removeCreatedDirectories(const QString &directory, const QString &existing)
+{
+    if (directory.isEmpty() || existing.isEmpty())
+        return;
+    // Real paths: a folder reached through a link is not below existing.
+    const QString top = QFileInfo(existing).canonicalFilePath();
+    QString current = QFileInfo(directory).canonicalFilePath();
+    if (top.isEmpty() || current.isEmpty())
+        return;
+    const QString below = top.endsWith(QLatin1Char('/')) ? top : top + QLatin1Char('/');
+    while (current.startsWith(below) && current.size() > below.size()) {
+        if (!QFileInfo(current).isDir() || !kivIsDirEmpty(QDir(current)))
+            break;
+        if (!QDir().rmdir(current)) {
+            kivDebug(QStringLiteral("Could not remove the extraction directory %1").arg(current));
+            break;
+        }
+        current = QFileInfo(current).path();
+    }
+}
+
+void TStpListPage::progUpdate(int pos, int max)
+{
+    progressRange(0, max);
+    progressUpdate(pos);
+    TKivPluginAction *task = action();
+    if (auto *collection = task ? static_cast<TKivFreeDiskSpaceMonitorCollection *>(
+                                      task->pointer(QStringLiteral("FreeSpaceMonitors")))
+                                : nullptr)
+        collection->tick();
+}
+
+void TStpListPage::progMessage(QString message)
+{
+    progressMessage(message);
+    QCoreApplication::processEvents();
+}
+
+void TStpListPage::stateChange(STP::eStatus state, TStpHandler *handler)
+{
+    if (state == STP::StatusFailed)
+        m_failed = true;
+    QTreeWidgetItem *row = m_rows.value(handler, nullptr);
+    if (!row)
+        return;
+    row->setIcon(0, stateIcon(stateImage(state)));
+    if (m_listView)
+        m_listView->setCurrentItem(row);
+}
+
+void TStpListPage::cancel()
+{
+    if (m_manager)
+        m_manager->cancel();
+}
+
+void TStpListPage::exceptionMessage(STP::eMessageType mtype, TStpHandler *handler)
+{
+    const QString message = handler ? handler->lastMessage() : QString();
+    m_messages.append(message);
+    kivDebug(QStringLiteral("!!!! ExceptionMessage(%1):%2").arg(int(mtype)).arg(message));
+    if (mtype == STP::MessageError || mtype == STP::MessageFatal)
+        m_failed = true;
+    setParam(QStringLiteral("pageFooter"), m_messages.join(QStringLiteral("<br/>")), true);
+}
+
+bool TStpListPage::hiding()
+{
+    TKivPluginAction *task = action();
+    if (task && task->paramLong(QStringLiteral("postLaunchEnabled")) != 0) {
+        if (m_checkBox && m_checkBox->isChecked())
+            TKivProcess::launchByFileAssoc(m_path);
+    } else if (!m_evalKey.isEmpty() && !m_evalValue.isEmpty()) {
+        const QString value = paramStringGlobal(m_evalKey);
+        if (!value.isNull() && value == m_evalValue && QFileInfo::exists(m_path))
+            startPostInstallProgram();
+    }
+    return true;
+}
+
+void TStpListPage::startPostInstallProgram()
+{
+    // The installer runs as root: only a program named by its full path,
+    // started as that one file, never a command line split into words.
+    if (!QDir::isAbsolutePath(m_path)) {
+        kivDebug(QStringLiteral("post_launch program not started: \"%1\" is no absolute path").arg(m_path));
+        return;
+    }
+    kivDebug(QStringLiteral("post_launch starting \"%1\"").arg(m_path));
+    // Neither waited for nor deleted: it outlives the page.
+    QProcess *process = new QProcess();
+    process->start(m_path, QStringList(), QIODevice::ReadWrite);
+}
+
+bool TStpListPage::reportStats(const QString &fileName, TKivFreeDiskSpaceMonitorCollection *collection)
+{
+    if (!collection)
+        return false;
+    const QString header = kivSubstituteString(tr(kStatsHeader), action(), false).simplified();
+    return stpWriteStatsReport(fileName, header, *collection);
+}

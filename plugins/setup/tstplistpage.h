@@ -1,0 +1,99 @@
+#ifndef TSTPLISTPAGE_H
+#define TSTPLISTPAGE_H
+
+#include "stp.h"
+#include "tkivpluginpage.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QLabel;
+class QTreeWidgetItem;
+class TKivDictionary;
+class TKivFreeDiskSpaceMonitorCollection;
+class TKivPluginAction;
+class TStpHandler;
+class TStpListView;
+class TStpManager;
+
+// The page of the install task on which the installation happens
+// ("StpListPage"). When shown it disables the navigation and runs the setup
+// manager's start() inside a progress bracket, with one row per component
+// showing its state and the handlers' messages in the page footer. After
+// the run it sets the page title, the task's finish mode and the action
+// parameter "install_success", removes the unpacked files and moves on by
+// itself unless something went wrong, and writes the disk-usage statistics
+// when asked to. Leaving it may start a configured post-install program.
+//
+// The setup manager is the action's object "SetupManager"; the page runs
+// without it (nothing is installed, the run counts as failed).
+class TStpListPage : public TKivPluginPage
+{
+    Q_OBJECT
+
+public:
+    explicit TStpListPage(TKivPluginAction *action);
+    ~TStpListPage() override;
+
+    QString title() override;
+    QString sideBarImageName() override;
+
+    // The picture of a handler state; a null name for a value outside the
+    // states.
+    static QString stateImage(STP::eStatus state);
+    // Removes directory and its parents, bottom up, while they are empty
+    // and lie strictly below existing: what an unpack made below a folder
+    // that was there before. Paths are compared as real paths, so nothing
+    // happens unless directory really lies below existing; existing and
+    // "/" are never removed.
+    static void removeCreatedDirectories(const QString &directory, const QString &existing);
+
+    // The disk-usage statistics of collection into fileName; false when the
+    // file could not be written.
+    bool reportStats(const QString &fileName, TKivFreeDiskSpaceMonitorCollection *collection);
+
+public slots:
+    bool prepare() override;
+    bool build(TKivFrame *pParent) override;
+    bool showing() override;
+    bool shown() override;
+    bool hiding() override;
+    virtual void reload();
+    virtual void start();
+    virtual void progUpdate(int pos, int max);
+    virtual void progMessage(QString message);
+    virtual void stateChange(STP::eStatus state, TStpHandler *handler);
+    void cancel() override;
+    void exceptionMessage(STP::eMessageType mtype, TStpHandler *handler);
+
+protected slots:
+    virtual void _startImpl();
+
+private:
+    // text with its placeholders filled from the configuration and dict.
+    QString fill(const QString &text, TKivDictionary *dict) const;
+    void connectManager(bool connect);
+    void removeUnpackedFiles();
+    void startPostInstallProgram();
+
+    TStpListView *m_listView = nullptr;
+    QPointer<TStpManager> m_manager;
+    QMap<TStpHandler *, QTreeWidgetItem *> m_rows;
+    bool m_failed = false;
+    QStringList m_messages;
+    QString m_prolog;
+    QLabel *m_prologLabel = nullptr;
+    QCheckBox *m_checkBox = nullptr;
+    QString m_initialState;
+    QString m_prompt;
+    QString m_epilog;
+    QLabel *m_epilogLabel = nullptr;
+    QString m_path;
+    QString m_evalKey;
+    QString m_evalValue;
+};
+
+#endif // TSTPLISTPAGE_H

@@ -8,7 +8,13 @@
 #include "tkivfile.h"
 #include "tkivlog.h"
 #include "tkivpluginbase.h"
+#include "tkivpluginwidget.h"
 #include "tkivtranslatorcache.h"
+#include "tstphandler.h"
+#include "tstpinstexehandler.h"
+#include "tstpinstrpmhandler.h"
+#include "tstpplugin.h"
+#include "tstptembradocshandler.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -38,6 +44,7 @@ QByteArray realProgramPath(const char *given)
 // a namespace.
 static void registerResourceTrees()
 {
+    Q_INIT_RESOURCE(stpsetup);
     Q_INIT_RESOURCE(install);
     Q_INIT_RESOURCE(kivplugin);
     Q_INIT_RESOURCE(kivui);
@@ -64,6 +71,13 @@ int main(int argc, char **argv)
     parameters.setParamGlobal(QStringLiteral("LanguageCode"), kivLanguageCode(), true);
     kivLoadAllTranslations(kivLanguageCode(), TKivFile::appPath());
 
+    TStpHandler::enregister();
+    TStpTembraDocsHandler::enregister();
+    TStpInstExeHandler::enregister();
+    if (!TStpInstRpmHandler::isSuperUser())
+        return 0;
+    TStpInstRpmHandler::enregister();
+
     const QString appPath = TKivFile::appPath();
     {
         const QStringList translations = QStringLiteral("%1/l10n;;:/l10n;;:appresources/l10n")
@@ -77,7 +91,10 @@ int main(int argc, char **argv)
     window.initUi();
     if (!window.pluginWidget())
         return 1;
-    Q_UNUSED(appPath);
+
+    // The page widget's manager owns the plug-in.
+    TStpPlugin *plugin = new TStpPlugin(window.pluginWidget()->manager(), "Setup");
+    plugin->setRootPath(appPath);
 
     window.center();
     return app.exec();

@@ -1,0 +1,1 @@
+// The completion page builds nothing beyond its form.

@@ -1,0 +1,49 @@
+// The completion page: the last page of the install task. Its texts are
+// settled when it is shown, by the outcome of the install run.
+
+function showSuccess()
+{
+    page.setParam("pageTitle", qsTranslate("stpCompletePage_init", "Installation completed successfully"));
+    page.setParam("title", qsTranslate("stpCompletePage_init", "Installation Succeeded"));
+    var help = action.paramString("help_string");
+    if (help) {
+        var address = "https://help.brevicor.com/{help_string}-helpdownload-enu";
+        var text = qsTranslate("stpCompletePage_init",
+                               "The Help for your installed product is internet-based. It will be accessed "
+                               + "automatically provided you have an internet connection. If you require a local "
+                               + "copy to be installed, you can obtain it from: ")
+            + "<a href=\"" + address + "\">" + address + "</a>";
+        var values = util.newDictionary();
+        values.set("help_string", help);
+        page.setParam("message", values.interpolate(text));
+    } else {
+        page.setParam("message", qsTranslate("stpCompletePage_init", "The software was successfully installed."));
+    }
+}
+
+function showFailure()
+{
+    page.setParam("pageTitle", qsTranslate("stpCompletePage_init", "Installation failed"));
+    page.setParam("title", qsTranslate("stpCompletePage_init", "Installation Failed"));
+    page.setParam("message", qsTranslate("stpCompletePage_init",
+                                         "The software could not be installed. The messages of the installation "
+                                         + "page tell what went wrong."));
+}
+
+page.setParam("pageFooter", "");
+showSuccess();
+
+function prepare()
+{
+    return 1;
+}
+
+function showing()
+{
+    // The install list page leaves its verdict on the task.
+    if (action.paramLong("install_success") != 1)
+        showFailure();
+    else
+        showSuccess();
+    page.enableBackButton(false);
+}

@@ -1,0 +1,2 @@
+// The install location page's form is built.
+page.listName = qsTr("Configuration");

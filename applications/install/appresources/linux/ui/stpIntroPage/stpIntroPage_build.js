@@ -1,0 +1,1 @@
+// The introduction page builds nothing beyond its form.

@@ -1,0 +1,501 @@
+// The compiled-in scripts of the install task: the task's init script run
+// by the setup plug-in, and the introduction, install location and
+// completion pages, each on a task with a setup manager and a private
+// application folder for "setup.xml".
+#include "installtestsupport.h"
+
+#include "kivresource.h"
+#include "tkivdynamicaction.h"
+#include "tkivdynamicpage.h"
+#include "tkivdynamicuimanager.h"
+#include "tkivfile.h"
+#include "tkivframe.h"
+#include "tkivlog.h"
+#include "tkivplugin.h"
+#include "tkivpluginaction.h"
+#include "tkivpluginmanager.h"
+#include "tstphandler.h"
+#include "tstpinstexehandler.h"
+#include "tstpinstrpmhandler.h"
+#include "tstpmanager.h"
+#include "tstpplugin.h"
+#include "tstptembradocshandler.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QByteArray setupXml(const QString &body)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup>%1</setup>\n").arg(body).toUtf8();
+}
+
+// A private application folder (for "setup.xml"), the debug log and the
+// window the scripts know as "mainWindow".
+class ScriptEnvironment
+{
+public:
+    ScriptEnvironment()
+    {
+        m_log = m_dir.filePath(QStringLiteral("log.txt"));
+        TKivPluginBase::sGlobals->set(QStringLiteral("log"), m_log);
+        TKivLog::defaultLog()->open(m_log);
+        kivSetAppPath(m_dir.path());
+        TKivDynamicUiManager::defaultUiManager()->setGlobalProperty(QStringLiteral("mainWindow"), &window);
+    }
+    ~ScriptEnvironment()
+    {
+        TKivPluginBase::sGlobals->remove(QStringLiteral("log"));
+        TKivLog::defaultLog()->open(QString());
+    }
+
+    QString path() const { return m_dir.path(); }
+    bool writeSetup(const QByteArray &xml) const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("setup.xml")));
+        return file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size();
+    }
+    QStringList log() const { return InstallerFolder::readLog(m_log); }
+    bool logged(const QString &line) const { return log().contains(line); }
+
+    QWidget window;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_log;
+};
+
+// A task with a setup manager on the configuration of the environment,
+// as the install task script makes it.
+struct Task
+{
+    explicit Task(ScriptEnvironment &environment)
+        : manager(nullptr, "host")
+    {
+        plugin = new TKivPlugin(&manager, nullptr, "Setup");
+        action = new TKivPluginAction(plugin, QStringLiteral("SetupInstallAction"));
+        plugin->registerAction(action);
+        setup = new TStpManager(action);
+        action->setObject(QStringLiteral("SetupManager"), setup);
+        setup->loadConfig(action, {environment.path()});
+    }
+
+    // A page of the task made as the install task script makes it, once
+    // its init script has run (each page script defines showing()).
+    TKivDynamicPage *page(const QString &name)
+    {
+        QScriptEngine *engine = TKivDynamicUiManager::defaultUiManager()->engine();
+        engine->globalObject().setProperty(QStringLiteral("testAction"), engine->newQObject(action));
+        const QScriptValue made =
+            engine->evaluate(QStringLiteral("new TKivDynamicPage(testAction, '%1', 'Title')").arg(name));
+        TKivDynamicPage *page = qobject_cast<TKivDynamicPage *>(made.toQObject());
+        if (!page)
+            return nullptr;
+        action->addPage(page);
+        if (!QTest::qWaitFor([page] { return page->instance().property(QStringLiteral("showing")).isFunction(); },
+                             2000))
+            return nullptr;
+        return page;
+    }
+
+    TKivFrame *build(TKivDynamicPage *page)
+    {
+        frames.emplace_back(new TKivFrame(nullptr, page));
+        page->build(frames.back().get());
+        return frames.back().get();
+    }
+
+    static QScriptValue call(TKivDynamicPage *page, const QString &function, const QScriptValueList &args = {})
+    {
+        return page->callScriptMethod(function, args);
+    }
+
+    TKivPluginManager manager;
+    TKivPlugin *plugin;
+    TKivPluginAction *action;
+    TStpManager *setup;
+    std::vector<std::unique_ptr<TKivFrame>> frames;
+};
+
+// Acts on the directory chooser as soon as it is open.
+void whenChooserOpens(const std::function<void(QFileDialog *)> &act, int *opened)
+{
+    QTimer::singleShot(0, [act, opened] {
+        QFileDialog *dialog = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("installDirectoryDialog") && widget->isVisible())
+                dialog = qobject_cast<QFileDialog *>(widget);
+        }
+        if (!dialog) {
+            whenChooserOpens(act, opened);
+            return;
+        }
+        ++*opened;
+        act(dialog);
+    });
+}
+
+} // namespace
+
+class tst_InstallScripts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void taskProductTexts_data();
+    void taskProductTexts();
+    void taskWithoutConfiguration();
+    void taskPriority();
+
+    void introduction();
+    void diskSpaceToString_data();
+    void diskSpaceToString();
+    void locationPrepare_data();
+    void locationPrepare();
+    void locationShowing_data();
+    void locationShowing();
+    void locationPathField();
+    void locationBrowse_data();
+    void locationBrowse();
+    void completion_data();
+    void completion();
+};
+
+void tst_InstallScripts::initTestCase()
+{
+    Q_INIT_RESOURCE(stpsetup);
+    Q_INIT_RESOURCE(install);
+    Q_INIT_RESOURCE(kivplugin);
+    Q_INIT_RESOURCE(kivui);
+    TStpHandler::enregister();
+    TStpTembraDocsHandler::enregister();
+    TStpInstExeHandler::enregister();
+    TStpInstRpmHandler::enregister();
+    TKivDynamicUiManager::defaultUiManager()->registerClass<TKivDynamicPage, TKivPluginAction>();
+    // The window's search path; the application folder is each test's own.
+    kivSetDefaultSearchPath(QStringLiteral("@/:#/appresources/{platform}/:#/appresources/common/:#/")
+                                .split(QLatin1Char(':'), Qt::KeepEmptyParts));
+    TKivFile::appPath();
+}
+
+void tst_InstallScripts::taskProductTexts_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("installPath");
+    QTest::addColumn<QString>("help");
+    QTest::newRow("all given") << "<product>Gadget</product><version>2.0</version>"
+                                  "<install_path>/opt/gadget</install_path><help_string>gdg</help_string>"
+                               << "Gadget" << "2.0" << "/opt/gadget" << "gdg";
+    QTest::newRow("no install path") << "<product>Gadget</product>" << "Gadget" << "" << "/usr" << "";
+    QTest::newRow("empty install path") << "<install_path></install_path>" << "" << "" << "/usr" << "";
+    QTest::newRow("no configuration") << QString() << "" << "" << "/usr" << "";
+}
+
+void tst_InstallScripts::taskProductTexts()
+{
+    QFETCH(QString, config);
+    QFETCH(QString, product);
+    QFETCH(QString, version);
+    QFETCH(QString, installPath);
+    QFETCH(QString, help);
+    ScriptEnvironment environment;
+    if (!config.isNull())
+        QVERIFY(environment.writeSetup(setupXml(config)));
+    TKivPluginManager manager(nullptr, "host");
+    TStpPlugin *plugin = new TStpPlugin(&manager, "Setup");
+    TKivPluginAction *action = plugin->actions().value(0);
+    QVERIFY(action);
+    QVERIFY(plugin->setupManager());
+    QCOMPARE(plugin->setupManager()->hasConfig(), !config.isNull());
+    QCOMPARE(action->paramString(QStringLiteral("product")), product);
+    QCOMPARE(action->paramString(QStringLiteral("version")), version);
+    QCOMPARE(action->paramString(QStringLiteral("install_path")), installPath);
+    QCOMPARE(action->paramString(QStringLiteral("help_string")), help);
+    QCOMPARE(environment.window.windowTitle(), QStringLiteral("Install {product}"));
+    QCOMPARE(action->title(), QStringLiteral("Install Software"));
+    QCOMPARE(action->icon().size(), QSize(48, 48));
+    QVERIFY(environment.logged(QStringLiteral("Global payload redirect:")));
+}
+
+void tst_InstallScripts::taskWithoutConfiguration()
+{
+    ScriptEnvironment environment;
+    TKivPluginManager manager(nullptr, "host");
+    TStpPlugin *plugin = new TStpPlugin(&manager, "Setup");
+    TKivPluginAction *action = plugin->actions().value(0);
+    QVERIFY(action);
+    // The introduction page is there, and tells what is wrong.
+    QCOMPARE(action->pageNames().value(0), QStringLiteral("stpIntroPage"));
+    TKivPluginPage *intro = action->pageForName(QStringLiteral("stpIntroPage"));
+    QVERIFY(intro);
+    QCOMPARE(intro->paramString(QStringLiteral("pageFooter")),
+             QStringLiteral("<font color=red>The setup configuration \"setup.xml\" could not be found. "
+                            "Nothing can be installed.</font>"));
+    QVERIFY(environment.logged(QStringLiteral("stpinstall no configuration: setup.xml was found neither in %1 nor "
+                                              "in %1/resources")
+                                   .arg(environment.path())));
+
+    // With a configuration the footer stays empty.
+    ScriptEnvironment configured;
+    QVERIFY(configured.writeSetup(setupXml(QStringLiteral("<product>Gadget</product>"))));
+    TKivPluginManager other(nullptr, "other");
+    TStpPlugin *found = new TStpPlugin(&other, "Setup");
+    TKivPluginPage *page = found->actions().value(0)->pageForName(QStringLiteral("stpIntroPage"));
+    QVERIFY(page);
+    QCOMPARE(page->paramString(QStringLiteral("pageFooter")), QString());
+}
+
+void tst_InstallScripts::taskPriority()
+{
+    ScriptEnvironment environment;
+    QVERIFY(environment.writeSetup(setupXml(QStringLiteral("<product>Gadget</product>"))));
+    TKivPluginManager manager(nullptr, "host");
+    TStpPlugin *plugin = new TStpPlugin(&manager, "Setup");
+    TKivPluginAction *action = plugin->actions().value(0);
+    action->updatePriority();
+    QCOMPARE(action->priority(), long(TKivDynamicAction::PriorityImperative));
+}
+
+void tst_InstallScripts::introduction()
+{
+    ScriptEnvironment environment;
+    Task task(environment);
+    TKivDynamicPage *page = task.page(QStringLiteral("stpIntroPage"));
+    QVERIFY(page);
+    QCOMPARE(page->listName(), QStringLiteral("Introduction"));
+    QCOMPARE(page->paramString(QStringLiteral("pageTitle")), QStringLiteral("Welcome to the {product} Installer"));
+    QVERIFY(page->prepare());
+    TKivFrame *frame = task.build(page);
+    QLabel *label = frame->findChild<QLabel *>(QStringLiteral("label"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("You will be guided through the steps necessary to install this software"));
+    for (int visit = 0; visit < 2; ++visit) {
+        QSignalSpy cancel(page, &TKivPluginPage::enableCancel);
+        QSignalSpy back(page, &TKivPluginPage::enableBack);
+        QVERIFY(page->showing());
+        QCOMPARE(cancel.count(), 1);
+        QCOMPARE(cancel.first().first().toBool(), true);
+        QCOMPARE(back.count(), 1);
+        QCOMPARE(back.first().first().toBool(), false);
+    }
+}
+
+void tst_InstallScripts::diskSpaceToString_data()
+{
+    // A number, or a text where the variant holds one.
+    QTest::addColumn<QVariant>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("999") << QVariant(999.0) << QStringLiteral("999 bytes");
+    QTest::newRow("one thousand") << QVariant(1000.0) << QStringLiteral("1000 bytes");
+    QTest::newRow("one and a half thousand") << QVariant(1500.0) << QStringLiteral("2 KB");
+    QTest::newRow("just above a million") << QVariant(1000001.0) << QStringLiteral("1000 KB");
+    QTest::newRow("two and a half million") << QVariant(2500000.0) << QStringLiteral("3 MB");
+    QTest::newRow("five thousand million") << QVariant(5e9) << QStringLiteral("5 GB");
+    QTest::newRow("a text") << QVariant(QStringLiteral("1500")) << QStringLiteral("2 KB");
+    QTest::newRow("an empty text") << QVariant(QStringLiteral("")) << QStringLiteral(" bytes");
+}
+
+void tst_InstallScripts::diskSpaceToString()
+{
+    QFETCH(QVariant, bytes);
+    QFETCH(QString, text);
+    const QScriptValue argument =
+        bytes.type() == QVariant::String ? QScriptValue(bytes.toString()) : QScriptValue(bytes.toDouble());
+    ScriptEnvironment environment;
+    Task task(environment);
+    TKivDynamicPage *page = task.page(QStringLiteral("stpInstallLocationPage"));
+    QVERIFY(page);
+    QCOMPARE(Task::call(page, QStringLiteral("diskSpaceToString"), {argument}).toString(), text);
+}
+
+void tst_InstallScripts::locationPrepare_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("no configuration") << QString() << false;
+    QTest::newRow("no locationPage") << "<product>Gadget</product>" << false;
+    QTest::newRow("hidden") << "<locationPage hide=\"True\"/>" << false;
+    QTest::newRow("hide in lower case") << "<locationPage hide=\"true\"/>" << true;
+    QTest::newRow("plain locationPage") << "<locationPage/>" << true;
+}
+
+void tst_InstallScripts::locationPrepare()
+{
+    QFETCH(QString, config);
+    QFETCH(bool, shown);
+    ScriptEnvironment environment;
+    if (!config.isNull())
+        QVERIFY(environment.writeSetup(setupXml(config)));
+    Task task(environment);
+    TKivDynamicPage *page = task.page(QStringLiteral("stpInstallLocationPage"));
+    QVERIFY(page);
+    QCOMPARE(page->listName(), QStringLiteral("Configuration"));
+    QCOMPARE(page->prepare(), shown);
+    QCOMPARE(environment.logged(QStringLiteral("PREPARE NOT SHOWING")), !shown);
+}
+
+void tst_InstallScripts::locationShowing_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("defaults")
+        << "<product>Gadget</product><locationPage/><requirements><space>2500000</space></requirements>"
+        << "Select the volume where you want to install the Gadget software."
+        << "Installing this software requires 3 MB of space.";
+    QTest::newRow("texts of the configuration")
+        << "<product>Gadget</product><locationPage><description>Pick a place for {product}.</description>"
+           "<message>About {space_required}.</message></locationPage>"
+        << "Pick a place for Gadget." << "About  bytes.";
+}
+
+void tst_InstallScripts::locationShowing()
+{
+    QFETCH(QString, config);
+    QFETCH(QString, description);
+    QFETCH(QString, message);
+    ScriptEnvironment environment;
+    QVERIFY(environment.writeSetup(setupXml(config)));
+    Task task(environment);
+    task.action->setParam(QStringLiteral("product"), QStringLiteral("Gadget"), false);
+    task.action->setParam(QStringLiteral("install_path"), QStringLiteral("/opt/gadget"), false);
+    TKivDynamicPage *page = task.page(QStringLiteral("stpInstallLocationPage"));
+    QVERIFY(page);
+    TKivFrame *frame = task.build(page);
+    QVERIFY(page->showing());
+    QCOMPARE(page->paramString(QStringLiteral("pageTitle")), QStringLiteral("Select a Destination."));
+    QCOMPARE(frame->findChild<QLineEdit *>(QStringLiteral("btnPathEdit"))->text(), QStringLiteral("/opt/gadget"));
+    QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("labelInstruction"))->text(), description);
+    QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("labelRequirement"))->text(), message);
+    QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("Install Path:"));
+}
+
+void tst_InstallScripts::locationPathField()
+{
+    ScriptEnvironment environment;
+    QVERIFY(environment.writeSetup(setupXml(QStringLiteral("<locationPage/>"))));
+    Task task(environment);
+    task.action->setParam(QStringLiteral("install_path"), QStringLiteral("/usr"), false);
+    TKivDynamicPage *page = task.page(QStringLiteral("stpInstallLocationPage"));
+    QVERIFY(page);
+    TKivFrame *frame = task.build(page);
+    QVERIFY(page->showing());
+    QLineEdit *field = frame->findChild<QLineEdit *>(QStringLiteral("btnPathEdit"));
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("/srv/app"));
+    QCOMPARE(task.action->paramString(QStringLiteral("install_path")), QStringLiteral("/srv/app"));
+}
+
+void tst_InstallScripts::locationBrowse_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a directory chosen") << true << "chosen";
+    QTest::newRow("chooser cancelled: the path stays") << false << "/opt/kept";
+}
+
+void tst_InstallScripts::locationBrowse()
+{
+    QFETCH(bool, choose);
+    QFETCH(QString, path);
+    ScriptEnvironment environment;
+    QVERIFY(environment.writeSetup(setupXml(QStringLiteral("<locationPage/>"))));
+    const QString chosen = QDir(environment.path()).filePath(QStringLiteral("chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    if (path == QLatin1String("chosen"))
+        path = chosen;
+    Task task(environment);
+    task.action->setParam(QStringLiteral("install_path"), QStringLiteral("/opt/kept"), false);
+    TKivDynamicPage *page = task.page(QStringLiteral("stpInstallLocationPage"));
+    QVERIFY(page);
+    TKivFrame *frame = task.build(page);
+    // Shown twice: one click still opens one chooser.
+    QVERIFY(page->showing());
+    QVERIFY(page->showing());
+
+    int opened = 0;
+    whenChooserOpens(
+        [choose, chosen](QFileDialog *dialog) {
+            if (!choose) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(chosen);
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        },
+        &opened);
+    QTest::mouseClick(frame->findChild<QPushButton *>(QStringLiteral("btnPathBrowse")), Qt::LeftButton);
+    QCOMPARE(opened, 1);
+    QCOMPARE(task.action->paramString(QStringLiteral("install_path")), path);
+    QCOMPARE(frame->findChild<QLineEdit *>(QStringLiteral("btnPathEdit"))->text(), path);
+    QVERIFY(!environment.log().join(QLatin1Char('\n')).contains(QLatin1String("uncaught exception")));
+}
+
+void tst_InstallScripts::completion_data()
+{
+    QTest::addColumn<QString>("success");
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<QString>("pageTitle");
+    QTest::addColumn<QString>("message");
+    const QString succeeded = QStringLiteral("Installation completed successfully");
+    QTest::newRow("success") << "1" << "" << succeeded << "The software was successfully installed.";
+    QTest::newRow("success with online help")
+        << "1" << "gadget" << succeeded
+        << "The Help for your installed product is internet-based. It will be accessed automatically provided "
+           "you have an internet connection. If you require a local copy to be installed, you can obtain it from: "
+           "<a href=\"https://help.brevicor.com/gadget-helpdownload-enu\">"
+           "https://help.brevicor.com/gadget-helpdownload-enu</a>";
+    QTest::newRow("failed run") << "0" << "gadget" << "Installation failed"
+                                << "The software could not be installed. The messages of the installation page "
+                                   "tell what went wrong.";
+    QTest::newRow("no run") << "" << "" << "Installation failed"
+                            << "The software could not be installed. The messages of the installation page "
+                               "tell what went wrong.";
+}
+
+void tst_InstallScripts::completion()
+{
+    QFETCH(QString, success);
+    QFETCH(QString, help);
+    QFETCH(QString, pageTitle);
+    QFETCH(QString, message);
+    ScriptEnvironment environment;
+    Task task(environment);
+    task.action->setParam(QStringLiteral("help_string"), help, false);
+    TKivDynamicPage *page = task.page(QStringLiteral("stpCompletePage"));
+    QVERIFY(page);
+    QVERIFY(page->prepare());
+    TKivFrame *frame = task.build(page);
+    if (!success.isEmpty())
+        task.action->setParam(QStringLiteral("install_success"), success.toLong(), false);
+    QSignalSpy back(page, &TKivPluginPage::enableBack);
+    page->showing();
+    const QString log = environment.log().join(QLatin1Char('\n'));
+    QVERIFY2(!log.contains(QLatin1String("uncaught exception")), qPrintable(log.right(600)));
+    QCOMPARE(back.count(), 1);
+    QCOMPARE(back.first().first().toBool(), false);
+    QCOMPARE(page->paramString(QStringLiteral("pageTitle")), pageTitle);
+    QCOMPARE(page->paramString(QStringLiteral("pageFooter")), QString());
+    QCOMPARE(page->paramString(QStringLiteral("message")), message);
+    QLabel *label = frame->findChild<QLabel *>(QStringLiteral("label"));
+    QCOMPARE(label->text(), message);
+    QVERIFY(label->openExternalLinks());
+}
+
+QTEST_MAIN(tst_InstallScripts)
+#include "tst_installscripts.moc"

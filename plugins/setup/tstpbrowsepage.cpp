@@ -35,6 +35,8 @@ TStpBrowsePage::TStpBrowsePage(TKivPluginAction *action)
       m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr)
 {
     setListName(tr("Configuration"));
+    // Like every setup page: the main form shows "{pageTitle}".
+    setParam(QStringLiteral("pageTitle"), tr("{product} {version} {variant} Installer"), true);
 }
 
 TStpBrowsePage::~TStpBrowsePage() = default;

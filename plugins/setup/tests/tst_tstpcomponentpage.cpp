@@ -1,0 +1,464 @@
+#include <QImage>
+#include <QLayout>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "kivresource.h"
+#include "tkivfile.h"
+#include "setuptestsupport.h"
+#include "tkivframe.h"
+#include "tstpcomponentpage.h"
+
+namespace {
+
+QString component(const QString &name, const QString &body, const QString &attributes = QString())
+{
+    return QStringLiteral("<component name=\"%1\" %3><display_name>%2</display_name>%4</component>")
+        .arg(name, name.toUpper(), attributes, body);
+}
+
+// Two grouped components, one without a group, one quiet one.
+const QString kFour = component(QStringLiteral("alpha"), QStringLiteral("<group>Tools</group>"))
+                      + component(QStringLiteral("beta"),
+                                  QStringLiteral("<group>Tools</group><message>{display_name} has {extra}</message>"
+                                                 "<extra>extras</extra>"))
+                      + component(QStringLiteral("gamma"), QString())
+                      + component(QStringLiteral("quiet"), QStringLiteral("<group>Tools</group><ui>quiet</ui>"));
+
+QStringList treeText(QTreeWidget *tree)
+{
+    QStringList rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *group = tree->topLevelItem(i);
+        QStringList children;
+        for (int j = 0; j < group->childCount(); ++j)
+            children.append(group->child(j)->text(0));
+        rows.append(group->text(0) + QStringLiteral(": ") + children.join(QLatin1Char(',')));
+    }
+    return rows;
+}
+
+// Presses the mouse on the check box of row, as a user does.
+void clickBox(QTreeWidget *tree, QTreeWidgetItem *row)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualItemRect(row);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = row->text(0);
+    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
+
+} // namespace
+
+class tst_TStpComponentPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void prepare_data();
+    void prepare();
+    void tree();
+    void expandGroups_data();
+    void expandGroups();
+    void checkStates();
+    void statusIcons_data();
+    void statusIcons();
+    void clickUpdatesFooterAndNext_data();
+    void clickUpdatesFooterAndNext();
+    void keyboardToggle();
+    void dependencies();
+    void nextCountsEveryHandler();
+    void commitResetsFooter_data();
+    void commitResetsFooter();
+    void pageRequests();
+    void sideBarImage_data();
+    void sideBarImage();
+
+private:
+    struct Page
+    {
+        SetupFixture f;
+        TStpComponentPage *page = nullptr;
+        QScopedPointer<TKivFrame> frame;
+        QTreeWidget *tree = nullptr;
+    };
+    bool load(Page &p, const QString &body, bool build = true);
+    QTreeWidgetItem *row(Page &p, const QString &name);
+};
+
+void tst_TStpComponentPage::initTestCase()
+{
+    registerHandlerFactories();
+}
+
+void tst_TStpComponentPage::cleanup()
+{
+    kivSetAppPath(QString());
+}
+
+bool tst_TStpComponentPage::load(Page &p, const QString &body, bool build)
+{
+    p.f.action->setParam(QStringLiteral("product"), QStringLiteral("Widget"), false);
+    p.f.action->setParam(QStringLiteral("version"), QStringLiteral("9"), false);
+    p.f.action->setParam(QStringLiteral("variant"), QStringLiteral("Pro"), false);
+    if (!p.f.load(setupXml(body)))
+        return false;
+    p.page = new TStpComponentPage(p.f.action);
+    p.frame.reset(new TKivFrame(nullptr, p.page));
+    p.frame->resize(400, 300);
+    if (!build)
+        return true;
+    if (!p.page->build(p.frame.data()))
+        return false;
+    p.tree = p.frame->findChild<QTreeWidget *>(QStringLiteral("handlerlist"));
+    return p.tree != nullptr;
+}
+
+QTreeWidgetItem *tst_TStpComponentPage::row(Page &p, const QString &name)
+{
+    return p.page->itemForHandler(p.f.handlerNamed(name));
+}
+
+void tst_TStpComponentPage::prepare_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("grouped components") << kFour << true;
+    QTest::newRow("no component with a group")
+        << component(QStringLiteral("a"), QString()) + component(QStringLiteral("b"), QStringLiteral("<ui>full</ui>"))
+        << false;
+    QTest::newRow("no configuration") << QString() << false;
+}
+
+void tst_TStpComponentPage::prepare()
+{
+    QFETCH(QString, xml);
+    QFETCH(bool, shows);
+    Page p;
+    if (xml.isNull())
+        p.page = new TStpComponentPage(p.f.action);
+    else
+        QVERIFY(load(p, xml, false));
+    QSignalSpy next(&p.f.pluginManager, &TKivPluginManager::nextEnableChange);
+    p.f.action->addPage(p.page);
+    QCOMPARE(p.f.action->nextPage(), shows ? p.page : nullptr);
+    QCOMPARE(next.count(), 1);
+    QCOMPARE(next.at(0).at(0).toBool(), false);
+}
+
+void tst_TStpComponentPage::tree()
+{
+    Page p;
+    QVERIFY(load(p, QStringLiteral("<chooser><heading>Pick for {product} on {where}</heading></chooser>") + kFour,
+                 false));
+    p.f.plugin->setParam(QStringLiteral("where"), QStringLiteral("disk"), false);
+    QCOMPARE(p.page->objectName(), QStringLiteral("StpComponentPage"));
+    QCOMPARE(p.page->title(), QStringLiteral("Please choose components for Widget 9 Pro"));
+    QCOMPARE(p.page->listName(), QStringLiteral("Configuration"));
+    QVERIFY(p.page->build(p.frame.data()));
+    p.tree = p.frame->findChild<QTreeWidget *>(QStringLiteral("handlerlist"));
+    QVERIFY(p.tree);
+    QVERIFY(p.tree->isHeaderHidden());
+    QVERIFY(!p.tree->isSortingEnabled());
+    QCOMPARE(p.tree->frameShape(), QFrame::NoFrame);
+    QCOMPARE(p.frame->layout()->spacing(), 0);
+
+    QCOMPARE(treeText(p.tree), (QStringList{QStringLiteral("Tools: ALPHA,BETA"), QStringLiteral("all: GAMMA")}));
+    QVERIFY(p.f.log.contains(QStringLiteral("not adding handler for QUIET since it is not available")));
+    QVERIFY(p.f.log.contains(QStringLiteral("component page scanning 4 handlers")));
+    QCOMPARE(p.page->handlerForItem(p.tree->topLevelItem(0)), nullptr);
+    QCOMPARE(p.page->handlerForItem(row(p, QStringLiteral("beta"))), p.f.handlerNamed(QStringLiteral("beta")));
+    QCOMPARE(p.page->itemForHandler(p.f.handlerNamed(QStringLiteral("quiet"))), nullptr);
+
+    QCOMPARE(p.page->paramString(QStringLiteral("pageTitle")), QStringLiteral("Pick for Widget on disk"));
+    QCOMPARE(p.page->paramString(QStringLiteral("pageFooter")), QStringLiteral("Choose components from the list above."));
+}
+
+void tst_TStpComponentPage::expandGroups_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<bool>("expanded");
+    QTest::newRow("absent") << "" << true;
+    QTest::newRow("true in capitals") << "<expand_groups_on_load>TRUE</expand_groups_on_load>" << true;
+    QTest::newRow("any other text") << "<expand_groups_on_load>yes</expand_groups_on_load>" << false;
+}
+
+void tst_TStpComponentPage::expandGroups()
+{
+    QFETCH(QString, element);
+    QFETCH(bool, expanded);
+    Page p;
+    QVERIFY(load(p, element + kFour));
+    QCOMPARE(p.tree->topLevelItem(0)->isExpanded(), expanded);
+    QCOMPARE(p.tree->topLevelItem(1)->isExpanded(), expanded);
+}
+
+void tst_TStpComponentPage::checkStates()
+{
+    Page p;
+    QVERIFY(load(p, component(QStringLiteral("on"), QStringLiteral("<group>g</group>"))
+                        + component(QStringLiteral("off"), QStringLiteral("<group>g</group><default_check>unchecked"
+                                                                          "</default_check>"))
+                        + component(QStringLiteral("must"), QStringLiteral("<group>g</group><default_check>disabled"
+                                                                           "</default_check>"))
+                        + component(QStringLiteral("locked"), QStringLiteral("<group>g</group>"),
+                                    QStringLiteral("disabled=\"True\""))));
+    struct Expected
+    {
+        const char *name;
+        Qt::CheckState state;
+        bool enabled;
+        bool selected;
+    };
+    const Expected rows[] = {{"on", Qt::Checked, true, true},
+                             {"off", Qt::Unchecked, true, false},
+                             {"must", Qt::Checked, false, true},
+                             {"locked", Qt::Checked, false, true}};
+    for (const Expected &e : rows) {
+        QTreeWidgetItem *item = row(p, QString::fromLatin1(e.name));
+        QVERIFY(item);
+        QCOMPARE(item->checkState(0), e.state);
+        QCOMPARE(bool(item->flags() & Qt::ItemIsEnabled), e.enabled);
+        QCOMPARE(p.f.handlerNamed(QString::fromLatin1(e.name))->isSelected(), e.selected);
+    }
+
+    // A click elsewhere mirrors the states again; the configured lock stays.
+    p.frame->show();
+    clickBox(p.tree, row(p, QStringLiteral("on")));
+    QCOMPARE(row(p, QStringLiteral("on"))->checkState(0), Qt::Unchecked);
+    QVERIFY(!(row(p, QStringLiteral("locked"))->flags() & Qt::ItemIsEnabled));
+    QVERIFY(!(row(p, QStringLiteral("must"))->flags() & Qt::ItemIsEnabled));
+}
+
+void tst_TStpComponentPage::statusIcons_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("unavailable") << int(STP::StatusUnavailable) << "setup_uninstalled.png";
+    QTest::newRow("ready") << int(STP::StatusReady) << "setup_uninstalled.png";
+    QTest::newRow("installing") << int(STP::StatusInstalling) << "setup_installing.png";
+    QTest::newRow("pending") << int(STP::StatusPending) << "setup_pending.png";
+    QTest::newRow("done") << int(STP::StatusDone) << "setup_ok.png";
+    QTest::newRow("failed") << int(STP::StatusFailed) << "setup_fail.png";
+    QTest::newRow("not evaluated") << int(STP::StatusUnknown) << "";
+}
+
+void tst_TStpComponentPage::statusIcons()
+{
+    QFETCH(int, status);
+    QFETCH(QString, image);
+    QCOMPARE(TStpComponentPage::statusImageName(status), image);
+
+    Page p;
+    // The pictures come from the resources folder of the application.
+    kivSetAppPath(p.f.dir.path());
+    QVERIFY(QDir().mkpath(p.f.path(QStringLiteral("resources"))));
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    if (!image.isEmpty())
+        QVERIFY(picture.save(p.f.path(QStringLiteral("resources/") + image)));
+    QVERIFY(picture.save(p.f.path(QStringLiteral("resources/setup_box.png"))));
+    QVERIFY(load(p, component(QStringLiteral("a"), QStringLiteral("<group>g</group>")), false));
+    p.f.handlerNamed(QStringLiteral("a"))->setStatus(STP::eStatus(status));
+    QVERIFY(p.page->build(p.frame.data()));
+    p.tree = p.frame->findChild<QTreeWidget *>(QStringLiteral("handlerlist"));
+
+    QVERIFY(!p.tree->topLevelItem(0)->icon(0).isNull());
+    QCOMPARE(row(p, QStringLiteral("a"))->icon(0).isNull(), image.isEmpty());
+}
+
+void tst_TStpComponentPage::clickUpdatesFooterAndNext_data()
+{
+    QTest::addColumn<QString>("chooser");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("footer");
+    QTest::newRow("the component's state message") << "" << "alpha" << "ALPHA is optional.";
+    QTest::newRow("the component's own message") << "" << "beta" << "BETA has extras";
+    QTest::newRow("the chooser's message")
+        << "<chooser><message>Chose {display_name}</message></chooser>" << "gamma" << "Chose GAMMA";
+}
+
+void tst_TStpComponentPage::clickUpdatesFooterAndNext()
+{
+    QFETCH(QString, chooser);
+    QFETCH(QString, name);
+    QFETCH(QString, footer);
+    Page p;
+    QVERIFY(load(p, chooser + kFour));
+    p.frame->show();
+    QSignalSpy next(p.page, &TKivPluginPage::enableNext);
+    QSignalSpy refresh(&p.f.pluginManager, &TKivPluginManager::refreshUi);
+    TStpHandler *h = p.f.handlerNamed(name);
+    QVERIFY(h->isSelected());
+
+    clickBox(p.tree, row(p, name));
+    QVERIFY(!h->isSelected());
+    QVERIFY(!h->isScheduled());
+    QCOMPARE(row(p, name)->checkState(0), Qt::Unchecked);
+    QCOMPARE(p.page->paramString(QStringLiteral("pageFooter")), footer);
+    QVERIFY(!next.isEmpty());
+    QCOMPARE(next.last().at(0).toBool(), true);
+    // The window is told once: the footer changed once.
+    QCOMPARE(refresh.count(), 1);
+    QCOMPARE(refresh.at(0).at(0).value<TKivPluginBase *>(), static_cast<TKivPluginBase *>(p.page));
+
+    clickBox(p.tree, row(p, name));
+    QVERIFY(h->isSelected());
+    QCOMPARE(row(p, name)->checkState(0), Qt::Checked);
+    QCOMPARE(refresh.count(), 1);
+
+    // A group row is no component.
+    const QString before = p.page->paramString(QStringLiteral("pageFooter"));
+    p.page->itemActivated(p.tree->topLevelItem(0));
+    p.page->itemActivated(nullptr);
+    QCOMPARE(p.page->paramString(QStringLiteral("pageFooter")), before);
+}
+
+void tst_TStpComponentPage::keyboardToggle()
+{
+    Page p;
+    QVERIFY(load(p, kFour));
+    p.frame->show();
+    TStpHandler *h = p.f.handlerNamed(QStringLiteral("alpha"));
+    p.tree->setFocus();
+    p.tree->setCurrentItem(row(p, QStringLiteral("alpha")));
+    QSignalSpy next(p.page, &TKivPluginPage::enableNext);
+
+    QTest::keyClick(p.tree, Qt::Key_Space);
+    QCOMPARE(row(p, QStringLiteral("alpha"))->checkState(0), Qt::Unchecked);
+    QVERIFY(!h->isSelected());
+    QVERIFY(!h->isScheduled());
+    QCOMPARE(p.page->paramString(QStringLiteral("pageFooter")), QStringLiteral("ALPHA is optional."));
+    QCOMPARE(next.count(), 1);
+
+    QTest::keyClick(p.tree, Qt::Key_Space);
+    QCOMPARE(row(p, QStringLiteral("alpha"))->checkState(0), Qt::Checked);
+    QVERIFY(h->isSelected());
+    QVERIFY(h->isScheduled());
+}
+
+void tst_TStpComponentPage::dependencies()
+{
+    // The library is the only provider of what the program requires.
+    Page p;
+    QVERIFY(load(p, component(QStringLiteral("program"), QStringLiteral("<group>g</group><requires>lib</requires>"))
+                        + component(QStringLiteral("library"),
+                                    QStringLiteral("<group>g</group><provides>lib</provides>"
+                                                   "<default_check>unchecked</default_check>"))));
+    p.frame->show();
+    QTreeWidgetItem *library = row(p, QStringLiteral("library"));
+    QCOMPARE(library->checkState(0), Qt::Checked);
+    QVERIFY(!(library->flags() & Qt::ItemIsEnabled));
+
+    clickBox(p.tree, row(p, QStringLiteral("program")));
+    QCOMPARE(library->checkState(0), Qt::Unchecked);
+    QVERIFY(library->flags() & Qt::ItemIsEnabled);
+
+    clickBox(p.tree, row(p, QStringLiteral("program")));
+    QCOMPARE(library->checkState(0), Qt::Checked);
+    QVERIFY(!(library->flags() & Qt::ItemIsEnabled));
+    // A disabled box ignores the user.
+    clickBox(p.tree, library);
+    QCOMPARE(library->checkState(0), Qt::Checked);
+}
+
+void tst_TStpComponentPage::nextCountsEveryHandler()
+{
+    Page p;
+    QVERIFY(load(p, component(QStringLiteral("only"), QStringLiteral("<group>g</group>"))
+                        + component(QStringLiteral("hidden"), QStringLiteral("<ui>silent</ui>"))));
+    p.frame->show();
+    QSignalSpy next(p.page, &TKivPluginPage::enableNext);
+    QVERIFY(p.page->showing());
+    QCOMPARE(next.last().at(0).toBool(), true);
+    clickBox(p.tree, row(p, QStringLiteral("only")));
+    QCOMPARE(p.page->selectedCount(), 1);
+    QCOMPARE(next.last().at(0).toBool(), true);
+
+    p.f.handlerNamed(QStringLiteral("hidden"))->setSelected(false);
+    QVERIFY(p.page->showing());
+    QCOMPARE(next.last().at(0).toBool(), false);
+}
+
+void tst_TStpComponentPage::commitResetsFooter_data()
+{
+    QTest::addColumn<QString>("chooser");
+    QTest::addColumn<QString>("footer");
+    QTest::newRow("configured message") << "<chooser><message>Done choosing</message></chooser>" << "Done choosing";
+    QTest::newRow("none") << "" << "";
+}
+
+void tst_TStpComponentPage::commitResetsFooter()
+{
+    QFETCH(QString, chooser);
+    QFETCH(QString, footer);
+    Page p;
+    QVERIFY(load(p, chooser + kFour));
+    p.frame->show();
+    clickBox(p.tree, row(p, QStringLiteral("beta")));
+    QCOMPARE(p.page->paramString(QStringLiteral("pageFooter")), QStringLiteral("BETA has extras"));
+    QVERIFY(p.page->hiding());
+    p.page->commit();
+    QCOMPARE(p.page->paramString(QStringLiteral("pageFooter")), footer);
+}
+
+void tst_TStpComponentPage::pageRequests()
+{
+    Page p;
+    QVERIFY(load(p, kFour + QStringLiteral("<component name=\"docs\"><handler>tbdocsinstaller</handler>"
+                                           "<srcdir>src</srcdir><size>1</size></component>")));
+    const QStringList pages = p.f.manager->handlersPageList();
+    QVERIFY(!pages.isEmpty());
+    p.page->makePageRequests();
+    QCOMPARE(p.page->nextPageList(), pages);
+
+    Page q;
+    QVERIFY(load(q, kFour));
+    q.page->makePageRequests();
+    QVERIFY(q.page->nextPageList().isEmpty());
+}
+
+void tst_TStpComponentPage::sideBarImage_data()
+{
+    QTest::addColumn<QString>("sidebar"); // DIR: the fixture folder
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("no sidebar") << "" << "DIR" << "";
+    QTest::newRow("an existing file") << "DIR/side.png" << "" << "DIR/side.png";
+    QTest::newRow("under the root") << "pics/side.png" << "DIR" << "DIR/pics/side.png";
+    QTest::newRow("under the root path when there is no root") << "pics/side.png" << "" << "DIR/pics/side.png";
+    QTest::newRow("missing under the root") << "pics/none.png" << "DIR"
+                                            << "APP/DIR/pics/none.png";
+}
+
+void tst_TStpComponentPage::sideBarImage()
+{
+    QFETCH(QString, sidebar);
+    QFETCH(QString, root);
+    QFETCH(QString, image);
+    Page p;
+    QVERIFY(load(p, QStringLiteral("<sidebar>PNG: 00</sidebar>") + kFour, false));
+    const QString dir = p.f.dir.path();
+    sidebar.replace(QLatin1String("DIR"), dir);
+    root.replace(QLatin1String("DIR"), dir);
+    image.replace(QLatin1String("APP/DIR"), QDir(TKivFile::appPath()).absoluteFilePath(dir));
+    image.replace(QLatin1String("DIR"), dir);
+    QVERIFY(QDir().mkpath(p.f.path(QStringLiteral("pics"))));
+    QVERIFY(writeFile(p.f.path(QStringLiteral("side.png")), "x"));
+    QVERIFY(writeFile(p.f.path(QStringLiteral("pics/side.png")), "x"));
+    p.f.manager->setRootPath(dir);
+    p.f.manager->setParam(QStringLiteral("sidebar"), sidebar, false);
+    p.f.manager->setParam(QStringLiteral("root"), root, false);
+    // The configuration's sidebar element plays no part here.
+    QCOMPARE(p.page->sideBarImageName(), image);
+}
+
+QTEST_MAIN(tst_TStpComponentPage)
+#include "tst_tstpcomponentpage.moc"

@@ -1,0 +1,99 @@
+#ifndef TSTPAGREEMENTPAGE_H
+#define TSTPAGREEMENTPAGE_H
+
+#include "tkivpluginpage.h"
+#include "tstpcountry.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+class QButtonGroup;
+class QComboBox;
+class QRadioButton;
+class QTextEdit;
+class TKivFrame;
+class TKivPluginAction;
+class TKivXmlNode;
+class TStpManager;
+
+// The licence agreement page of the install task ("StpAgreementPage"),
+// shown only when an agreement text could be loaded. Next is enabled only
+// while "accept" is chosen.
+//
+// The agreement element of setup.xml selects one of two modes. Locale mode
+// fills the file name pattern ("path") with the language code, then with
+// "en_US". Country map mode (location="inifile") reads a map of one
+// agreement file per country or region; the user picks the country in a
+// box above the text. Map file entries look like
+//     [Section]
+//     LicenseFile=Germany.de.htm
+//     Country=Germany
+//     LCID=0407
+//     ISO=de_DE de_AT
+//     (an empty line)
+// Each entry's header and the four lines below it are read; scanning goes
+// on six lines below the header.
+class TStpAgreementPage : public TKivPluginPage
+{
+    Q_OBJECT
+
+public:
+    // Takes the setup manager from the action's object "SetupManager".
+    explicit TStpAgreementPage(TKivPluginAction *action);
+    ~TStpAgreementPage() override;
+
+    QString sideBarImageName() override;
+
+    // The agreement of the country chosen in the box or, before the box is
+    // built, of the default country; location is only logged.
+    bool loadMappedAgreement(const QString &location);
+    // Reads one agreement file along the agreement's search list.
+    bool loadAgreement(const QString &file);
+
+    // The loaded agreement, or the error text of the last failed load.
+    QString agreementText() const { return m_agreementText; }
+    const QMap<QString, TStpCountry> &countryMap() const { return m_countries; }
+
+public slots:
+    // True when willShow() answers more than 1.
+    bool prepare() override;
+    bool build(TKivFrame *pParent) override;
+    bool showing() override;
+    bool shown() override;
+    bool hiding() override;
+    virtual void decision(int id);
+    virtual void textMoving(int x);
+    virtual void locationChanged(const QString &s);
+    // Reloads the agreement: 2 when one was loaded, else 0.
+    TKivPluginPage::showState willShow() override;
+    // Adds the entries of the map file s; true when the map holds any.
+    bool loadLocationMap(const QString &s);
+    // The first country, by name, whose ISO codes contain the language
+    // code; else the built-in default.
+    TStpCountry getDefaultCountry();
+    TKivPluginPage::showState initialize();
+
+private:
+    // Next by the accept button (and, while required, the scroll to the end).
+    void updateNext();
+    QStringList searchList();
+
+    QPointer<QTextEdit> m_text;
+    QPointer<QButtonGroup> m_choice;
+    QPointer<QRadioButton> m_accept;
+    QPointer<QRadioButton> m_reject;
+    QPointer<TStpManager> m_manager;
+    QString m_agreementText;
+    QString m_acceptText;
+    QString m_rejectText;
+    bool m_scrollRequired = true;
+    bool m_scrolledToEnd = false;
+    QPointer<QComboBox> m_countryBox;
+    QMap<QString, TStpCountry> m_countries;
+    bool m_boxBuilt = false;
+    TKivXmlNode *m_root = nullptr;
+    TKivXmlNode *m_agreement = nullptr;
+};
+
+#endif // TSTPAGREEMENTPAGE_H

@@ -1,0 +1,77 @@
+#ifndef TSTPCOMPONENTPAGE_H
+#define TSTPCOMPONENTPAGE_H
+
+#include "tkivpluginpage.h"
+#include "tstphandler.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class TKivFrame;
+class TKivPluginAction;
+class TStpManager;
+
+// The components page of the install task ("StpComponentPage"): a tree of
+// component groups with one check box per component. Every change of a box
+// hands the selection to the setup manager, which resolves the dependencies
+// between components; the page then mirrors the resolved state into every
+// box and shows the clicked component's message as the page footer. Shown
+// only when some component of the configuration has a group.
+//
+// The rows belong to the tree, the tree to the page's frame, the handlers to
+// the setup manager; the page's maps own none of them.
+class TStpComponentPage : public TKivPluginPage
+{
+    Q_OBJECT
+
+public:
+    // Takes the setup manager from the action's object "SetupManager".
+    explicit TStpComponentPage(TKivPluginAction *action);
+    ~TStpComponentPage() override;
+
+    QString title() override;
+    void makePageRequests() override;
+    // From the setup manager's "sidebar" and "root" parameters alone.
+    QString sideBarImageName() override;
+
+    // Handlers of the setup manager with their selected flag set, listed on
+    // the page or not.
+    int selectedCount();
+
+    // The icon of a handler state; empty for a state not evaluated.
+    static QString statusImageName(int status);
+
+public slots:
+    bool prepare() override;
+    bool build(TKivFrame *pParent) override;
+    bool showing() override;
+    bool shown() override;
+    bool hiding() override;
+    virtual void reload();
+    virtual void start();
+    void commit() override;
+    virtual void itemActivated(QTreeWidgetItem *item);
+    virtual void updateDependencies();
+    // Null for a group row or an unknown row.
+    TStpHandler *handlerForItem(QTreeWidgetItem *item);
+    // Null for a handler that is not listed.
+    QTreeWidgetItem *itemForHandler(TStpHandler *handler);
+
+private:
+    // A box changed; the changes the page makes itself are not the user's.
+    void rowChanged(QTreeWidgetItem *item, int column);
+
+    QPointer<QTreeWidget> m_tree;
+    QPointer<TStpManager> m_manager;
+    QMap<TStpHandler *, QTreeWidgetItem *> m_handlerToRow;
+    // A handler the manager has deleted reads as none.
+    QMap<QTreeWidgetItem *, QPointer<TStpHandler>> m_rowToHandler;
+    QMap<QString, QTreeWidgetItem *> m_groupToRow;
+    // Set while the page itself writes check states and flags.
+    bool m_mirroring = false;
+};
+
+#endif // TSTPCOMPONENTPAGE_H

@@ -25,10 +25,12 @@ installer=$folder/setup
 # install record goes to $demo/settings/system, nothing of the host changes.
 rm -rf "$demo/root" "$demo/settings"
 mkdir -p "$demo/root" "$demo/settings/home" "$demo/settings/user" "$demo/settings/system"
+mkdir -m 0700 "$demo/settings/runtime"
 HOME=$demo/settings/home
 XDG_CONFIG_HOME=$demo/settings/user
 XDG_CONFIG_DIRS=$demo/settings/system
-export HOME XDG_CONFIG_HOME XDG_CONFIG_DIRS
+XDG_RUNTIME_DIR=$demo/settings/runtime
+export HOME XDG_CONFIG_HOME XDG_CONFIG_DIRS XDG_RUNTIME_DIR
 unset QT_QPA_PLATFORM
 log=$demo/setup.log
 
@@ -99,6 +101,11 @@ press_next() {
     xdotool mousemove --window "$w" $((WIDTH - 58)) $((HEIGHT - 22)) click 1
 }
 
+# The name of the n-th page shown, from the log.
+page_name() {
+    grep ' : next page: ' "$log" | sed -n "${1}p" | sed 's/.* : next page: //'
+}
+
 pages=0
 idle=0
 elapsed=0
@@ -111,19 +118,26 @@ while kill -0 "$installer_pid" 2>/dev/null; do
     fi
     seen=$(grep -c ' : next page: ' "$log" 2>/dev/null || true)
     if [ "${seen:-0}" -gt $pages ]; then
+        # Pages that moved on by themselves in the meantime (unpack,
+        # install list) are named; the current one is photographed.
+        while [ $((pages + 1)) -lt "$seen" ]; do
+            pages=$((pages + 1))
+            echo "Page $pages: $(page_name $pages) (moved on by itself)"
+        done
         pages=$seen
         idle=0
-        page=$(grep ' : next page: ' "$log" | sed -n "${pages}p" | sed 's/.* : next page: //')
+        page=$(page_name $pages)
         sleep 0.6
         shot=$(printf '%s/%02d-%s.png' "$shots" "$pages" "$page")
-        import -window root "$shot"
+        w=$(window)
+        import -window "${w:-root}" "$shot"
         echo "Page $pages: $page ($shot)"
         case $page in
         StpUnpackPage | StpListPage)
             # These pages move on by themselves.
             ;;
         StpAgreementPage)
-            xdotool key --window "$(window)" alt+a
+            xdotool key --window "$w" alt+a
             sleep 0.3
             press_next
             ;;

@@ -245,6 +245,13 @@ void tst_InstallWizard::installation()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // The system-wide settings store: the install record goes here.
     environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), system);
+    // Sanitizer runs: libxkbcommon-x11 hands strndup a buffer without a
+    // terminator, which the strict string checks take for an overflow.
+    QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty()) {
+        sanitizer.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer);
+    }
 
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     Wizard wizard(folder, environment);

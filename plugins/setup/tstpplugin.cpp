@@ -8,8 +8,14 @@
 #include "tkivpluginbase.h"
 #include "tkivpluginmanager.h"
 #include "tkivpluginpage.h"
+#include "tstpagreementpage.h"
+#include "tstpbrowsepage.h"
+#include "tstpcomponentpage.h"
 #include "tstplistpage.h"
 #include "tstpmanager.h"
+#include "tstprebootpage.h"
+#include "tstprequirementspage.h"
+#include "tstpunpackpage.h"
 
 namespace {
 
@@ -25,7 +31,13 @@ void registerScriptClasses()
     ui->registerClass<TKivPluginBase>();
     ui->registerClass<TKivDynamicPage, TKivPluginAction>();
     ui->registerClass<TKivDynamicAction, TKivPlugin>();
+    ui->registerClass<TStpUnpackPage, TKivPluginAction>();
     ui->registerClass<TStpListPage, TKivPluginAction>();
+    ui->registerClass<TStpBrowsePage, TKivPluginAction>();
+    ui->registerClass<TStpComponentPage, TKivPluginAction>();
+    ui->registerClass<TStpRequirementsPage, TKivPluginAction>();
+    ui->registerClass<TStpRebootPage, TKivPluginAction>();
+    ui->registerClass<TStpAgreementPage, TKivPluginAction>();
     ui->registerClass<TStpManager, TKivPluginAction>();
 }
 

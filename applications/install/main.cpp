@@ -46,6 +46,7 @@ static void registerResourceTrees()
 {
     Q_INIT_RESOURCE(stpsetup);
     Q_INIT_RESOURCE(install);
+    Q_INIT_RESOURCE(installl10n);
     Q_INIT_RESOURCE(kivplugin);
     Q_INIT_RESOURCE(kivui);
 }

@@ -60,7 +60,8 @@ TKivPluginAction::TKivPluginAction(TKivPlugin *plugin, QScriptContext *context, 
 void TKivPluginAction::init()
 {
     ++sCatInfoRefCount;
-    setCategoryPath(QStringLiteral("Administrative Tasks"));
+    // setCategoryPath shows the path translated in the context "CategoryPaths".
+    setCategoryPath(QStringLiteral(QT_TRANSLATE_NOOP("CategoryPaths", "Administrative Tasks")));
 }
 
 TKivPluginAction::~TKivPluginAction()

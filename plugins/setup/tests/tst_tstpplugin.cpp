@@ -123,11 +123,12 @@ void tst_TStpPlugin::publishedClasses_data()
 {
     QTest::addColumn<QString>("global");
     QTest::addColumn<QString>("className");
-    const char *const names[] = {"TKivPluginManager", "TKivPlugin",         "TKivPluginAction",
-                                 "TKivPluginPage",    "TKivPluginBase",     "TKivDynamicPage",
-                                 "TKivDynamicAction", "TStpUnpackPage",     "TStpListPage",
-                                 "TStpBrowsePage",    "TStpComponentPage",  "TStpRequirementsPage",
-                                 "TStpRebootPage",    "TStpAgreementPage",  "TStpManager"};
+    // The install task's script constructs every compiled page of the task.
+    const char *const names[] = {"TKivPluginManager",    "TKivPlugin",        "TKivPluginAction",
+                                 "TKivPluginPage",       "TKivPluginBase",    "TKivDynamicPage",
+                                 "TKivDynamicAction",    "TStpUnpackPage",    "TStpListPage",
+                                 "TStpBrowsePage",       "TStpComponentPage", "TStpRequirementsPage",
+                                 "TStpRebootPage",       "TStpAgreementPage", "TStpManager"};
     for (const char *name : names)
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(name);
 }

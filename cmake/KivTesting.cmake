@@ -18,6 +18,8 @@ if(BUILD_TESTING)
     endif()
     add_library(kiv_test_pch OBJECT ${pch_source})
     target_link_libraries(kiv_test_pch PRIVATE ${KIV_TEST_QT})
+    # Test code needs no heavy optimisation; the code under test keeps its own.
+    target_compile_options(kiv_test_pch PRIVATE $<$<CONFIG:Release>:-O1>)
     target_precompile_headers(kiv_test_pch PRIVATE <QtTest/QtTest> <QtWidgets/QtWidgets>)
 endif()
 
@@ -26,6 +28,7 @@ function(kiv_add_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${KIV_TEST_QT} ${T_LIBS})
     target_precompile_headers(${name} REUSE_FROM kiv_test_pch)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
     # The tests include their moc files; the generated collection is empty.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
                                 PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

@@ -9,10 +9,12 @@
 # page with xdotool and saves a screenshot of each page (ImageMagick's
 # import) in BUILD/applications/install/demo/screenshots.
 #
-# Usage: run-demo.sh [BUILD]   (default: build)
+# Usage: run-demo.sh [BUILD [INSTALLER OPTIONS...]]   (BUILD: build)
+# e.g. run-demo.sh build -p LANG=de_DE runs the wizard in German.
 set -eu
 
 build=${1:-build}
+[ $# -gt 0 ] && shift
 demo=$(cd "$build/applications/install/demo" 2>/dev/null && pwd) || {
     echo "run-demo.sh: no demo folder in $build; build it first (make demo)" >&2
     exit 1
@@ -51,7 +53,7 @@ report() {
 if [ -n "${DISPLAY:-}" ]; then
     echo "Opening the demo installer on $DISPLAY."
     status=0
-    (cd "$folder" && ./setup -p "log=$log") || status=$?
+    (cd "$folder" && ./setup -p "log=$log" "$@") || status=$?
     report
     exit $status
 fi
@@ -86,11 +88,11 @@ export DISPLAY
 echo "Running the demo installer under Xvfb on $DISPLAY."
 
 rm -f "$log"
-(cd "$folder" && exec ./setup -p "log=$log") &
+(cd "$folder" && exec ./setup -p "log=$log" "$@") &
 installer_pid=$!
 
 window() {
-    xdotool search --name '^Install Gadget$' 2>/dev/null | head -n 1
+    xdotool search --onlyvisible --pid "$installer_pid" 2>/dev/null | head -n 1
 }
 
 # Next is the rightmost button at the bottom of the window.

@@ -1,6 +1,7 @@
 #include "tstpagreementpage.h"
 
 #include "kivutils.h"
+#include "stppage.h"
 #include "tkivframe.h"
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
@@ -27,7 +28,7 @@ const int kEntryStride = 6;
 
 TStpManager *setupManagerOf(TKivPluginAction *action)
 {
-    return action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr;
+    return stpSetupManager(action);
 }
 
 QSpacerItem *rowSpacer()

@@ -1,6 +1,7 @@
 #include "tstpbrowsepage.h"
 
 #include "kivmessage.h"
+#include "stppage.h"
 #include "tkivframe.h"
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
@@ -17,22 +18,9 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-namespace {
-
-void setTextPolicy(QLabel *label)
-{
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(label->sizePolicy().hasHeightForWidth());
-    label->setSizePolicy(policy);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-}
-
-} // namespace
-
 TStpBrowsePage::TStpBrowsePage(TKivPluginAction *action)
     : TKivPluginPage(action, QStringLiteral("StpBrowsePage"), tr("{product} {version} {variant} Installer")),
-      m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr)
+      m_manager(stpSetupManager(action))
 {
     setListName(tr("Configuration"));
     // Like every setup page: the main form shows "{pageTitle}".
@@ -94,7 +82,7 @@ bool TStpBrowsePage::build(TKivFrame *pParent)
 
     m_head = new QLabel(pParent);
     m_head->setObjectName(QStringLiteral("fpHead"));
-    setTextPolicy(m_head);
+    stpSetWrappedText(m_head, QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_head->setText(browserString(QStringLiteral("heading"), QStringLiteral("Browse file system.")));
 
     QVBoxLayout *mainLayout = new QVBoxLayout(pParent);
@@ -134,7 +122,7 @@ bool TStpBrowsePage::build(TKivFrame *pParent)
 
     m_message = new QLabel(pParent);
     m_message->setObjectName(QStringLiteral("fpMsg"));
-    setTextPolicy(m_message);
+    stpSetWrappedText(m_message, QSizePolicy::Expanding, QSizePolicy::Preferred);
     mainLayout->addWidget(m_message);
 
     connect(m_button, SIGNAL(clicked()), this, SLOT(changeTarget()));

@@ -1,6 +1,7 @@
 #include "tstpcomponentpage.h"
 
 #include "kivutils.h"
+#include "stppage.h"
 #include "tkivfile.h"
 #include "tkivframe.h"
 #include "tkivplugin.h"
@@ -20,7 +21,7 @@
 TStpComponentPage::TStpComponentPage(TKivPluginAction *action)
     : TKivPluginPage(action, QStringLiteral("StpComponentPage"),
                      tr("Please choose components for {product} {version} {variant}")),
-      m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr)
+      m_manager(stpSetupManager(action))
 {
     setParam(QStringLiteral("pageTitle"), tr("Please choose components for {product} {version} {variant}"), true);
     setListName(tr("Configuration"));

@@ -2,6 +2,7 @@
 
 #include "kivmessage.h"
 #include "kivutils.h"
+#include "stppage.h"
 #include "tkivframe.h"
 #include "tkivpluginaction.h"
 #include "tstpmanager.h"
@@ -15,24 +16,11 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-namespace {
-
-void setTextPolicy(QLabel *label)
-{
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(label->sizePolicy().hasHeightForWidth());
-    label->setSizePolicy(policy);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-}
-
-} // namespace
-
 TStpGetDestinationPage::TStpGetDestinationPage(TKivPluginAction *action)
     : TKivPluginPage(action, QStringLiteral("StpGetDestinationPage"),
                      tr("Select destination for {product} {version} {variant}")),
       m_destination(QString()),
-      m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr)
+      m_manager(stpSetupManager(action))
 {
     setParam(QStringLiteral("pageTitle"), tr("Select destination for {product} {version} {variant}"), true);
 }
@@ -72,7 +60,7 @@ bool TStpGetDestinationPage::build(TKivFrame *pParent)
 
     m_head = new QLabel(pParent);
     m_head->setObjectName(QStringLiteral("fpHead"));
-    setTextPolicy(m_head);
+    stpSetWrappedText(m_head, QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_head->setText(fill(tr("Select the directory where you would like to install the {product} documentation.  "
                             "You must have permission to write to this directory.")));
     mainLayout->addWidget(m_head);
@@ -103,7 +91,7 @@ bool TStpGetDestinationPage::build(TKivFrame *pParent)
 
     m_message = new QLabel(pParent);
     m_message->setObjectName(QStringLiteral("fpMsg"));
-    setTextPolicy(m_message);
+    stpSetWrappedText(m_message, QSizePolicy::Expanding, QSizePolicy::Preferred);
     mainLayout->addWidget(m_message);
     mainLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
 

@@ -3,6 +3,7 @@
 #include "kivmessage.h"
 #include "kivresource.h"
 #include "kivutils.h"
+#include "stppage.h"
 #include "tkivframe.h"
 #include "tkivfreediskspacemonitorcollection.h"
 #include "tkivlog.h"
@@ -14,6 +15,7 @@
 #include "tpayload.h"
 #include "tstphandler.h"
 #include "tstplistview.h"
+#include "tstpcomponentpage.h"
 #include "tstpmanager.h"
 #include "tstpstatsreport.h"
 #include "tstr.h"
@@ -65,7 +67,7 @@ QIcon stateIcon(const QString &image)
 
 TStpListPage::TStpListPage(TKivPluginAction *action)
     : TKivPluginPage(action, QStringLiteral("StpListPage"), tr("Installing {product} {version} {variant}")),
-      m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr)
+      m_manager(stpSetupManager(action))
 {
     setListName(tr("Installation"));
 }
@@ -89,21 +91,10 @@ QString TStpListPage::sideBarImageName()
 
 QString TStpListPage::stateImage(STP::eStatus state)
 {
-    switch (state) {
-    case STP::StatusUnavailable:
-    case STP::StatusReady:
-    case STP::StatusUnknown:
+    // A component not yet evaluated shows as not installed here.
+    if (state == STP::StatusUnknown)
         return QStringLiteral("setup_uninstalled.png");
-    case STP::StatusInstalling:
-        return QStringLiteral("setup_installing.png");
-    case STP::StatusPending:
-        return QStringLiteral("setup_pending.png");
-    case STP::StatusDone:
-        return QStringLiteral("setup_ok.png");
-    case STP::StatusFailed:
-        return QStringLiteral("setup_fail.png");
-    }
-    return QString();
+    return TStpComponentPage::statusImageName(state);
 }
 
 bool TStpListPage::prepare()

@@ -1,6 +1,7 @@
 #include "tstprebootpage.h"
 
 #include "kivutils.h"
+#include "stppage.h"
 #include "tkivframe.h"
 #include "tkivlabel.h"
 #include "tkivmessagefactory.h"
@@ -17,7 +18,7 @@ namespace {
 
 TStpManager *setupManagerOf(TKivPluginAction *action)
 {
-    return action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr;
+    return stpSetupManager(action);
 }
 
 } // namespace

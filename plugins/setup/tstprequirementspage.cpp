@@ -1,6 +1,7 @@
 #include "tstprequirementspage.h"
 
 #include "kivutils.h"
+#include "stppage.h"
 #include "tkivframe.h"
 #include "tkivfreediskspacemonitor.h"
 #include "tkivfreediskspacemonitorcollection.h"
@@ -79,21 +80,12 @@ TKivFreeDiskSpaceMonitor *temporaryMonitor(const TKivFreeDiskSpaceMonitorCollect
     return best;
 }
 
-void setTextPolicy(QLabel *label)
-{
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(label->sizePolicy().hasHeightForWidth());
-    label->setSizePolicy(policy);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-}
-
 } // namespace
 
 TStpRequirementsPage::TStpRequirementsPage(TKivPluginAction *action)
     : TKivPluginPage(action, QStringLiteral("StpRequirementsPage"),
                      tr("System Requirements for {product} {version} {variant}")),
-      m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr),
+      m_manager(stpSetupManager(action)),
       m_peakFormatter(2, -1),
       m_freeFormatter(2, -1)
 {
@@ -314,7 +306,7 @@ bool TStpRequirementsPage::build(TKivFrame *pParent)
 
     m_head = new QLabel(pParent);
     m_head->setObjectName(QStringLiteral("fpHead"));
-    setTextPolicy(m_head);
+    stpSetWrappedText(m_head, QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_head->setText(kivFormatString(heading(QString::fromLatin1(kShortHeading)), 1));
     mainLayout->addWidget(m_head);
 
@@ -362,7 +354,7 @@ bool TStpRequirementsPage::build(TKivFrame *pParent)
 
     m_message = new QLabel(pParent);
     m_message->setObjectName(QStringLiteral("methodMsg"));
-    setTextPolicy(m_message);
+    stpSetWrappedText(m_message, QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_message->setText(m_manager ? m_manager->pageString(QStringLiteral("requirements"), QStringLiteral("message"),
                                                          QStringLiteral("..."))
                                  : QStringLiteral("..."));

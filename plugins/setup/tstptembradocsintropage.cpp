@@ -1,6 +1,7 @@
 #include "tstptembradocsintropage.h"
 
 #include "kivmessage.h"
+#include "stppage.h"
 #include "tkivframe.h"
 #include "tkivpluginaction.h"
 #include "tstpmanager.h"
@@ -10,7 +11,7 @@
 
 TStpTembraDocsIntroPage::TStpTembraDocsIntroPage(TKivPluginAction *action)
     : TKivPluginPage(action, QStringLiteral("StpTembraDocsIntroPage"), tr("{product} {version} {variant} Installer")),
-      m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr)
+      m_manager(stpSetupManager(action))
 {
     setParam(QStringLiteral("pageTitle"), tr("{product} {version} {variant} Installer"), true);
 }
@@ -47,11 +48,7 @@ bool TStpTembraDocsIntroPage::build(TKivFrame *pParent)
 
     m_head = new QLabel(pParent);
     m_head->setObjectName(QStringLiteral("fpHead"));
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(m_head->sizePolicy().hasHeightForWidth());
-    m_head->setSizePolicy(policy);
-    m_head->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_head->setWordWrap(true);
+    stpSetWrappedText(m_head, QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_head->setText(
         fill(tr("Welcome to the {product} {version} {variant} installer.<p>This utility will guide you through the "
                 "process of installing your documentation. If you choose to not install the documentation, you can "

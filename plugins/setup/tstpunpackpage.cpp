@@ -1,6 +1,7 @@
 #include "tstpunpackpage.h"
 
 #include "kivutils.h"
+#include "stppage.h"
 #include "tkivframe.h"
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
@@ -37,7 +38,7 @@ extern "C" void payload_notify_unpack(void *user, unsigned long code, const char
 
 TStpUnpackPage::TStpUnpackPage(TKivPluginAction *action)
     : TKivPluginPage(action, QStringLiteral("StpUnpackPage"), tr("Unpacking software ")),
-      m_manager(action ? qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager"))) : nullptr)
+      m_manager(stpSetupManager(action))
 {
     setImplicit(true);
     setParam(QStringLiteral("pageTitle"), tr("Unpacking software "), true);
@@ -60,11 +61,7 @@ bool TStpUnpackPage::build(TKivFrame *pParent)
 
     m_head = new QLabel(pParent);
     m_head->setObjectName(QStringLiteral("fpHead"));
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(m_head->sizePolicy().hasHeightForWidth());
-    m_head->setSizePolicy(policy);
-    m_head->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_head->setWordWrap(true);
+    stpSetWrappedText(m_head, QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_head->setText(kivSubstituteString(tr("Unpacking software"), plugin(), false));
     layout->addWidget(m_head);
     return true;

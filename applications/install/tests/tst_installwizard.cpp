@@ -111,8 +111,11 @@ public:
                 idle.restart();
                 act(pages.last(), log);
             } else if (idle.elapsed() > 1500) {
-                // A page that stays waits for Next.
-                if (result.pages.value(result.pages.size() - 1) == QLatin1String("StpListPage"))
+                // A page that stays waits for Next; the list page counts as
+                // staying only once its run has ended (a slow run keeps Next
+                // disabled meanwhile).
+                if (result.pages.value(result.pages.size() - 1) == QLatin1String("StpListPage")
+                    && runEnded(log))
                     result.listPageStayed = true;
                 idle.restart();
                 pressNext();
@@ -131,6 +134,15 @@ public:
     }
 
 private:
+    static bool runEnded(const QStringList &log)
+    {
+        for (const QString &line : log) {
+            if (line.startsWith(QLatin1String("ListPage setting install success: ")))
+                return true;
+        }
+        return false;
+    }
+
     void act(const QString &page, const QStringList &log)
     {
         Q_UNUSED(log);

@@ -12,7 +12,7 @@
 
 TKivExecutableLocator::TKivExecutableLocator(TKivExecutableList *list, const QString &name, QObject *parent,
                                              const char *objectName)
-    : TKivFileLocator(list, parent, objectName), m_spec{name, QString(), QString()}
+    : TKivFileLocator(list, parent, objectName), m_search{name, QString(), QString()}
 {
 }
 
@@ -23,17 +23,17 @@ void TKivExecutableLocator::prepare(TKivFile *file)
     TKivExecutable *executable = dynamic_cast<TKivExecutable *>(file);
     if (!executable)
         return;
-    if (!m_spec.creatorName.isEmpty())
-        executable->setCreatorName(m_spec.creatorName);
-    if (!m_spec.humanName.isEmpty())
-        executable->setHumanName(m_spec.humanName);
+    if (!m_search.creatorName.isEmpty())
+        executable->setCreatorName(m_search.creatorName);
+    if (!m_search.humanName.isEmpty())
+        executable->setHumanName(m_search.humanName);
 }
 
 int TKivExecutableLocator::search()
 {
     TKivFileList *found = list();
     if (!found) {
-        kivDebug(QStringLiteral("Executable search for %1 has no list to fill").arg(m_spec.name));
+        kivDebug(QStringLiteral("Executable search for %1 has no list to fill").arg(m_search.name));
         return 0;
     }
     const QStringList suffixes = QStringLiteral("|.sh|.pl|.py").split(QLatin1Char('|'), Qt::KeepEmptyParts);
@@ -54,7 +54,7 @@ int TKivExecutableLocator::search()
         const QDir directory(entry);
         kivDebug(QStringLiteral("Location: %1").arg(directory.absolutePath()));
         for (const QString &suffix : suffixes) {
-            QFileInfo candidate(directory.filePath(QStringLiteral("%1%2").arg(m_spec.name, suffix)));
+            QFileInfo candidate(directory.filePath(QStringLiteral("%1%2").arg(m_search.name, suffix)));
             kivDebug(QStringLiteral("Path: %1").arg(candidate.absoluteFilePath()));
             while (candidate.isSymLink()) {
                 // symLinkTarget reads a relative target against the link's
@@ -83,7 +83,7 @@ int TKivExecutableLocator::search()
             TKivFile *file = found->addFromPath(encoded.constData());
             if (!file)
                 continue;
-            file->setIcon(QStringLiteral("%1.png").arg(m_spec.name));
+            file->setIcon(QStringLiteral("%1.png").arg(m_search.name));
             prepare(file);
             ++added;
         }

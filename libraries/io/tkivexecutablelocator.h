@@ -1,13 +1,21 @@
 #ifndef TKIVEXECUTABLELOCATOR_H
 #define TKIVEXECUTABLELOCATOR_H
 
-#include "skivexecutablesearchspec.h"
 #include "tkivfilelocator.h"
 
 #include <QString>
 #include <QStringList>
 
 class TKivExecutableList;
+
+// What an executable search looks for, and what it gives the files it
+// finds: the program name, a process creator name and a human name.
+struct SKivExecutableSearchSpec
+{
+    QString name;
+    QString creatorName;
+    QString humanName;
+};
 
 // Finds every executable of a name along a directory list (by default
 // $PATH), trying the suffixes "", ".sh", ".pl" and ".py" in each directory
@@ -24,17 +32,17 @@ public:
                           const char *objectName);
     ~TKivExecutableLocator() override;
 
-    SKivExecutableSearchSpec searchSpec() const { return m_spec; }
-    void setSearchSpec(const SKivExecutableSearchSpec &spec) { m_spec = spec; }
-    QString searchName() const { return m_spec.name; }
+    SKivExecutableSearchSpec searchSpec() const { return m_search; }
+    void setSearchSpec(const SKivExecutableSearchSpec &search) { m_search = search; }
+    QString searchName() const { return m_search.name; }
 
     // Directories separated by ":"; empty means $PATH.
     QString path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
     void setPath(const QStringList &path) { m_path = path.join(QLatin1Char(':')); }
 
-    // A found TKivExecutable takes the spec's creator and human names when
-    // they are not empty.
+    // A found TKivExecutable takes the search's creator and human names
+    // when they are not empty.
     void prepare(TKivFile *file) override;
 
 public slots:
@@ -42,7 +50,7 @@ public slots:
     int search() override;
 
 private:
-    SKivExecutableSearchSpec m_spec;
+    SKivExecutableSearchSpec m_search;
     QString m_path;
 };
 

@@ -312,8 +312,8 @@ void tst_TKivExecutableLocator::prepare()
     TKivExecutableLocator locator(&list, "tool", nullptr, "finder");
     QCOMPARE(locator.objectName(), QString("finder"));
     QCOMPARE(locator.searchName(), QString("tool"));
-    SKivExecutableSearchSpec spec{"tool", "runner", "The Tool"};
-    locator.setSearchSpec(spec);
+    SKivExecutableSearchSpec search{"tool", "runner", "The Tool"};
+    locator.setSearchSpec(search);
     QCOMPARE(locator.searchSpec().humanName, QString("The Tool"));
     locator.setPath(dir.path());
     QCOMPARE(locator.search(), 1);
@@ -322,7 +322,7 @@ void tst_TKivExecutableLocator::prepare()
     QCOMPARE(found->creatorName(), QString("runner"));
     QCOMPARE(found->humanName(), QString("The Tool"));
 
-    // Empty names in the spec leave the executable's own.
+    // Empty names in the search leave the executable's own.
     TKivExecutable own("/d/x", "mine");
     own.setHumanName("Mine");
     locator.setSearchSpec(SKivExecutableSearchSpec{"tool", QString(), QString()});

@@ -2,8 +2,11 @@
 #define STPPAGE_H
 
 #include <QSizePolicy>
+#include <QString>
 
 class QLabel;
+class QLayout;
+class QWidget;
 class TKivPluginAction;
 class TStpManager;
 
@@ -14,5 +17,11 @@ TStpManager *stpSetupManager(TKivPluginAction *action);
 // A word-wrapped label aligned top left, with the given size policy; its
 // height-for-width setting is kept.
 void stpSetWrappedText(QLabel *label, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical);
+
+// The page heading "fpHead": a wrapped label on parent.
+QLabel *stpHeadLabel(QWidget *parent, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical);
+
+// Names layout and gives it the pages' margins and spacing of 6.
+void stpSetPageLayout(QLayout *layout, const QString &name);
 
 #endif // STPPAGE_H

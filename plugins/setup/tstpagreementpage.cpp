@@ -208,9 +208,7 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
 {
     TKivPluginPage::build(pParent);
     QVBoxLayout *mainLayout = new QVBoxLayout(pParent);
-    mainLayout->setObjectName(QStringLiteral("mainLayout"));
-    mainLayout->setContentsMargins(6, 6, 6, 6);
-    mainLayout->setSpacing(6);
+    stpSetPageLayout(mainLayout, QStringLiteral("mainLayout"));
 
     if (m_manager) {
         m_acceptText = m_manager->localizedString(m_agreement, QStringLiteral("text_agree"), QString());

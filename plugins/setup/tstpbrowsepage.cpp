@@ -80,24 +80,18 @@ bool TStpBrowsePage::build(TKivFrame *pParent)
     TKivPluginPage::build(pParent);
     m_dialogParent = pParent;
 
-    m_head = new QLabel(pParent);
-    m_head->setObjectName(QStringLiteral("fpHead"));
-    stpSetWrappedText(m_head, QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_head = stpHeadLabel(pParent, QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_head->setText(browserString(QStringLiteral("heading"), QStringLiteral("Browse file system.")));
 
     QVBoxLayout *mainLayout = new QVBoxLayout(pParent);
-    mainLayout->setObjectName(QStringLiteral("mainLayout"));
-    mainLayout->setContentsMargins(6, 6, 6, 6);
-    mainLayout->setSpacing(6);
+    stpSetPageLayout(mainLayout, QStringLiteral("mainLayout"));
     mainLayout->addWidget(m_head);
     mainLayout->addSpacing(5);
 
     QGroupBox *group = new QGroupBox(pParent);
     group->setObjectName(QStringLiteral("targetGroupBox"));
     QVBoxLayout *groupLayout = new QVBoxLayout(group);
-    groupLayout->setObjectName(QStringLiteral("targetGroupBoxLayout"));
-    groupLayout->setContentsMargins(6, 6, 6, 6);
-    groupLayout->setSpacing(6);
+    stpSetPageLayout(groupLayout, QStringLiteral("targetGroupBoxLayout"));
 
     QLabel *path = new QLabel(group);
     path->setObjectName(QStringLiteral("targetPath"));
@@ -108,9 +102,7 @@ bool TStpBrowsePage::build(TKivFrame *pParent)
     groupLayout->addWidget(path);
 
     QHBoxLayout *buttonLayout = new QHBoxLayout();
-    buttonLayout->setObjectName(QStringLiteral("targetButtonLayout"));
-    buttonLayout->setContentsMargins(6, 6, 6, 6);
-    buttonLayout->setSpacing(6);
+    stpSetPageLayout(buttonLayout, QStringLiteral("targetButtonLayout"));
     m_button = new QPushButton(m_defaultTarget.isEmpty() ? tr("&Browse") : tr("&Change"), group);
     m_button->setObjectName(QStringLiteral("fpPushButton"));
     buttonLayout->addWidget(m_button);

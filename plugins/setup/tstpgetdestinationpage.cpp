@@ -54,13 +54,9 @@ bool TStpGetDestinationPage::build(TKivFrame *pParent)
     m_frame = pParent;
 
     QVBoxLayout *mainLayout = new QVBoxLayout(pParent);
-    mainLayout->setObjectName(QStringLiteral("mainLayout"));
-    mainLayout->setContentsMargins(6, 6, 6, 6);
-    mainLayout->setSpacing(6);
+    stpSetPageLayout(mainLayout, QStringLiteral("mainLayout"));
 
-    m_head = new QLabel(pParent);
-    m_head->setObjectName(QStringLiteral("fpHead"));
-    stpSetWrappedText(m_head, QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_head = stpHeadLabel(pParent, QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_head->setText(fill(tr("Select the directory where you would like to install the {product} documentation.  "
                             "You must have permission to write to this directory.")));
     mainLayout->addWidget(m_head);

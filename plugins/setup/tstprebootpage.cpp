@@ -52,20 +52,12 @@ bool TStpRebootPage::build(TKivFrame *pParent)
 {
     TKivPluginPage::build(pParent);
     QVBoxLayout *mainLayout = new QVBoxLayout(pParent);
-    mainLayout->setObjectName(QStringLiteral("mainLayout"));
-    mainLayout->setContentsMargins(6, 6, 6, 6);
-    mainLayout->setSpacing(6);
+    stpSetPageLayout(mainLayout, QStringLiteral("mainLayout"));
 
     TKivMessageFactory factory(m_manager.data(), m_manager ? m_manager->configuration() : nullptr,
                                QStringLiteral("@default"), 1, true);
 
-    m_head = new QLabel(pParent);
-    m_head->setObjectName(QStringLiteral("fpHead"));
-    QSizePolicy headPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    headPolicy.setHeightForWidth(m_head->sizePolicy().hasHeightForWidth());
-    m_head->setSizePolicy(headPolicy);
-    m_head->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_head->setWordWrap(true);
+    m_head = stpHeadLabel(pParent, QSizePolicy::Expanding, QSizePolicy::Preferred);
     const QString heading = tr("One of the setup components of {product} {version} needs to have the system "
                                "rebooted in order to complete installation. Please reboot your computer.");
     kivDebug(heading);

@@ -300,13 +300,9 @@ bool TStpRequirementsPage::build(TKivFrame *pParent)
 {
     TKivPluginPage::build(pParent);
     QVBoxLayout *mainLayout = new QVBoxLayout(pParent);
-    mainLayout->setObjectName(QStringLiteral("mainLayout"));
-    mainLayout->setContentsMargins(6, 6, 6, 6);
-    mainLayout->setSpacing(6);
+    stpSetPageLayout(mainLayout, QStringLiteral("mainLayout"));
 
-    m_head = new QLabel(pParent);
-    m_head->setObjectName(QStringLiteral("fpHead"));
-    stpSetWrappedText(m_head, QSizePolicy::Preferred, QSizePolicy::Minimum);
+    m_head = stpHeadLabel(pParent, QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_head->setText(kivFormatString(heading(QString::fromLatin1(kShortHeading)), 1));
     mainLayout->addWidget(m_head);
 

@@ -42,13 +42,9 @@ bool TStpTembraDocsIntroPage::build(TKivFrame *pParent)
 {
     TKivPluginPage::build(pParent);
     QVBoxLayout *layout = new QVBoxLayout(pParent);
-    layout->setObjectName(QStringLiteral("mainLayout"));
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(6);
+    stpSetPageLayout(layout, QStringLiteral("mainLayout"));
 
-    m_head = new QLabel(pParent);
-    m_head->setObjectName(QStringLiteral("fpHead"));
-    stpSetWrappedText(m_head, QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_head = stpHeadLabel(pParent, QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_head->setText(
         fill(tr("Welcome to the {product} {version} {variant} installer.<p>This utility will guide you through the "
                 "process of installing your documentation. If you choose to not install the documentation, you can "

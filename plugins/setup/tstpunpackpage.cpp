@@ -55,13 +55,9 @@ bool TStpUnpackPage::build(TKivFrame *pParent)
 {
     TKivPluginPage::build(pParent);
     QVBoxLayout *layout = new QVBoxLayout(pParent);
-    layout->setObjectName(QStringLiteral("mainLayout"));
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(6);
+    stpSetPageLayout(layout, QStringLiteral("mainLayout"));
 
-    m_head = new QLabel(pParent);
-    m_head->setObjectName(QStringLiteral("fpHead"));
-    stpSetWrappedText(m_head, QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_head = stpHeadLabel(pParent, QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_head->setText(kivSubstituteString(tr("Unpacking software"), plugin(), false));
     layout->addWidget(m_head);
     return true;

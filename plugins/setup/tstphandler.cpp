@@ -245,13 +245,19 @@ QString TStpHandler::findFile(const QString &name)
     if (rootNode->isNull())
         return nativePath(inRootPath);
     const QString root = rootNode->data();
-    const QString inRoot = QDir(root).absoluteFilePath(name);
+    // A relative root is taken in the application directory, never in the
+    // working directory.
+    const QString inRoot = QDir(QDir(TKivFile::appPath()).absoluteFilePath(root)).absoluteFilePath(name);
     if (QFileInfo::exists(inRoot))
         return nativePath(inRoot);
     const QString inRelativeRoot = QDir(QDir(rootPath).absoluteFilePath(root)).absoluteFilePath(name);
     if (QFileInfo::exists(inRelativeRoot))
         return nativePath(inRelativeRoot);
-    const QString inBrowsePath = QDir(m_manager->browsePath()).absoluteFilePath(name);
+    // No browse path is no folder, not the working directory.
+    const QString browsePath = m_manager->browsePath();
+    if (browsePath.isEmpty())
+        return QString();
+    const QString inBrowsePath = QDir(browsePath).absoluteFilePath(name);
     if (QFileInfo::exists(inBrowsePath))
         return nativePath(inBrowsePath);
     return QString();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 STP::sErrorText TStpHandler::sErrorList[] = {{0, nullptr}};
 
@@ -225,6 +226,21 @@ QStringList TStpHandler::translatableWords(const QString &name)
     for (const QString &word : words)
         filled.append(kivSubstituteXml(word, m_config, m_manager, false));
     return filled;
+}
+
+QString TStpHandler::installerProgram(const QString &located, const QString &configured)
+{
+    const QFileInfo file(located);
+    if (!located.isEmpty() && file.isFile())
+        return file.absoluteFilePath();
+    if (!configured.isEmpty() && !configured.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(configured);
+    return QString();
+}
+
+QString TStpHandler::installerWorkingDirectory()
+{
+    return TKivFile::appPath();
 }
 
 QString TStpHandler::findFile(const QString &name)

@@ -110,6 +110,8 @@ bool TStpInstRpmHandler::setup()
     const QFileInfo installer(m_installerPath);
     const QString fileName = installer.fileName();
     m_installerDir = installer.absolutePath();
+    const QString program =
+        installerProgram(m_installerPath, translatableData(QStringLiteral("installer"), QStringLiteral("")));
 
     QStringList arguments(fileName);
     arguments += m_arguments;
@@ -134,7 +136,7 @@ bool TStpInstRpmHandler::setup()
     kivDebug(QStringLiteral("instrpm: running >>>%1<<<").arg(arguments.join(QStringLiteral("---"))));
     const QString failureText = tr("Could not launch rpm executable (%1).").arg(m_installerDir);
 
-    if (!runTool(TStpProcess::toolEnvironment(), arguments, failureText)) {
+    if (!runTool(program, TStpProcess::toolEnvironment(), arguments, failureText)) {
         restoreCursor();
         return false;
     }
@@ -145,7 +147,7 @@ bool TStpInstRpmHandler::setup()
         // "already installed" counts only when the tool ended by itself
         // and every package it was given is in its database now: a
         // transaction of several packages is refused as a whole.
-        if (!m_alreadyInstalled || m_crashed || !packagesInstalled(fileName)) {
+        if (!m_alreadyInstalled || m_crashed || !packagesInstalled(program)) {
             emit aborted();
             restoreCursor();
             return false;
@@ -156,8 +158,8 @@ bool TStpInstRpmHandler::setup()
     return true;
 }
 
-bool TStpInstRpmHandler::runTool(const QStringList &environment, const QStringList &arguments,
-                                 const QString &failureText)
+bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &environment,
+                                 const QStringList &arguments, const QString &failureText)
 {
     kivDebug(QStringLiteral("args: %1").arg(arguments.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
@@ -165,13 +167,15 @@ bool TStpInstRpmHandler::runTool(const QStringList &environment, const QStringLi
 
     if (!m_process)
         m_process = new TStpProcess(this);
-    m_process->setProgram(arguments.value(0));
+    m_process->setProgram(program);
     m_process->setArguments(arguments.mid(1));
     m_process->setChildEnvironment(environment);
-    if (arguments.value(0).isEmpty()) {
+    m_process->setWorkingDirectory(installerWorkingDirectory());
+    if (program.isEmpty()) {
         setError(STP::MessageFatal, failureText);
         return false;
     }
+    kivDebug(QStringLiteral("instrpm: starting %1 in %2").arg(program, m_process->workingDirectory()));
     m_process->start(QIODevice::ReadOnly);
     if (!m_process->waitForStarted()) {
         setError(STP::MessageFatal, failureText);
@@ -235,6 +239,7 @@ bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arg
     check.setProgram(program);
     check.setArguments(arguments);
     check.setChildEnvironment(TStpProcess::toolEnvironment());
+    check.setWorkingDirectory(installerWorkingDirectory());
     if (!program.isEmpty())
         check.start(QIODevice::ReadOnly);
     if (program.isEmpty() || !check.waitForStarted()) {

@@ -136,22 +136,24 @@ bool TStpInstRpmHandler::setup()
     kivDebug(QStringLiteral("instrpm: running >>>%1<<<").arg(arguments.join(QStringLiteral("---"))));
     const QString failureText = tr("Could not launch rpm executable (%1).").arg(m_installerDir);
 
-    if (!runTool(program, TStpProcess::toolEnvironment(), arguments, failureText)) {
+    bool succeeded = false;
+    if (!runTool(program, TStpProcess::toolEnvironment(), arguments, failureText, &succeeded)) {
         restoreCursor();
         return false;
     }
 
     emit progressUpdate(m_maximum, m_maximum);
 
-    if (status() == STP::StatusFailed) {
-        // "already installed" counts only when the tool ended by itself
-        // and every package it was given is in its database now: a
-        // transaction of several packages is refused as a whole.
-        if (!m_alreadyInstalled || m_crashed || !packagesInstalled(program)) {
-            emit aborted();
-            restoreCursor();
-            return false;
-        }
+    // The state is set once the outcome is known: a failure shown first
+    // and then taken back would be seen as a failure.
+    // "already installed" counts only when the tool ended by itself
+    // and every package it was given is in its database now: a
+    // transaction of several packages is refused as a whole.
+    if (!succeeded && (!m_alreadyInstalled || m_crashed || !packagesInstalled(program))) {
+        setStatus(STP::StatusFailed);
+        emit aborted();
+        restoreCursor();
+        return false;
     }
     setStatus(STP::StatusDone);
     restoreCursor();
@@ -159,8 +161,9 @@ bool TStpInstRpmHandler::setup()
 }
 
 bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &environment,
-                                 const QStringList &arguments, const QString &failureText)
+                                 const QStringList &arguments, const QString &failureText, bool *succeeded)
 {
+    *succeeded = false;
     kivDebug(QStringLiteral("args: %1").arg(arguments.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("msg: %1").arg(failureText));
@@ -187,13 +190,12 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     readFromStderr();
 
     if (m_process->exitStatus() == QProcess::NormalExit) {
-        setStatus(m_process->exitCode() == 0 ? STP::StatusDone : STP::StatusFailed);
+        *succeeded = m_process->exitCode() == 0;
     } else {
         // Killed or crashed: whatever it printed, nothing is known to be
         // installed.
         kivDebug(QStringLiteral("instrpm: %1 ended abnormally").arg(arguments.value(0)));
         m_crashed = true;
-        setStatus(STP::StatusFailed);
     }
     return true;
 }

@@ -40,9 +40,9 @@ public:
 
 private:
     // Starts program with the arguments after the first and waits for it;
-    // false when it could not start.
+    // false when it could not start. succeeded: it ended with status 0.
     bool runTool(const QString &program, const QStringList &environment, const QStringList &arguments,
-                 const QString &failureText);
+                 const QString &failureText, bool *succeeded);
     // Whether every package file the command line names is installed, by
     // the same tool and database options.
     bool packagesInstalled(const QString &program);

@@ -475,7 +475,13 @@ void tst_TStpInstRpmHandler::realInstall()
     SetupFixture again;
     again.action->setParam(QStringLiteral("product"), product, false);
     QVERIFY(again.load(setupXml(component)));
+    QSignalSpy states(again.manager->handler(0), &TStpHandler::stateChange);
     QCOMPARE(again.manager->start(), TStpManager::InstallSucceeded);
+    // Installed already, so never shown as failed on the way.
+    QList<int> seen;
+    for (const QList<QVariant> &args : states)
+        seen << int(args.at(0).value<STP::eStatus>());
+    QCOMPARE(seen, (QList<int>{STP::StatusReady, STP::StatusInstalling, STP::StatusDone}));
     QVERIFY(!again.log.startingWith(QStringLiteral("Install Error:")).filter(QStringLiteral("already installed")).isEmpty());
     QVERIFY(again.log.contains(QStringLiteral("instrpm: every package is installed: kivtesta-1.0-1.noarch")));
     QVERIFY(again.log.contains(QStringLiteral("@@@@ Setup succeeded for handler a package")));

@@ -345,7 +345,9 @@ void tst_TStpHandler::findFile()
     const QString root = f.path(QStringLiteral("root"));
     const QString cwd = f.path(QStringLiteral("cwd"));
     auto expand = [&](QString text) {
-        return text.replace(QLatin1String("TMP"), tmp).replace(QLatin1String("ROOT"), root).replace(QLatin1String("CWD"), cwd);
+        return text.replace(QLatin1String("TMP"), tmp)
+            .replace(QLatin1String("ROOT"), root)
+            .replace(QLatin1String("CWD"), cwd);
     };
     for (const QString &file : files) {
         const QString path = expand(file);

@@ -50,7 +50,8 @@ public:
         const int type = config()->attribute(QStringLiteral("type")).toInt();
         if (type != 0)
             setError(STP::eMessageType(type), config()->attribute(QStringLiteral("text")));
-        const QStringList states = config()->attribute(QStringLiteral("states")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList states =
+            config()->attribute(QStringLiteral("states")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &state : states)
             setStatus(STP::eStatus(state.toInt()));
         setStatus(STP::StatusDone);

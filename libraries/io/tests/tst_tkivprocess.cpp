@@ -76,6 +76,7 @@ private slots:
     void creators();
     void launchByFileAssoc();
     void nullCreatorRefused();
+    void monitorStartedTwicePollsOnce();
 };
 
 void tst_TKivProcess::arguments_data()
@@ -377,6 +378,17 @@ void tst_TKivProcess::nullCreatorRefused()
         QVERIFY(TKivProcess::findCreator("other") == &otherCreator);
     }
     QVERIFY(TKivProcess::findCreator("other") == &otherCreator);
+}
+
+void tst_TKivProcess::monitorStartedTwicePollsOnce()
+{
+    TKivProcess process("/bin/true", nullptr, nullptr);
+    QSignalSpy ticks(&process, &TKivProcess::tick);
+    process.monitorStart(100, true);
+    process.monitorStart(100, true);
+    QVERIFY(ticks.wait(2000));
+    QTest::qWait(300);
+    QCOMPARE(ticks.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TKivProcess)

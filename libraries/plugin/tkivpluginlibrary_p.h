@@ -14,7 +14,7 @@ bool trustedDirectory(const QString &path, QString *reason);
 // path is a regular file owned by root that neither group nor others may
 // write, in a trusted directory (also after following links).
 bool trustedFile(const QString &path, QString *reason);
-// Letters, digits, "_" and "-" only, at least one.
+// A file name of its own: not empty, no "/", not "." or "..".
 bool plainName(const QString &name);
 
 } // namespace KivPluginTrust

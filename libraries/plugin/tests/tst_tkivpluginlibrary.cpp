@@ -71,6 +71,9 @@ private slots:
     void refusedAsRoot_data();
     void refusedAsRoot();
     void relativeEntriesIgnoredAsRoot();
+    void driverNames_data();
+    void driverNames();
+    void dottedDriverLoads();
 };
 
 void tst_TKivPluginLibrary::init()
@@ -456,6 +459,50 @@ void tst_TKivPluginLibrary::relativeEntriesIgnoredAsRoot()
     QVERIFY(!manager.pluginPath().contains(QStringLiteral(".")));
     QVERIFY(log.contains(QStringLiteral("Refusing library plugins/libvok_demo.so: the name is relative to the working directory")));
     QVERIFY(log.messages().filter(QStringLiteral("There is a configuration")).isEmpty());
+}
+
+void tst_TKivPluginLibrary::driverNames_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("letters, digits, - and _") << "my-tool_2" << true;
+    QTest::newRow("a dot inside") << "tool.v2" << true;
+    QTest::newRow("a dot at the end") << "tool." << true;
+    QTest::newRow("a slash") << "sub/tool" << false;
+    QTest::newRow("only a slash") << "/" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+}
+
+void tst_TKivPluginLibrary::driverNames()
+{
+    QFETCH(QString, driver);
+    QFETCH(bool, accepted);
+    LogCapture log;
+    PluginDir dir;
+    QVERIFY(dir.write(QStringLiteral("vok_cfg.xml"), "<plugin driver=\"" + driver.toUtf8() + "\"/>"));
+    QCoreApplication::setLibraryPaths({dir.path()});
+    TKivPluginLibrary library(QStringLiteral("cfg"));
+    library.checkForConfiguration();
+    QCoreApplication::setLibraryPaths(QStringList());
+    QCOMPARE(library.configuration() != nullptr, accepted);
+    QCOMPARE(log.messages().filter(QStringLiteral("it is not a plain name")).size(), accepted ? 0 : 1);
+    QCOMPARE(library.registration(),
+             QStringLiteral("vok_cfg.xml::%1").arg(accepted ? QStringLiteral("vok_") + driver : QStringLiteral("cfg")));
+}
+
+void tst_TKivPluginLibrary::dottedDriverLoads()
+{
+    LogCapture log;
+    PluginDir dir;
+    QVERIFY(dir.write(QStringLiteral("vok_dotted.xml"), "<plugin driver=\"demo.v2\" name=\"Dotted\"/>"));
+    qputenv("VOK_PLUGINPATH", QFile::encodeName(dir.path()));
+    TKivPluginManager manager;
+    manager.findPlugins();
+    QVERIFY2(manager.findPlugin(QStringLiteral("Dotted")), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    QVERIFY(manager.libraryMap().contains(QStringLiteral("vok_dotted.xml::vok_demo.v2")));
+    QCOMPARE(manager.libraryMap().value(QStringLiteral("vok_dotted.xml::vok_demo.v2"))->translations(),
+             (QStringList{"vok_dotted", "vok_demo.v2"}));
 }
 
 QTEST_MAIN(tst_TKivPluginLibrary)

@@ -105,6 +105,8 @@ private slots:
     void argvZero();
     void brandingTag();
     void payloadOfTheRunningProgram();
+    void dirWritableOnlyForDirectories_data();
+    void dirWritableOnlyForDirectories();
 };
 
 void tst_KivUtils::appPathBeforeSet()
@@ -539,6 +541,39 @@ void tst_KivUtils::payloadOfTheRunningProgram()
     const QString real = QFileInfo(QStringLiteral(KIV_HELPER)).canonicalFilePath();
     QVERIFY2(text.contains(QStringLiteral("Unable to load Payload from %1.").arg(real)), qPrintable(text));
     QVERIFY2(!text.contains(dir.filePath(QStringLiteral("setup"))), qPrintable(text));
+}
+
+void tst_KivUtils::dirWritableOnlyForDirectories_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the path
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("a writable regular file") << "file" << false;
+    QTest::newRow("a link to a writable regular file") << "link to file" << false;
+    QTest::newRow("a directory") << "dir" << true;
+    QTest::newRow("a link to a directory") << "link to dir" << true;
+}
+
+void tst_KivUtils::dirWritableOnlyForDirectories()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, writable);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("file"));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(QDir().mkdir(folder));
+    QString path = kind == QLatin1String("dir") ? folder : file;
+    if (kind.startsWith(QLatin1String("link"))) {
+        path = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(kind.endsWith(QLatin1String("dir")) ? folder : file, path));
+    }
+    QCOMPARE(kivIsDirWritable(path, false), writable);
+    QCOMPARE(kivIsDirWritable(path, true), writable);
+    // Nothing was made or removed.
+    QVERIFY(QFileInfo(file).isFile());
+    QVERIFY(QFileInfo(folder).isDir());
 }
 
 QTEST_MAIN(tst_KivUtils)

@@ -9,6 +9,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "freshprocess.h"
 #include "kivutils.h"
 #include "logcapture.h"
 #include "tkivpluginbase.h"
@@ -110,6 +111,12 @@ private slots:
 
 void tst_KivUtils::appPathBeforeSet()
 {
+    // Other test functions set the paths for the rest of the process.
+    if (!isFreshTestProcess()) {
+        QString output;
+        QVERIFY2(runTestInFreshProcess(QStringLiteral("appPathBeforeSet"), &output), qPrintable(output));
+        return;
+    }
     QVERIFY(kivAppPath().isNull());
     QVERIFY(kivResourcePath().isNull());
 }

@@ -17,9 +17,10 @@ bool isFreshTestProcess()
 
 bool runTestInFreshProcess(const QString &function, QString *output, const QStringList &launcher)
 {
-    QStringList arguments = launcher;
-    arguments << QCoreApplication::applicationFilePath() << function;
-    const QString program = arguments.takeFirst();
+    // Through the script that CTest runs every test with: the new process
+    // gets settings folders and a TMPDIR of its own too.
+    const QString program = QStringLiteral(KIV_TEST_ENV_SCRIPT);
+    const QStringList arguments = QStringList(launcher) << QCoreApplication::applicationFilePath() << function;
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(kFreshProcessVariable), function);

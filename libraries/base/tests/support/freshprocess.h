@@ -6,7 +6,8 @@
 
 // For state that a process sets up only once, which other test functions of
 // the same program may have changed already: the test function runs again,
-// alone, in a new process of the test program.
+// alone, in a new process of the test program, started as CTest starts a
+// test (fresh HOME, settings folders and TMPDIR).
 //
 //     if (!isFreshTestProcess()) {
 //         QString output;

@@ -157,8 +157,9 @@ void tst_TKivProcess::echo()
     QSignalSpy changed(&process, &TKivProcess::stateChanged);
     QVERIFY(process.start());
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(process.state() >= 1, true);
     QVERIFY(finished(process.process()));
+    // Started, and never polled while it ran: still "started".
+    QCOMPARE(process.state(), int(TKivProcess::Started));
     QCOMPARE(process.process()->readAllStandardOutput(), QByteArray("1 x y\n"));
     QVERIFY(log.contains(QString("starting process: echo /bin/echo 1 x y in %1").arg(dir.path())));
 }

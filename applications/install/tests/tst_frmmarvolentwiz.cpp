@@ -4,6 +4,7 @@
 #include "installtestsupport.h"
 
 #include "tkivdynamicuimanager.h"
+#include "tkivframe.h"
 #include "tkivlog.h"
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
@@ -12,6 +13,7 @@
 #include "tkivpluginpage.h"
 #include "tkivpluginwidget.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -44,6 +46,18 @@ std::unique_ptr<frmMarvolentWiz> makeWindow(const QString &platform = QStringLit
     return window;
 }
 
+// A picture as setup.xml's "sidebar" element carries it.
+QString inlinePng(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("PNG:") + QString::fromLatin1(bytes.toHex());
+}
+
 } // namespace
 
 class tst_FrmMarvolentWiz : public QObject
@@ -64,6 +78,8 @@ private slots:
     void cancelOnTheTaskListClosesTheWindow();
     void escapeKeepsTheForm_data();
     void escapeKeepsTheForm();
+    void returnPressesNext_data();
+    void returnPressesNext();
     void progressRange_data();
     void progressRange();
     void progressDisplay();
@@ -244,6 +260,62 @@ void tst_FrmMarvolentWiz::escapeKeepsTheForm()
     QCOMPARE(qobject_cast<QDialog *>(form)->result(), 0);
 }
 
+void tst_FrmMarvolentWiz::returnPressesNext_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("nextEnabled");
+    for (bool enabled : {true, false}) {
+        const char *state = enabled ? "Next enabled" : "Next disabled";
+        QTest::addRow("focus on Cancel, %s", state) << QStringLiteral("btnCancel") << enabled;
+        QTest::addRow("focus on Back, %s", state) << QStringLiteral("btnBack") << enabled;
+        if (enabled) // a disabled button takes no focus
+            QTest::addRow("focus on Next, %s", state) << QStringLiteral("btnNext") << enabled;
+        QTest::addRow("focus on a page's button, %s", state) << QStringLiteral("pageButton") << enabled;
+        QTest::addRow("focus on the page widget, %s", state) << QStringLiteral("pageContainer") << enabled;
+    }
+}
+
+void tst_FrmMarvolentWiz::returnPressesNext()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, nextEnabled);
+    auto window = makeWindow();
+    TKivPluginManager *manager = window->pluginWidget()->manager();
+    TKivPlugin *plugin = new TKivPlugin(manager, nullptr, "Test");
+    TKivPluginAction *action = new TKivPluginAction(plugin, QStringLiteral("Task"));
+    plugin->registerAction(action);
+    TKivPluginPage *first = new TKivPluginPage(action, QStringLiteral("first"), QStringLiteral("First"));
+    TKivPluginPage *second = new TKivPluginPage(action, QStringLiteral("second"), QStringLiteral("Second"));
+    action->addPage(first);
+    action->addPage(second);
+    window->pluginWidget()->changeTask(action);
+    QPushButton *next = child<QPushButton>(*window, "btnNext");
+    QVERIFY(next);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(manager->currentPage(), first);
+
+    // A push button of the page itself, as pages build them.
+    QPushButton *pageButton = new QPushButton(QStringLiteral("Browse..."), first->frame());
+    pageButton->setObjectName(QStringLiteral("pageButton"));
+    int pageButtonClicks = 0;
+    connect(pageButton, &QPushButton::clicked, [&pageButtonClicks] { ++pageButtonClicks; });
+    emit window->pluginWidget()->refreshUi(first);
+    pageButton->show();
+
+    emit window->pluginWidget()->enableBack(true);
+    emit window->pluginWidget()->enableNext(nextEnabled);
+    QWidget *target = window->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::qWait(20);
+
+    QVERIFY(window->isVisible());
+    QVERIFY(!manager->shuttingDown());
+    QCOMPARE(pageButtonClicks, 0);
+    QCOMPARE(manager->currentPage(), nextEnabled ? second : first);
+}
+
 void tst_FrmMarvolentWiz::progressRange_data()
 {
     QTest::addColumn<int>("min");
@@ -296,23 +368,20 @@ void tst_FrmMarvolentWiz::progressDisplay()
 
 void tst_FrmMarvolentWiz::buttonCaptions_data()
 {
-    QTest::addColumn<QString>("platform");
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("changed");
-    QTest::newRow("2 is Back") << QStringLiteral("linux") << 2 << QStringLiteral("btnBack");
-    QTest::newRow("3 is Next") << QStringLiteral("linux") << 3 << QStringLiteral("btnNext");
-    QTest::newRow("1 without cancelButton") << QStringLiteral("linux") << 1 << QString();
-    QTest::newRow("1 is cancelButton") << QStringLiteral("named") << 1 << QStringLiteral("cancelButton");
-    QTest::newRow("4 is nothing") << QStringLiteral("named") << 4 << QString();
-    QTest::newRow("0 is nothing") << QStringLiteral("named") << 0 << QString();
+    QTest::newRow("1 is Cancel") << 1 << QStringLiteral("btnCancel");
+    QTest::newRow("2 is Back") << 2 << QStringLiteral("btnBack");
+    QTest::newRow("3 is Next") << 3 << QStringLiteral("btnNext");
+    QTest::newRow("4 is nothing") << 4 << QString();
+    QTest::newRow("0 is nothing") << 0 << QString();
 }
 
 void tst_FrmMarvolentWiz::buttonCaptions()
 {
-    QFETCH(QString, platform);
     QFETCH(int, button);
     QFETCH(QString, changed);
-    auto window = makeWindow(platform);
+    auto window = makeWindow();
     const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
     QVERIFY(buttons.size() >= 3);
     QMap<QString, QString> before;
@@ -329,27 +398,18 @@ void tst_FrmMarvolentWiz::buttonCaptions()
 
 void tst_FrmMarvolentWiz::refreshUi_data()
 {
-    QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("footer");
-    QTest::addColumn<QString>("titleLabel");
-    QTest::newRow("title and footer") << QStringLiteral("linux") << QStringLiteral("Preparing")
-                                      << QStringLiteral("<b>Read this</b>") << QStringLiteral("labelPageTitle");
-    QTest::newRow("no footer") << QStringLiteral("linux") << QStringLiteral("Preparing") << QString()
-                               << QStringLiteral("labelPageTitle");
-    QTest::newRow("no title, named label") << QStringLiteral("named") << QString() << QStringLiteral("Note")
-                                           << QStringLiteral("pageTitle");
-    QTest::newRow("title, named label") << QStringLiteral("named") << QStringLiteral("Ready") << QString()
-                                        << QStringLiteral("pageTitle");
+    QTest::newRow("title and footer") << QStringLiteral("Preparing") << QStringLiteral("<b>Read this</b>");
+    QTest::newRow("no footer") << QStringLiteral("Preparing") << QString();
+    QTest::newRow("no title") << QString() << QStringLiteral("Note");
 }
 
 void tst_FrmMarvolentWiz::refreshUi()
 {
-    QFETCH(QString, platform);
     QFETCH(QString, title);
     QFETCH(QString, footer);
-    QFETCH(QString, titleLabel);
-    auto window = makeWindow(platform);
+    auto window = makeWindow();
     window->setWindowTitle(QStringLiteral("Install {product}"));
     TKivPluginManager *manager = window->pluginWidget()->manager();
     TKivPlugin *plugin = new TKivPlugin(manager, nullptr, "Test");
@@ -361,15 +421,14 @@ void tst_FrmMarvolentWiz::refreshUi()
     page->setParam(QStringLiteral("product"), QStringLiteral("Demo"), false);
 
     emit window->pluginWidget()->refreshUi(page);
-    QLabel *titleText = window->findChild<QLabel *>(titleLabel);
+    QLabel *titleText = child<QLabel>(*window, "labelPageTitle");
     QLabel *footerText = child<QLabel>(*window, "labelFooter");
     QVERIFY(titleText && footerText);
     QCOMPARE(window->windowTitle(), QStringLiteral("Install Demo"));
     QCOMPARE(titleText->text(), title);
     QCOMPARE(footerText->text(), footer);
     QCOMPARE(footerText->isVisible(), !footer.isEmpty());
-    if (titleLabel == QLatin1String("pageTitle"))
-        QCOMPARE(titleText->isVisible(), !title.isEmpty());
+    QCOMPARE(titleText->isVisible(), !title.isEmpty());
 
     // Without an object nothing is filled, but the labels' visibility
     // follows their texts all the same.
@@ -388,6 +447,7 @@ void tst_FrmMarvolentWiz::titleAndImage_data()
     QTest::addColumn<QSize>("size");
     QTest::newRow("no name: the default sidebar") << QString() << QSize(164, 414);
     QTest::newRow("a compiled-in picture") << QStringLiteral("setup.png") << QSize(48, 48);
+    QTest::newRow("an inline picture") << inlinePng(QSize(30, 90)) << QSize(30, 90);
     QTest::newRow("a missing picture: the default sidebar") << QStringLiteral("missing.png") << QSize(164, 414);
 }
 
@@ -395,11 +455,12 @@ void tst_FrmMarvolentWiz::titleAndImage()
 {
     QFETCH(QString, image);
     QFETCH(QSize, size);
-    auto window = makeWindow(QStringLiteral("named"));
+    auto window = makeWindow();
     window->setTitle(QStringLiteral("A title"));
-    QCOMPARE(child<QLabel>(*window, "pageTitle")->text(), QStringLiteral("A title"));
-    window->setImage(image);
-    QLabel *pixmap = child<QLabel>(*window, "labelPixmap");
+    QCOMPARE(child<QLabel>(*window, "labelPageTitle")->text(), QStringLiteral("A title"));
+    // As a page or task names its side-bar picture.
+    emit window->pluginWidget()->imageChange(image);
+    QLabel *pixmap = child<QLabel>(*window, "sidebarImage");
     QVERIFY(pixmap);
     QCOMPARE(pixmap->pixmap(Qt::ReturnByValue).size(), size);
     QVERIFY(InstallerFolder::readLog(logPath()).contains(QStringLiteral("Setting image: %1").arg(image)));

@@ -4,6 +4,7 @@
 #include "installtestsupport.h"
 
 #include "tkivdynamicuimanager.h"
+#include "tkivfile.h"
 #include "tkivframe.h"
 #include "tkivlog.h"
 #include "tkivplugin.h"
@@ -12,7 +13,17 @@
 #include "tkivpluginmanager.h"
 #include "tkivpluginpage.h"
 #include "tkivpluginwidget.h"
+#include "tkivtranslatorcache.h"
+#include "tstphandler.h"
+#include "tstpinstexehandler.h"
+#include "tstpinstrpmhandler.h"
+#include "tstpgetdestinationpage.h"
+#include "tstpplugin.h"
+#include "tstptembradocshandler.h"
+#include "tstptembradocsintropage.h"
+#include "tstpunpackpage.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QDialog>
 #include <QGuiApplication>
@@ -58,6 +69,41 @@ QString inlinePng(const QSize &size)
     return QStringLiteral("PNG:") + QString::fromLatin1(bytes.toHex());
 }
 
+// The texts of widgets inside root that do not get the room they ask for:
+// a button or a one-line label narrower than its size hint, a wrapping
+// label lower than its height for its width.
+QStringList cutTexts(QWidget *root, QWidget *window)
+{
+    QStringList cut;
+    const auto describe = [](QWidget *w, const QString &text) {
+        return QStringLiteral("%1 \"%2\" (%3x%4, wants %5x%6)")
+            .arg(w->objectName(), text)
+            .arg(w->width())
+            .arg(w->height())
+            .arg(w->sizeHint().width())
+            .arg(w->heightForWidth(w->width()) > 0 ? w->heightForWidth(w->width()) : w->sizeHint().height());
+    };
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(window))
+            continue;
+        if (QAbstractButton *button = qobject_cast<QAbstractButton *>(w)) {
+            if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
+                cut << describe(w, button->text());
+        } else if (QLabel *label = qobject_cast<QLabel *>(w)) {
+            if (label->text().isEmpty())
+                continue;
+            if (label->wordWrap()) {
+                if (label->height() < label->heightForWidth(label->width()))
+                    cut << describe(w, label->text());
+            } else if (label->width() < label->sizeHint().width()) {
+                cut << describe(w, label->text());
+            }
+        }
+    }
+    return cut;
+}
+
 } // namespace
 
 class tst_FrmMarvolentWiz : public QObject
@@ -91,6 +137,8 @@ private slots:
     void titleAndImage();
     void background();
     void center();
+    void textsFit_data();
+    void textsFit();
 
 private:
     QTemporaryDir m_logDir;
@@ -99,6 +147,8 @@ private:
 
 void tst_FrmMarvolentWiz::initTestCase()
 {
+    Q_INIT_RESOURCE(stpsetup);
+    Q_INIT_RESOURCE(installl10n);
     Q_INIT_RESOURCE(install);
     Q_INIT_RESOURCE(kivplugin);
     Q_INIT_RESOURCE(kivui);
@@ -487,6 +537,62 @@ void tst_FrmMarvolentWiz::center()
     QCOMPARE(window->pos(),
              QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2));
     QCOMPARE(window->geometry().size(), size);
+}
+
+void tst_FrmMarvolentWiz::textsFit_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"en_US", "de_DE", "fr_FR", "ja_JP", "zh_CN"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+void tst_FrmMarvolentWiz::textsFit()
+{
+    QFETCH(QString, locale);
+    static const bool registered = [] {
+        TKivFile::appPath();
+        TStpHandler::enregister();
+        TStpTembraDocsHandler::enregister();
+        TStpInstExeHandler::enregister();
+        TStpInstRpmHandler::enregister();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    TKivTranslatorCache::installTranslatorsForLocale(locale, {QStringLiteral(":/l10n")});
+    struct Untranslate {
+        ~Untranslate() { TKivTranslatorCache::removeTranslators(); }
+    } untranslate;
+
+    // The window and the install task as the installer builds them, with
+    // the pages that only a payload or a documentation component brings.
+    auto window = makeWindow();
+    TKivPluginWidget *widget = window->pluginWidget();
+    TStpPlugin *plugin = new TStpPlugin(widget->manager(), "Setup");
+    TKivPluginAction *action = plugin->actions().value(0);
+    QVERIFY(action);
+    action->addPage(new TStpUnpackPage(action));
+    action->addPage(new TStpTembraDocsIntroPage(action));
+    action->addPage(new TStpGetDestinationPage(action));
+    QTest::qWait(20); // the dynamic pages' initialisation
+
+    QStringList cut;
+    const QStringList captions{QCoreApplication::translate("TKivPluginWidget", "Continue"),
+                               QCoreApplication::translate("TKivPluginWidget", "Done")};
+    for (uint i = 0; i < action->pageCount(); ++i) {
+        TKivPluginPage *page = action->pageAtIndex(i);
+        TKivFrame *frame = widget->buildPage(page, action);
+        QVERIFY(frame);
+        widget->setCurrentWidget(frame);
+        emit widget->refreshUi(page);
+        for (const QString &caption : captions) {
+            emit widget->buttonCaption(3, caption);
+            QTest::qWait(10);
+            for (const QString &text : cutTexts(window->centralWidget(), window.get()))
+                cut << QStringLiteral("%1: %2").arg(page->objectName(), text);
+        }
+    }
+    cut.removeDuplicates();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_FrmMarvolentWiz)

@@ -251,6 +251,9 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
                                 pParent);
     m_reject = new QRadioButton(m_rejectText.isNull() ? tr("I reject the terms and conditions.") : m_rejectText,
                                 pParent);
+    // Never narrower than their captions: the window makes room.
+    m_accept->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_reject->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_choice->addButton(m_accept, 0);
     m_choice->addButton(m_reject, 1);
     QHBoxLayout *buttonRow = new QHBoxLayout();

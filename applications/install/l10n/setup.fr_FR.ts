@@ -37,6 +37,14 @@
         <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
         <translation>La configuration d&apos;installation « setup.xml » est introuvable. Rien ne peut être installé.</translation>
     </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2 à la ligne %3. Rien ne peut être installé.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2. Rien ne peut être installé.</translation>
+    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -323,6 +331,13 @@
     <message>
         <source>{product} Setup has finished installing the following software.</source>
         <translation>Le programme d&apos;installation de {product} a terminé l&apos;installation des logiciels suivants.</translation>
+    </message>
+</context>
+<context>
+    <name>TStpManager</name>
+    <message>
+        <source>its root element is &quot;%1&quot;, not &quot;setup&quot;</source>
+        <translation>son élément racine est « %1 » et non « setup »</translation>
     </message>
 </context>
 <context>

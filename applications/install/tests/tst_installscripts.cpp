@@ -156,7 +156,9 @@ private slots:
 
     void taskProductTexts_data();
     void taskProductTexts();
+    void taskWithoutConfiguration_data();
     void taskWithoutConfiguration();
+    void taskWithConfiguration();
     void taskPriority();
 
     void introduction();
@@ -231,32 +233,73 @@ void tst_InstallScripts::taskProductTexts()
     QVERIFY(environment.logged(QStringLiteral("Global payload redirect:")));
 }
 
+void tst_InstallScripts::taskWithoutConfiguration_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // null: no file
+    QTest::addColumn<QString>("footer");   // DIR: the application folder
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("no file") << QByteArray()
+                             << "The setup configuration \"setup.xml\" could not be found. Nothing can be installed."
+                             << "stpinstall no configuration: setup.xml was found neither in DIR nor in DIR/resources";
+    QTest::newRow("not well-formed")
+        << QByteArray("<setup>\n  <product>Gadget\n</setup>\n")
+        << "The setup configuration \"DIR/setup.xml\" was found but could not be read: mismatched tag at line 3. "
+           "Nothing can be installed."
+        << "stpinstall no configuration: DIR/setup.xml could not be read: mismatched tag at line 3";
+    QTest::newRow("another root element")
+        << QByteArray("<install><product>Gadget</product></install>")
+        << "The setup configuration \"DIR/setup.xml\" was found but could not be read: its root element is "
+           "\"install\", not \"setup\". Nothing can be installed."
+        << "stpinstall no configuration: DIR/setup.xml could not be read: its root element is \"install\", not "
+           "\"setup\"";
+}
+
 void tst_InstallScripts::taskWithoutConfiguration()
 {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, footer);
+    QFETCH(QString, logLine);
     ScriptEnvironment environment;
+    if (!bytes.isNull())
+        QVERIFY(environment.writeSetup(bytes));
     TKivPluginManager manager(nullptr, "host");
     TStpPlugin *plugin = new TStpPlugin(&manager, "Setup");
     TKivPluginAction *action = plugin->actions().value(0);
     QVERIFY(action);
-    // The introduction page is there, and tells what is wrong.
+    QVERIFY(!plugin->setupManager()->hasConfig());
+    // The introduction page is there, tells what is wrong and keeps Next
+    // disabled.
     QCOMPARE(action->pageNames().value(0), QStringLiteral("stpIntroPage"));
-    TKivPluginPage *intro = action->pageForName(QStringLiteral("stpIntroPage"));
+    TKivDynamicPage *intro = qobject_cast<TKivDynamicPage *>(action->pageForName(QStringLiteral("stpIntroPage")));
     QVERIFY(intro);
-    QCOMPARE(intro->paramString(QStringLiteral("pageFooter")),
-             QStringLiteral("<font color=red>The setup configuration \"setup.xml\" could not be found. "
-                            "Nothing can be installed.</font>"));
-    QVERIFY(environment.logged(QStringLiteral("stpinstall no configuration: setup.xml was found neither in %1 nor "
-                                              "in %1/resources")
-                                   .arg(environment.path())));
+    footer.replace(QLatin1String("DIR"), environment.path());
+    QCOMPARE(intro->paramString(QStringLiteral("pageFooter")), QStringLiteral("<font color=red>%1</font>").arg(footer));
+    logLine.replace(QLatin1String("DIR"), environment.path());
+    QVERIFY2(environment.logged(logLine), qPrintable(environment.log().join('\n')));
+    QVERIFY(QTest::qWaitFor([intro] { return intro->instance().property(QStringLiteral("showing")).isFunction(); },
+                            2000));
+    QSignalSpy next(intro, &TKivPluginPage::enableNext);
+    QVERIFY(intro->showing());
+    QCOMPARE(next.count(), 1);
+    QCOMPARE(next.first().first().toBool(), false);
+}
 
-    // With a configuration the footer stays empty.
+void tst_InstallScripts::taskWithConfiguration()
+{
+    // With a configuration the footer stays empty and Next is left alone.
     ScriptEnvironment configured;
     QVERIFY(configured.writeSetup(setupXml(QStringLiteral("<product>Gadget</product>"))));
     TKivPluginManager other(nullptr, "other");
     TStpPlugin *found = new TStpPlugin(&other, "Setup");
-    TKivPluginPage *page = found->actions().value(0)->pageForName(QStringLiteral("stpIntroPage"));
+    TKivDynamicPage *page =
+        qobject_cast<TKivDynamicPage *>(found->actions().value(0)->pageForName(QStringLiteral("stpIntroPage")));
     QVERIFY(page);
     QCOMPARE(page->paramString(QStringLiteral("pageFooter")), QString());
+    QVERIFY(QTest::qWaitFor([page] { return page->instance().property(QStringLiteral("showing")).isFunction(); },
+                            2000));
+    QSignalSpy next(page, &TKivPluginPage::enableNext);
+    QVERIFY(page->showing());
+    QCOMPARE(next.count(), 0);
 }
 
 void tst_InstallScripts::taskPriority()

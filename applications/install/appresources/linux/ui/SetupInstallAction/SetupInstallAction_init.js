@@ -105,3 +105,13 @@ action.addPage(new TStpBrowsePage(action));
 action.addPage(new TStpListPage(action));
 action.addPage(new TStpRebootPage(action));
 action.addPage(new TKivDynamicPage(action, "stpCompletePage", "Complete"));
+
+// The handlers added their pages (the documentation installer's) while
+// setup.xml was read: they follow the components page, where the user
+// chooses what is installed, and show only for a chosen component.
+var handlerPages = manager.handlersPageList();
+for (var p = 0; p < handlerPages.length; ++p)
+    action.unschedulePage(handlerPages[p]);
+var afterComponents = action.pageNames().indexOf("StpComponentPage");
+for (var p = 0; p < handlerPages.length; ++p)
+    action.schedulePage(handlerPages[p], afterComponents < 0 ? -1 : afterComponents + 1 + p);

@@ -125,6 +125,14 @@
         <source>I reject the terms and conditions.</source>
         <translation>Ich lehne die Bedingungen ab.</translation>
     </message>
+    <message>
+        <source>The license agreement could not be loaded: setup.xml names no file for it.</source>
+        <translation>Die Lizenzvereinbarung konnte nicht geladen werden: setup.xml nennt keine Datei dafür.</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded from %1.</source>
+        <translation>Die Lizenzvereinbarung konnte nicht aus %1 geladen werden.</translation>
+    </message>
 </context>
 <context>
     <name>TStpBrowsePage</name>

@@ -125,6 +125,14 @@
         <source>I reject the terms and conditions.</source>
         <translation>Je refuse les termes et conditions.</translation>
     </message>
+    <message>
+        <source>The license agreement could not be loaded: setup.xml names no file for it.</source>
+        <translation>Le contrat de licence n&apos;a pas pu être chargé : setup.xml ne nomme aucun fichier pour lui.</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded from %1.</source>
+        <translation>Le contrat de licence n&apos;a pas pu être chargé depuis %1.</translation>
+    </message>
 </context>
 <context>
     <name>TStpBrowsePage</name>

@@ -125,6 +125,14 @@
         <source>I reject the terms and conditions.</source>
         <translation>使用条件に同意しません。</translation>
     </message>
+    <message>
+        <source>The license agreement could not be loaded: setup.xml names no file for it.</source>
+        <translation>使用許諾契約を読み込めませんでした: setup.xml にそのファイルが指定されていません。</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded from %1.</source>
+        <translation>使用許諾契約を %1 から読み込めませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>TStpBrowsePage</name>

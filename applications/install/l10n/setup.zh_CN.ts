@@ -125,6 +125,14 @@
         <source>I reject the terms and conditions.</source>
         <translation>我拒绝这些条款和条件。</translation>
     </message>
+    <message>
+        <source>The license agreement could not be loaded: setup.xml names no file for it.</source>
+        <translation>无法加载许可协议：setup.xml 未指定其文件。</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded from %1.</source>
+        <translation>无法从 %1 加载许可协议。</translation>
+    </message>
 </context>
 <context>
     <name>TStpBrowsePage</name>

@@ -306,4 +306,12 @@ private:
     QString m_window;
 };
 
+// Cancel is the leftmost button at the bottom of the window.
+inline void pressCancel(Wizard &wizard)
+{
+    const QSize size = wizard.windowSize();
+    if (!size.isEmpty())
+        wizard.click(58, size.height() - 22);
+}
+
 #endif // WIZARDSUPPORT_H

@@ -1,6 +1,7 @@
 #include "kivmessage.h"
 
 #include "kivmessage_p.h"
+#include "kivtext_p.h"
 #include "kivtranslation.h"
 #include "tkivdictionary.h"
 #include "tkivlog.h"
@@ -255,8 +256,15 @@ QString kivFormatString(const QString &text, long flags)
     if (flags & 2) {
         static const QRegularExpression space(QStringLiteral("\\s+"),
                                               QRegularExpression::UseUnicodePropertiesOption);
-        QString result = text;
-        return result.remove(space);
+        QString result;
+        int kept = 0;
+        QRegularExpressionMatchIterator it = space.globalMatch(kivPatternSubject(text));
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            result += text.midRef(kept, match.capturedStart() - kept);
+            kept = match.capturedEnd();
+        }
+        return kept == 0 ? text : result + text.midRef(kept);
     }
     if (flags & 1)
         return text.simplified();

@@ -366,6 +366,10 @@ void tst_KivMessage::formatString_data()
     QTest::newRow("white space removed") << text << 2 << "abc";
     QTest::newRow("both: removal wins") << text << 3 << "abc";
     QTest::newRow("tabs and other white space") << QString::fromUtf8("a\t\u00a0b") << 2 << "ab";
+    QTest::newRow("lone surrogate, white space removed") << QStringLiteral("a \n") + QChar(0xdc00) + QStringLiteral(" b")
+                                                         << 2 << QStringLiteral("a") + QChar(0xdc00) + QStringLiteral("b");
+    QTest::newRow("surrogate pair, white space removed") << QString::fromUtf8("a \xf0\x9f\x98\x80 b") << 2
+                                                         << QString::fromUtf8("a\xf0\x9f\x98\x80" "b");
 }
 
 void tst_KivMessage::formatString()

@@ -49,6 +49,18 @@ QByteArray utf8Bytes(const QString &text)
     return bytes;
 }
 
+// fromUtf8() with the size, so that NUL bytes stay, and keeping a leading
+// byte-order mark, which fromUtf8() drops.
+void appendUtf8(QString &text, const char *bytes, int size)
+{
+    while (size >= 3 && bytes[0] == '\xef' && bytes[1] == '\xbb' && bytes[2] == '\xbf') {
+        text += QChar(QChar::ByteOrderMark);
+        bytes += 3;
+        size -= 3;
+    }
+    text += QString::fromUtf8(bytes, size);
+}
+
 // The text of UTF-8 bytes, NUL bytes and the surrogate form above included.
 QString fromUtf8Bytes(const QByteArray &bytes)
 {
@@ -61,12 +73,12 @@ QString fromUtf8Bytes(const QByteArray &bytes)
         const uchar third = uchar(bytes.at(i + 2));
         if (lead != 0xed || (second & 0xe0) != 0xa0 || (third & 0xc0) != 0x80)
             continue;
-        text += QString::fromUtf8(bytes.constData() + run, i - run);
+        appendUtf8(text, bytes.constData() + run, i - run);
         text += QChar(ushort(0xd000 | ((second & 0x3f) << 6) | (third & 0x3f)));
         i += 2;
         run = i + 1;
     }
-    text += QString::fromUtf8(bytes.constData() + run, size - run);
+    appendUtf8(text, bytes.constData() + run, size - run);
     return text;
 }
 

@@ -98,6 +98,8 @@ void tst_KivMarshal::roundTrip_data()
     QTest::newRow("low before high surrogate") << (QString(QChar(0xde00)) + QChar(0xd83d));
     QTest::newRow("surrogate pair") << QString::fromUtf8("\xf0\x9f\x98\x80");
     QTest::newRow("replacement character") << QString(QChar(0xfffd));
+    QTest::newRow("leading byte-order mark") << (QString(QChar(0xfeff)) + QChar(0xfeff) + QStringLiteral("B"));
+    QTest::newRow("byte-order mark after a lone surrogate") << (QString(QChar(0xdc00)) + QChar(0xfeff));
 }
 
 // Every text reads back equal on its own, as a list item, as a text value,

@@ -23,7 +23,7 @@ TStpComponentPage::TStpComponentPage(TKivPluginAction *action)
                      tr("Please choose components for {product} {version} {variant}")),
       m_manager(stpSetupManager(action))
 {
-    setParam(QStringLiteral("pageTitle"), tr("Please choose components for {product} {version} {variant}"), true);
+    setParam(QStringLiteral("pageTitle"), title(), true);
     setListName(tr("Configuration"));
 }
 
@@ -31,7 +31,8 @@ TStpComponentPage::~TStpComponentPage() = default;
 
 QString TStpComponentPage::title()
 {
-    const QString text = tr("Please choose components for {product} {version} {variant}");
+    const QString text =
+        stpProductText(tr("Please choose components for {product} {version} {variant}"), m_manager.data());
     return kivFormatString(kivSubstituteString(text, m_manager.data(), false), 1);
 }
 
@@ -131,7 +132,8 @@ bool TStpComponentPage::build(TKivFrame *pParent)
         m_manager ? m_manager->pageString(QStringLiteral("chooser"), QStringLiteral("heading"),
                                           tr("Please choose which components you would like Setup to install"))
                   : tr("Please choose which components you would like Setup to install");
-    setParam(QStringLiteral("pageTitle"), kivSubstituteString(heading, plugin(), false), true);
+    setParam(QStringLiteral("pageTitle"),
+             kivSubstituteString(stpProductText(heading, m_manager.data()), plugin(), false), true);
 
     connect(m_tree, SIGNAL(itemActivated(QTreeWidgetItem *, int)), this, SLOT(itemActivated(QTreeWidgetItem *)));
     connect(m_tree, SIGNAL(itemClicked(QTreeWidgetItem *, int)), this, SLOT(itemActivated(QTreeWidgetItem *)));
@@ -255,7 +257,7 @@ void TStpComponentPage::itemActivated(QTreeWidgetItem *item)
     QString footer = h->translatableData(QStringLiteral("message"), QString());
     if (footer.isNull())
         footer = m_manager->pageString(QStringLiteral("chooser"), QStringLiteral("message"), tr("{state_message}"));
-    footer = kivSubstituteXml(footer, h->config(), h, false);
+    footer = kivSubstituteXml(stpProductText(footer, m_manager.data()), h->config(), h, false);
     setParam(QStringLiteral("pageFooter"), footer, true);
     if (footer != before) {
         if (TKivPluginManager *pluginManager = manager())

@@ -76,7 +76,8 @@ TStpListPage::~TStpListPage() = default;
 
 QString TStpListPage::fill(const QString &text, TKivDictionary *dict) const
 {
-    return kivSubstituteXml(text, m_manager ? m_manager->configuration() : nullptr, dict, false);
+    return kivSubstituteXml(stpProductText(text, m_manager.data()), m_manager ? m_manager->configuration() : nullptr,
+                            dict, false);
 }
 
 QString TStpListPage::title()

@@ -159,6 +159,7 @@ private slots:
     void taskWithoutConfiguration();
     void taskPriority();
 
+    void introduction_data();
     void introduction();
     void diskSpaceToString_data();
     void diskSpaceToString();
@@ -197,12 +198,16 @@ void tst_InstallScripts::taskProductTexts_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("installPath");
     QTest::addColumn<QString>("help");
-    QTest::newRow("all given") << "<product>Gadget</product><version>2.0</version>"
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QString>("windowTitle");
+    QTest::newRow("all given") << "<product>Gadget</product><version>2.0</version><variant>Pro</variant>"
                                   "<install_path>/opt/gadget</install_path><help_string>gdg</help_string>"
-                               << "Gadget" << "2.0" << "/opt/gadget" << "gdg";
-    QTest::newRow("no install path") << "<product>Gadget</product>" << "Gadget" << "" << "/usr" << "";
-    QTest::newRow("empty install path") << "<install_path></install_path>" << "" << "" << "/usr" << "";
-    QTest::newRow("no configuration") << QString() << "" << "" << "/usr" << "";
+                               << "Gadget" << "2.0" << "/opt/gadget" << "gdg" << "Pro" << "Install Gadget";
+    QTest::newRow("no install path") << "<product>Gadget</product>" << "Gadget" << "" << "/usr" << "" << ""
+                                     << "Install Gadget";
+    QTest::newRow("empty install path") << "<install_path></install_path>" << "" << "" << "/usr" << "" << ""
+                                        << "Install Software";
+    QTest::newRow("no configuration") << QString() << "" << "" << "/usr" << "" << "" << "Install Software";
 }
 
 void tst_InstallScripts::taskProductTexts()
@@ -212,6 +217,8 @@ void tst_InstallScripts::taskProductTexts()
     QFETCH(QString, version);
     QFETCH(QString, installPath);
     QFETCH(QString, help);
+    QFETCH(QString, variant);
+    QFETCH(QString, windowTitle);
     ScriptEnvironment environment;
     if (!config.isNull())
         QVERIFY(environment.writeSetup(setupXml(config)));
@@ -225,7 +232,9 @@ void tst_InstallScripts::taskProductTexts()
     QCOMPARE(action->paramString(QStringLiteral("version")), version);
     QCOMPARE(action->paramString(QStringLiteral("install_path")), installPath);
     QCOMPARE(action->paramString(QStringLiteral("help_string")), help);
-    QCOMPARE(environment.window.windowTitle(), QStringLiteral("Install {product}"));
+    QCOMPARE(action->paramString(QStringLiteral("variant")), variant);
+    // Filled at once: compiled pages, which may come first, hold no product.
+    QCOMPARE(environment.window.windowTitle(), windowTitle);
     QCOMPARE(action->title(), QStringLiteral("Install Software"));
     QCOMPARE(action->icon().size(), QSize(48, 48));
     QVERIFY(environment.logged(QStringLiteral("Global payload redirect:")));
@@ -270,14 +279,25 @@ void tst_InstallScripts::taskPriority()
     QCOMPARE(action->priority(), long(TKivDynamicAction::PriorityImperative));
 }
 
+void tst_InstallScripts::introduction_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("pageTitle");
+    QTest::newRow("a product") << "Gadget" << "Welcome to the {product} Installer";
+    QTest::newRow("no product") << "" << "Welcome to the Installer";
+}
+
 void tst_InstallScripts::introduction()
 {
+    QFETCH(QString, product);
+    QFETCH(QString, pageTitle);
     ScriptEnvironment environment;
     Task task(environment);
+    task.action->setParam(QStringLiteral("product"), product, false);
     TKivDynamicPage *page = task.page(QStringLiteral("stpIntroPage"));
     QVERIFY(page);
     QCOMPARE(page->listName(), QStringLiteral("Introduction"));
-    QCOMPARE(page->paramString(QStringLiteral("pageTitle")), QStringLiteral("Welcome to the {product} Installer"));
+    QCOMPARE(page->paramString(QStringLiteral("pageTitle")), pageTitle);
     QVERIFY(page->prepare());
     TKivFrame *frame = task.build(page);
     QLabel *label = frame->findChild<QLabel *>(QStringLiteral("label"));
@@ -357,6 +377,9 @@ void tst_InstallScripts::locationShowing_data()
         << "<product>Gadget</product><locationPage/><requirements><space>2500000</space></requirements>"
         << "Select the volume where you want to install the Gadget software."
         << "Installing this software requires 3 MB of space.";
+    QTest::newRow("no product") << "<locationPage/>"
+                                << "Select the volume where you want to install the software."
+                                << "Installing this software requires  bytes of space.";
     QTest::newRow("texts of the configuration")
         << "<product>Gadget</product><locationPage><description>Pick a place for {product}.</description>"
            "<message>About {space_required}.</message></locationPage>"
@@ -371,7 +394,10 @@ void tst_InstallScripts::locationShowing()
     ScriptEnvironment environment;
     QVERIFY(environment.writeSetup(setupXml(config)));
     Task task(environment);
-    task.action->setParam(QStringLiteral("product"), QStringLiteral("Gadget"), false);
+    // As the install task's script leaves it: empty without one.
+    task.action->setParam(QStringLiteral("product"),
+                          config.contains(QLatin1String("<product>")) ? QStringLiteral("Gadget") : QStringLiteral(""),
+                          false);
     task.action->setParam(QStringLiteral("install_path"), QStringLiteral("/opt/gadget"), false);
     TKivDynamicPage *page = task.page(QStringLiteral("stpInstallLocationPage"));
     QVERIFY(page);

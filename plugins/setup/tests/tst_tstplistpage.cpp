@@ -177,7 +177,7 @@ void tst_TStpListPage::constructionAndView()
     QCOMPARE(host.page->listName(), QStringLiteral("Installation"));
     QVERIFY(host.page->prepare());
     QVERIFY(f.load(setupXml(QStringLiteral("<product>Gadget</product><version>2</version>"))));
-    QCOMPARE(host.page->title(), QStringLiteral("Installing Gadget 2 {variant}"));
+    QCOMPARE(host.page->title(), QStringLiteral("Installing Gadget 2"));
     QVERIFY(host.build());
     QCOMPARE(host.page->paramString(QStringLiteral("pageTitle")),
              QStringLiteral("Gadget Setup is preparing to install the following software. Please wait..."));

@@ -476,20 +476,35 @@ void tst_InstallScripts::completion_data()
 {
     QTest::addColumn<QString>("success");
     QTest::addColumn<QString>("help");
+    QTest::addColumn<QString>("site"); // the configuration's help_url; null: none
     QTest::addColumn<QString>("pageTitle");
     QTest::addColumn<QString>("message");
     const QString succeeded = QStringLiteral("Installation completed successfully");
-    QTest::newRow("success") << "1" << "" << succeeded << "The software was successfully installed.";
+    const QString installed = QStringLiteral("The software was successfully installed.");
+    const QString online = QStringLiteral(
+        "The Help for your installed product is internet-based. It will be accessed automatically provided you have "
+        "an internet connection. If you require a local copy to be installed, you can obtain it from: ");
+    auto link = [](const QString &address) { return QStringLiteral("<a href=\"%1\">%1</a>").arg(address); };
+    QTest::newRow("success") << "1" << "" << QString() << succeeded << installed;
     QTest::newRow("success with online help")
-        << "1" << "gadget" << succeeded
-        << "The Help for your installed product is internet-based. It will be accessed automatically provided "
-           "you have an internet connection. If you require a local copy to be installed, you can obtain it from: "
-           "<a href=\"https://help.brevicor.com/gadget-helpdownload-enu\">"
-           "https://help.brevicor.com/gadget-helpdownload-enu</a>";
-    QTest::newRow("failed run") << "0" << "gadget" << "Installation failed"
+        << "1" << "gadget" << "https://help.example.org" << succeeded
+        << online + link(QStringLiteral("https://help.example.org/gadget-helpdownload-enu"));
+    QTest::newRow("help site with a closing slash and a path")
+        << "1" << "gadget" << "http://example.org/help/" << succeeded
+        << online + link(QStringLiteral("http://example.org/help/gadget-helpdownload-enu"));
+    QTest::newRow("help name and site are markup-safe")
+        << "1" << "a b\"<i>" << "https://example.org/?x=1&y=2" << succeeded
+        << online + link(QStringLiteral("https://example.org/?x=1&amp;y=2/a%20b%22%3Ci%3E-helpdownload-enu"));
+    QTest::newRow("help name without a site: no link") << "1" << "gadget" << QString() << succeeded << installed;
+    QTest::newRow("empty site: no link") << "1" << "gadget" << "" << succeeded << installed;
+    QTest::newRow("site that is no web address: no link")
+        << "1" << "gadget" << "javascript:alert(1)" << succeeded << installed;
+    QTest::newRow("site with markup: no link")
+        << "1" << "gadget" << "https://example.org/\"><b>x</b>" << succeeded << installed;
+    QTest::newRow("failed run") << "0" << "gadget" << "https://help.example.org" << "Installation failed"
                                 << "The software could not be installed. The messages of the installation page "
                                    "tell what went wrong.";
-    QTest::newRow("no run") << "" << "" << "Installation failed"
+    QTest::newRow("no run") << "" << "" << QString() << "Installation failed"
                             << "The software could not be installed. The messages of the installation page "
                                "tell what went wrong.";
 }
@@ -498,9 +513,13 @@ void tst_InstallScripts::completion()
 {
     QFETCH(QString, success);
     QFETCH(QString, help);
+    QFETCH(QString, site);
     QFETCH(QString, pageTitle);
     QFETCH(QString, message);
     ScriptEnvironment environment;
+    if (!site.isNull())
+        QVERIFY(environment.writeSetup(
+            setupXml(QStringLiteral("<help_url>%1</help_url>").arg(site.toHtmlEscaped()))));
     Task task(environment);
     task.action->setParam(QStringLiteral("help_string"), help, false);
     TKivDynamicPage *page = task.page(QStringLiteral("stpCompletePage"));

@@ -7,9 +7,9 @@
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
 #include "tkivpluginmanager.h"
-#include "tkivtreewidget.h"
 #include "tkivxmlnode.h"
 #include "tstphandler.h"
+#include "tstplistview.h"
 #include "tstpmanager.h"
 
 #include <QDir>
@@ -111,10 +111,7 @@ bool TStpComponentPage::build(TKivFrame *pParent)
     QVBoxLayout *layout = new QVBoxLayout(pParent);
     layout->setSpacing(0);
 
-    // The install list's view class is not available to this page; the
-    // toolkit tree with the same settings stands in for it.
-    m_tree = new TKivTreeWidget(pParent);
-    m_tree->setObjectName(QStringLiteral("handlerlist"));
+    m_tree = new TStpListView(pParent, "handlerlist");
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     policy.setHeightForWidth(m_tree->sizePolicy().hasHeightForWidth());
     m_tree->setSizePolicy(policy);

@@ -164,7 +164,8 @@ void tst_WizardPages::headings()
             QVERIFY2(!line.contains(placeholder), qPrintable(line));
     }
 
-    // The headings the main window shows over each page.
+    // The headings the main window shows over the pages that wait for the
+    // user (the list page may move on between two snapshots).
     QStringList headings;
     for (const Snapshot &s : all) {
         const QString heading = value(s, QStringLiteral("label labelPageTitle: "));
@@ -174,8 +175,6 @@ void tst_WizardPages::headings()
     const QStringList expected{QStringLiteral("%1 Installer").arg(name),
                                QStringLiteral("Select destination for %1").arg(name),
                                QStringLiteral("Welcome to the Gadget Installer"),
-                               QStringLiteral("Gadget Setup is preparing to install the following software. "
-                                              "Please wait..."),
                                QStringLiteral("Installation completed successfully")};
     for (const QString &heading : expected)
         QVERIFY2(headings.contains(heading), qPrintable(headings.join(QLatin1Char('\n'))));

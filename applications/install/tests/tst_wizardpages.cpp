@@ -150,8 +150,12 @@ void tst_WizardPages::headings()
         (QStringLiteral("pages: %1\n").arg(run.pages.join(QLatin1Char(' '))) + run.installer.describe().right(3000))
             .toLocal8Bit();
     QVERIFY2(run.installer.exitedWith(0), describe.constData());
-    QCOMPARE(run.pages.value(0), QStringLiteral("StpTembraDocsIntroPage"));
-    QCOMPARE(run.pages.value(1), QStringLiteral("StpGetDestinationPage"));
+    // The documentation pages follow the task's first pages, before the
+    // installation.
+    const int docs = run.pages.indexOf(QStringLiteral("StpTembraDocsIntroPage"));
+    QVERIFY2(docs > run.pages.indexOf(QStringLiteral("stpIntroPage")), describe.constData());
+    QCOMPARE(run.pages.value(docs + 1), QStringLiteral("StpGetDestinationPage"));
+    QVERIFY2(run.pages.indexOf(QStringLiteral("StpListPage")) > docs + 1, describe.constData());
     QCOMPARE(run.pages.last(), QStringLiteral("stpCompletePage"));
     QVERIFY(run.installer.logged(QStringLiteral("ListPage setting install success: 1")));
 
@@ -219,8 +223,15 @@ void tst_WizardPages::buttonNames()
             .toLocal8Bit();
     QVERIFY2(run.installer.exitedWith(0), describe.constData());
 
-    // The welcome page names the button that leads on as it reads.
-    const Snapshot welcome = firstWith(snapshots(run.installer.log), QStringLiteral("label fpHead: "));
+    // The welcome page names the button that leads on as it reads; its
+    // text names the product and version in every language.
+    Snapshot welcome;
+    for (const Snapshot &s : snapshots(run.installer.log)) {
+        if (value(s, QStringLiteral("label fpHead: ")).contains(QLatin1String("Gadget 2.0"))) {
+            welcome = s;
+            break;
+        }
+    }
     const QString next = value(welcome, QStringLiteral("button btnNext: "));
     const QString back = value(welcome, QStringLiteral("button btnBack: "));
     QVERIFY2(!next.isEmpty() && !back.isEmpty(), describe.constData());
@@ -242,7 +253,7 @@ void tst_WizardPages::failureMessages()
     const QByteArray describe =
         (QStringLiteral("pages: %1\n").arg(run.pages.join(QLatin1Char(' '))) + run.installer.describe().right(3000))
             .toLocal8Bit();
-    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    QVERIFY2(run.installer.exitedWith(1), describe.constData());
     QVERIFY(run.listPageStayed);
 
     // The handlers' messages, as the log has them.

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "logcapture.h"
 #include "refcount.h"
 #include "tkivdictionary.h"
 

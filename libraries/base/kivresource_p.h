@@ -11,8 +11,9 @@ enum class KivPayloadRead {
 };
 
 // Reads one file out of the payload (marker "pAyLodE") appended to
-// payloadFile, loaded afresh for each call. With byPath, name is a path
-// that the payload maps to its symbol; otherwise name is the symbol.
+// payloadFile. The payload's directory is loaded once and loaded again only
+// when the file has changed. With byPath, name is a path that the payload
+// maps to its symbol; otherwise name is the symbol.
 // *symbol receives the symbol looked up, *bytes the data when found.
 KivPayloadRead kivReadPayloadFile(const QString &payloadFile, const QString &name, bool byPath,
                                   QByteArray *bytes, QString *symbol);

@@ -2,11 +2,15 @@
 
 #include "tkivlog.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QScriptContext>
 #include <QScriptValue>
 #include <QSettings>
+
+#include <cstdlib>
 
 TKivDictionary *TKivPluginBase::sGlobals = new TKivDictionary(nullptr);
 
@@ -41,6 +45,72 @@ double readDouble(const QString &text)
 QString address(const void *object)
 {
     return QString::number(quintptr(object));
+}
+
+// The per-user store of the run. A QSettings writes its whole file and
+// syncs it to disk at every sync after a change, and on its own at the
+// next turn of the event loop: here the run decides when, through
+// TKivPluginBase::syncSettings().
+class TKivSettingsStore : public QSettings
+{
+public:
+    TKivSettingsStore()
+        : m_organization(QCoreApplication::organizationName()), m_application(QCoreApplication::applicationName())
+    {
+    }
+
+    // Made for another organisation or application name than the current.
+    bool isStale() const
+    {
+        return m_organization != QCoreApplication::organizationName()
+               || m_application != QCoreApplication::applicationName();
+    }
+
+    // A value was set since the last write.
+    void setChanged(bool changed) { m_changed = changed; }
+    bool hasChanged() const { return m_changed; }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            return true;
+        return QSettings::event(event);
+    }
+
+private:
+    const QString m_organization;
+    const QString m_application;
+    bool m_changed = false;
+};
+
+TKivSettingsStore *sStore = nullptr;
+bool sPostRoutineAdded = false;
+
+// Writes what is pending and lets the store go. Runs when the application
+// object is destroyed, and at exit for a run that leaves without.
+void releaseStore()
+{
+    sPostRoutineAdded = false;
+    delete sStore;
+    sStore = nullptr;
+}
+
+TKivSettingsStore *settingsStore()
+{
+    if (sStore && sStore->isStale())
+        releaseStore();
+    if (!sStore) {
+        static bool atExitAdded = false;
+        sStore = new TKivSettingsStore;
+        if (!atExitAdded)
+            atExitAdded = std::atexit(releaseStore) == 0;
+    }
+    if (!sPostRoutineAdded && QCoreApplication::instance()) {
+        qAddPostRoutine(releaseStore);
+        sPostRoutineAdded = true;
+    }
+    return sStore;
 }
 
 } // namespace
@@ -79,8 +149,7 @@ QString TKivPluginBase::retrieve(const QString &name)
 
 QString TKivPluginBase::retrieveGlobal(const QString &name)
 {
-    QSettings settings;
-    return settings.value(globalKey(name)).toString();
+    return settingsStore()->value(globalKey(name)).toString();
 }
 
 void TKivPluginBase::persist(const QString &name, const QString &value, bool doPersist)
@@ -93,8 +162,20 @@ void TKivPluginBase::persistGlobal(const QString &name, const QString &value, bo
 {
     if (!doPersist)
         return;
-    QSettings settings;
-    settings.setValue(globalKey(name), value);
+    TKivSettingsStore *store = settingsStore();
+    store->setValue(globalKey(name), value);
+    store->setChanged(true);
+    // Without an application object nothing would write it out later.
+    if (!QCoreApplication::instance())
+        syncSettings();
+}
+
+void TKivPluginBase::syncSettings()
+{
+    if (!sStore || !sStore->hasChanged())
+        return;
+    sStore->sync();
+    sStore->setChanged(false);
 }
 
 QString TKivPluginBase::packStringList(const QStringList &list)

@@ -44,6 +44,10 @@ public:
     QString retrieveGlobal(const QString &name);
     void persist(const QString &name, const QString &value, bool persist);
     void persistGlobal(const QString &name, const QString &value, bool persist);
+    // Persisted values go to one settings object of the run, which keeps
+    // them until this writes them out (at every page change and when the
+    // application ends); reads see them at once.
+    static void syncSettings();
 
     // The stored form of a list: ':' '!' '{' '}' escaped as "!{<code>}",
     // items joined by ':'.

@@ -318,6 +318,8 @@ bool TKivPluginManager::jump(const QString &sTarget)
 
 void TKivPluginManager::pageChanged(TKivPluginPage *pPage)
 {
+    // What the pages persisted so far goes to disk once per page change.
+    TKivPluginBase::syncSettings();
     TKivPluginAction *owner = pPage ? pPage->action() : nullptr;
     if (pPage && owner != m_action) {
         actionChanged(owner);

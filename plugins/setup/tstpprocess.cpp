@@ -1,8 +1,7 @@
 #include "tstpprocess_p.h"
 
-#include "kivutils.h"
-
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <unistd.h>
 
@@ -34,12 +33,25 @@ void TStpProcess::inheritEnvironment()
 
 void TStpProcess::waitWhileRunning()
 {
-    while (state() != QProcess::NotRunning) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (state() == QProcess::NotRunning)
-            break;
-        kivSleep(100);
+    if (!QCoreApplication::instance()) {
+        // No event loop to wait in.
+        waitForFinished(-1);
+        return;
     }
+    // The loop sleeps until the process itself has news (output, its end,
+    // an error), running every other pending event as it comes meanwhile.
+    QEventLoop loop;
+    const auto quitWhenEnded = [this, &loop]() {
+        if (state() == QProcess::NotRunning)
+            loop.quit();
+    };
+    connect(this, &QProcess::stateChanged, &loop, quitWhenEnded);
+    connect(this, &QProcess::errorOccurred, &loop, quitWhenEnded);
+    connect(this, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, quitWhenEnded);
+    // Also covers a process that ended, or never started, before the loop
+    // was entered, and a loop ended early because the application quits.
+    while (state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::AllEvents);
 }
 
 QStringList TStpProcess::toolEnvironment()

@@ -22,8 +22,9 @@ public:
     void setChildEnvironment(const QStringList &environment);
     void inheritEnvironment();
 
-    // Polls until the program has ended: pending events, then a pause of
-    // 100 microseconds, so the window stays alive meanwhile.
+    // Returns once the program has ended, running the pending events of
+    // the application meanwhile (output slots, progress, repaints) without
+    // polling.
     void waitWhileRunning();
 
     // The environment of the package tool: nothing of the installer's

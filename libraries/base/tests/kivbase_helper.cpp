@@ -3,9 +3,12 @@
 // its standard output, once-per-process caches. Prints the result to
 // standard output.
 #include <QCoreApplication>
+#include <QSettings>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "kivutils.h"
 #include "tkivpluginbase.h"
@@ -23,10 +26,30 @@ void setGlobal(const QString &name, const QString &value)
     globals.setParamGlobal(name, value, false);
 }
 
+// Prints the settings file, then persists the "key=value" arguments as
+// global parameters.
+void persistAll(char **first, char **end)
+{
+    // First: a settings object made later would write the values out.
+    print(QSettings().fileName());
+    std::fflush(stdout);
+    TKivPluginBase globals(static_cast<QObject *>(nullptr), nullptr);
+    for (char **argument = first; argument != end; ++argument) {
+        const QString text = QString::fromLocal8Bit(*argument);
+        const int equals = text.indexOf(QLatin1Char('='));
+        globals.setParamGlobal(text.left(equals), text.mid(equals + 1), true);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "persist-without-application") == 0) {
+        // persist-without-application key=value...
+        persistAll(argv + 2, argv + argc);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const QString command = args.value(1);
@@ -53,6 +76,12 @@ int main(int argc, char **argv)
         kivLoadResource(QStringLiteral("ui/x.ui"), QStringList(QStringLiteral("@/")));
         TKivLog::defaultLog()->close();
         print(kivArgv(0));
+    } else if (command == QLatin1String("persist") || command == QLatin1String("persist-exit")) {
+        // persist[-exit] key=value...: ends by returning from main, or
+        // through exit() with the application object still in place.
+        persistAll(argv + 2, argv + argc);
+        if (command == QLatin1String("persist-exit"))
+            std::exit(0);
     } else if (command == QLatin1String("exception")) {
         // exception <text>: the text the exception writes, then its copy's.
         const TKivException *copy = nullptr;

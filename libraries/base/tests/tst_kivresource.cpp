@@ -11,6 +11,9 @@
 #include "tkivpluginbase.h"
 #include "tpayload.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -38,6 +41,63 @@ void setGlobal(const QString &name, const QString &value)
     globals.setParamGlobal(name, value, false);
 }
 
+// An archive on a stub at target with one file, ui/main/main_form.ui,
+// holding content; its sources go below work.
+bool packageForm(const QString &work, const QString &target, const QByteArray &content)
+{
+    const QDir dir(work);
+    if (!writeFile(dir.filePath(QStringLiteral("stub")), "#!/bin/sh\n")
+        || !writeFile(dir.filePath(QStringLiteral("src/main_form.ui")), content))
+        return false;
+    TPayload out(PAYLOAD_MARKER);
+    out.setStubFile(TStr(dir.filePath(QStringLiteral("stub"))));
+    out.setSearchPath(TStr(work));
+    return out.addGroup(TStr("ui"), TStr("ui"), TStr(), 0755, 0)
+           && out.addGroup(TStr("main"), TStr("ui/main"), TStr("ui"), 0755, 0)
+           && out.addFile(TStr("main_form.ui"), TStr("src/main_form.ui"), TStr("main"), 0)
+           && out.package(TStr(target));
+}
+
+// Counts the opens of one file, through inotify. Closes are watched too:
+// inotify folds identical events that follow each other into one.
+class OpenCounter
+{
+public:
+    explicit OpenCounter(const QString &path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE);
+    }
+    ~OpenCounter()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool isValid() const { return m_fd >= 0 && m_watch >= 0; }
+    // The opens since the last call.
+    int take()
+    {
+        int opens = 0;
+        alignas(struct inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = read(m_fd, buffer, sizeof buffer);
+            if (length <= 0)
+                return opens;
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+                if (event->mask & IN_OPEN)
+                    ++opens;
+                at += ssize_t(sizeof(struct inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    int m_watch = -1;
+};
+
 class CurrentDirectory
 {
 public:
@@ -61,6 +121,9 @@ private slots:
     void mainWindowPath();
     void payloadEntries();
     void packagedPayload();
+    void payloadDirectoryLoadedOnce();
+    void changedPayloadLoadedAgain_data();
+    void changedPayloadLoadedAgain();
     void fileResource();
     void pixmapResource();
     void inlinePng_data();
@@ -250,6 +313,67 @@ void tst_KivResource::packagedPayload()
     QCOMPARE(foundIn, QStringLiteral("@payload/"));
     QVERIFY(kivLoadResource(QStringLiteral("ui/main/empty.ui"), QStringList() << "@payload/").isEmpty());
     TKivPluginBase::sGlobals->remove(QStringLiteral("payload"));
+}
+
+void tst_KivResource::payloadDirectoryLoadedOnce()
+{
+    QTemporaryDir dir;
+    const QString installer = dir.filePath(QStringLiteral("setup.bin"));
+    QVERIFY(packageForm(dir.path(), installer, "form\n"));
+    const QString form = QStringLiteral("ui/main/main_form.ui");
+    QCOMPARE(kivLoadPayloadResource(installer, form), QByteArray("form\n"));
+
+    // Later lookups read the file's data, not the whole directory again.
+    OpenCounter opens(installer);
+    QVERIFY(opens.isValid());
+    setGlobal(QStringLiteral("payload"), installer);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(kivLoadResource(form, QStringList(QStringLiteral("@payload/"))), QByteArray("form\n"));
+        QVERIFY(kivLoadResource(QStringLiteral("ui/main/missing.ui"), QStringList(QStringLiteral("@payload/")))
+                    .isEmpty());
+        const int count = opens.take();
+        QVERIFY2(count <= 1, qPrintable(QStringLiteral("the payload file was opened %1 times by lookup %2")
+                                            .arg(count)
+                                            .arg(i + 2)));
+    }
+    TKivPluginBase::sGlobals->remove(QStringLiteral("payload"));
+}
+
+void tst_KivResource::changedPayloadLoadedAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("packaged again in place") << "repackage" << QByteArray("second version\n");
+    QTest::newRow("replaced by a rename") << "rename" << QByteArray("second version\n");
+    QTest::newRow("overwritten by a plain file") << "plain" << QByteArray();
+    QTest::newRow("removed") << "remove" << QByteArray();
+}
+
+void tst_KivResource::changedPayloadLoadedAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString installer = dir.filePath(QStringLiteral("setup.bin"));
+    QVERIFY(packageForm(dir.filePath(QStringLiteral("first")), installer, "first\n"));
+    const QString form = QStringLiteral("ui/main/main_form.ui");
+    QCOMPARE(kivLoadPayloadResource(installer, form), QByteArray("first\n"));
+
+    const QString second = dir.filePath(QStringLiteral("second")) + QStringLiteral("/setup.bin");
+    if (change == QLatin1String("repackage")) {
+        QVERIFY(packageForm(dir.filePath(QStringLiteral("second")), installer, after));
+    } else if (change == QLatin1String("rename")) {
+        QVERIFY(packageForm(dir.filePath(QStringLiteral("second")), second, after));
+        QVERIFY(::rename(QFile::encodeName(second).constData(), QFile::encodeName(installer).constData()) == 0);
+    } else if (change == QLatin1String("plain")) {
+        QVERIFY(writeFile(installer, "no payload any more"));
+    } else {
+        QVERIFY(QFile::remove(installer));
+    }
+    LogCapture log;
+    QCOMPARE(kivLoadPayloadResource(installer, form), after);
+    if (after.isEmpty())
+        QVERIFY(log.contains(QStringLiteral("Unable to load Payload from %1.").arg(installer)));
 }
 
 void tst_KivResource::fileResource()

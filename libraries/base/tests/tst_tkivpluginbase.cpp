@@ -49,6 +49,17 @@ QVariant stored(const QString &key)
     return QSettings().value(key);
 }
 
+// The value as the settings file on disk holds it. Read from a copy: the
+// settings objects of one process share what they hold in memory.
+QVariant onDisk(const QString &file, const QString &key)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.conf"));
+    if (!QFile::copy(file, copy))
+        return QVariant();
+    return QSettings(copy, QSettings::IniFormat).value(key);
+}
+
 } // namespace
 
 class tst_TKivPluginBase : public QObject
@@ -75,6 +86,9 @@ private slots:
     void namedObjects();
     void omittedPersistPersists_data();
     void omittedPersistPersists();
+    void persistedWritesWaitForSync();
+    void persistedValuesReachTheFile_data();
+    void persistedValuesReachTheFile();
     void globalReaders();
     void appendParam();
     void logLines();
@@ -451,6 +465,58 @@ void tst_TKivPluginBase::omittedPersistPersists()
     QVERIFY(method.invoke(&object, Qt::DirectConnection, Q_ARG(QString, QStringLiteral("k")),
                           QGenericArgument(value.typeName(), value.constData())));
     QCOMPARE(stored(key).toString(), text);
+}
+
+void tst_TKivPluginBase::persistedWritesWaitForSync()
+{
+    TKivPluginBase::syncSettings();
+    const QString file = QSettings().fileName();
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "/o");
+    for (int i = 0; i < 20; ++i)
+        object.setParam(QStringLiteral("n%1").arg(i), long(i));
+    object.setParam(QStringLiteral("text"), QStringLiteral("kept"));
+    object.setParamGlobal(QStringLiteral("g"), QStringLiteral("global"));
+    object.setParam(QStringLiteral("transient"), QStringLiteral("t"), false);
+
+    // Reads of the run see the writes at once; the file does not have them
+    // yet. (A new QSettings object on the file would write them out.)
+    QCOMPARE(object.retrieve(QStringLiteral("n19")), QStringLiteral("19"));
+    QCOMPARE(object.paramString(QStringLiteral("text")), QStringLiteral("kept"));
+    QCOMPARE(object.retrieveGlobal(QStringLiteral("g")), QStringLiteral("global"));
+    QVERIFY(!onDisk(file, QStringLiteral("/o/n0")).isValid());
+    QVERIFY(!onDisk(file, QStringLiteral("/o/text")).isValid());
+
+    TKivPluginBase::syncSettings();
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(onDisk(file, QStringLiteral("/o/n%1").arg(i)).toString(), QString::number(i));
+    QCOMPARE(onDisk(file, QStringLiteral("/o/text")).toString(), QStringLiteral("kept"));
+    QCOMPARE(onDisk(file, QStringLiteral("/zvok/global/g")).toString(), QStringLiteral("global"));
+    QVERIFY(!onDisk(file, QStringLiteral("/o/transient")).isValid());
+}
+
+void tst_TKivPluginBase::persistedValuesReachTheFile_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("return from main") << "persist";
+    QTest::newRow("exit() with the application object alive") << "persist-exit";
+    QTest::newRow("no application object") << "persist-without-application";
+}
+
+void tst_TKivPluginBase::persistedValuesReachTheFile()
+{
+    QFETCH(QString, command);
+    QStringList arguments(command);
+    for (int i = 0; i < 10; ++i)
+        arguments << QStringLiteral("/run/k%1=v%1").arg(i);
+    QProcess helper;
+    helper.start(QStringLiteral(KIV_HELPER), arguments);
+    QVERIFY(helper.waitForFinished(10000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    const QString file = QString::fromUtf8(helper.readAllStandardOutput());
+    QVERIFY2(QFile::exists(file), qPrintable(file));
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(onDisk(file, QStringLiteral("/run/k%1").arg(i)).toString(), QStringLiteral("v%1").arg(i));
 }
 
 void tst_TKivPluginBase::globalReaders()

@@ -47,6 +47,7 @@ private slots:
     void navigation();
     void firstNextRecordsTaskList();
     void changedSignalFollowsMoves();
+    void pageChangeWritesSettings();
     void noTaskChosen();
     void shutdownStopsForwardMoves();
     void cancelOnPageAsksThePage();
@@ -224,6 +225,34 @@ void tst_TKivPluginManager::changedSignalFollowsMoves()
     QCOMPARE(changed.at(1).at(0).value<TKivPluginPage *>(), w.page(QStringLiteral("B")));
     QCOMPARE(changed.at(2).at(0).value<TKivPluginPage *>(), w.page(QStringLiteral("A")));
     QCOMPARE(changed.at(3).at(0).value<TKivPluginPage *>(), static_cast<TKivPluginPage *>(nullptr));
+}
+
+void tst_TKivPluginManager::pageChangeWritesSettings()
+{
+    Wizard w;
+    w.schedule({QStringLiteral("A"), QStringLiteral("B")});
+    w.manager->selectAction(w.action);
+    w.manager->nextPage();
+    const QString file = QSettings().fileName();
+    // The file as it is on disk: this process's settings objects share
+    // what they hold in memory, and a new one on the file writes it out.
+    const auto onDisk = [&file](const QString &key) {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("copy.conf"));
+        return QFile::copy(file, copy) ? QSettings(copy, QSettings::IniFormat).value(key) : QVariant();
+    };
+
+    w.page(QStringLiteral("A"))->setParam(QStringLiteral("choice"), QStringLiteral("first"));
+    const QString path = QStringLiteral("%1/choice").arg(w.page(QStringLiteral("A"))->paramName());
+    const QString key = path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("/zvok/global/") + path;
+    QVERIFY(!onDisk(key).isValid());
+    w.manager->nextPage();
+    QCOMPARE(onDisk(key).toString(), QStringLiteral("first"));
+
+    w.page(QStringLiteral("B"))->setParamGlobal(QStringLiteral("back"), QStringLiteral("yes"));
+    QVERIFY(!onDisk(QStringLiteral("/zvok/global/back")).isValid());
+    w.manager->previousPage();
+    QCOMPARE(onDisk(QStringLiteral("/zvok/global/back")).toString(), QStringLiteral("yes"));
 }
 
 void tst_TKivPluginManager::noTaskChosen()

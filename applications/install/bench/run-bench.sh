@@ -1,0 +1,305 @@
+#!/bin/bash
+# Benchmark of the installer `setup`. Not a test: it takes about two
+# minutes and prints a table.
+#
+#   applications/install/bench/run-bench.sh [BUILD]      (BUILD: build)
+#
+# Use a Release build with the demo folder built (make demo, or a normal
+# build with rpmbuild present). Run as root, as the installer requires.
+# Needs, besides the project's build packages: xvfb, xdotool, strace and
+# imagemagick (for the demo run); missing ones are installed with apt-get.
+#
+# 1. Start-up: from the launch to the first page ("next page: stpIntroPage"
+#    in the debug log, which carries milliseconds), against a bare Qt
+#    program (bareform.cpp, built here) that loads the same main form with
+#    QUiLoader and reports once its event loop has run after show(). Paired
+#    runs, interleaved, on one Xvfb, each with fresh settings folders;
+#    BENCH_RUNS (default 7) pairs, the median counts. Two installers: the
+#    demo's, and the same stub with a payload of BENCH_PAYLOAD_FILES
+#    (default 3357) files, since every form and script is first looked for
+#    in the payload. BENCH_BASELINE=OTHER_BUILD adds the demo installer of
+#    another build to the same pairs, for a before/after comparison.
+# 2. CPU while the package tool runs: a setup.xml whose instrpm component's
+#    installer is a script that sleeps 10 s; the installer's utime+stime
+#    (/proc/PID/stat) over 8 s of that wait, in percent of one core. Once
+#    in the default (Fusion) style, whose progress bar animates its
+#    stripes at 60 Hz, once in the Windows style, which leaves the wait
+#    alone.
+# 3. fdatasync and fsync calls (strace -f): of the demo installer from its
+#    launch to its first page; and of the demo road (run-demo.sh, every
+#    page, which renews the demo's root and settings folders in BUILD), in
+#    all processes (rpm's database included) and on the settings stores
+#    (the user's settings and the install record).
+#
+# Targets: start-up at most 1.3 times the bare form; CPU while waiting
+# under 1 % of a core.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source_root=$(cd "$here/../../.." && pwd)
+build=$(cd "${1:-build}" && pwd)
+runs=${BENCH_RUNS:-7}
+payload_files=${BENCH_PAYLOAD_FILES:-3357}
+
+installer=$build/applications/install/setup
+payload_tool=$build/applications/payload-tool/payload-tool
+demo_folder=$build/applications/install/demo/folder
+form=$source_root/applications/install/appresources/linux/ui/main/main_form.ui
+for file in "$installer" "$payload_tool" "$demo_folder/setup"; do
+    [ -x "$file" ] || { echo "run-bench.sh: $file is missing; build first" >&2; exit 1; }
+done
+[ "$(id -u)" = 0 ] || { echo "run-bench.sh: run as root (the installer requires it)" >&2; exit 1; }
+
+missing=
+for pair in Xvfb:xvfb xauth:xauth xdotool:xdotool strace:strace import:imagemagick pkg-config:pkg-config; do
+    command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
+done
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/setup-bench.XXXXXXXX")
+xvfb=
+child=
+cleanup() {
+    [ -n "$child" ] && kill "$child" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# The yardstick.
+# shellcheck disable=SC2046
+g++ -O2 -fPIC -o "$work/bareform" "$here/bareform.cpp" $(pkg-config --cflags --libs Qt5UiTools Qt5Widgets)
+
+# The installer with a large payload: the demo's folder, its installer
+# packed again with many small files.
+big=$work/big
+mkdir -p "$big/files"
+cp "$demo_folder"/setup.xml "$demo_folder"/license_en_US.txt "$demo_folder"/*.rpm "$big/"
+args=()
+for i in $(seq -w 1 "$payload_files"); do
+    head -c 512 /dev/zero >"$big/files/f$i.dat"
+    args+=(--file "f$i.dat:files/f$i.dat")
+done
+(cd "$big" && "$payload_tool" pack --stub "$installer" --out "$big/setup" \
+    --file "license_en_US.txt:license_en_US.txt" "${args[@]}" >/dev/null)
+
+displayfile=$work/display
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+[ -s "$displayfile" ] || { echo "run-bench.sh: Xvfb did not start" >&2; exit 1; }
+DISPLAY=:$(cat "$displayfile")
+export DISPLAY
+unset QT_QPA_PLATFORM
+
+# Fresh settings folders for one run.
+fresh_settings() {
+    rm -rf "$work/settings"
+    mkdir -p "$work/settings/home" "$work/settings/user" "$work/settings/system"
+    mkdir -m 0700 "$work/settings/runtime"
+    export HOME=$work/settings/home XDG_CONFIG_HOME=$work/settings/user \
+        XDG_CONFIG_DIRS=$work/settings/system XDG_RUNTIME_DIR=$work/settings/runtime
+}
+
+now_ms() { date +%s%3N; }
+
+# Milliseconds from the launch of FOLDER/setup to its first page.
+installer_startup() {
+    local folder=$1 log=$work/startup.log start line stamp
+    fresh_settings
+    rm -f "$log"
+    start=$(now_ms)
+    (cd "$folder" && exec ./setup -p "log=$log") >/dev/null 2>&1 &
+    child=$!
+    for _ in $(seq 1500); do
+        line=$(grep -m 1 ' : next page: stpIntroPage' "$log" 2>/dev/null || true)
+        [ -n "$line" ] && break
+        sleep 0.02
+    done
+    kill "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+    child=
+    [ -n "$line" ] || { echo "run-bench.sh: $folder/setup showed no first page" >&2; exit 1; }
+    # "yyyy-MM-dd hh:mm:ss:zzz : next page: ..."
+    stamp=${line%% : *}
+    stamp="${stamp:0:19}.${stamp:20:3}"
+    echo $(($(date -d "$stamp" +%s%3N) - start))
+}
+
+# Milliseconds from the launch of the bare program to its report.
+bare_startup() {
+    local out=$work/bare.out start shown
+    fresh_settings
+    rm -f "$out"
+    start=$(now_ms)
+    "$work/bareform" "$form" >"$out" 2>/dev/null &
+    child=$!
+    for _ in $(seq 1500); do
+        [ -s "$out" ] && break
+        sleep 0.02
+    done
+    kill "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+    child=
+    shown=$(head -n 1 "$out")
+    [ -n "$shown" ] || { echo "run-bench.sh: the bare form did not show" >&2; exit 1; }
+    echo $((shown - start))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# The start-up of the demo installer of another build (BENCH_BASELINE)
+# runs in the same pairs: the time of a settings-file sync depends on
+# what else the disk is doing, so runs far apart are not comparable.
+baseline_folder=
+if [ -n "${BENCH_BASELINE:-}" ]; then
+    baseline_folder=$(cd "$BENCH_BASELINE" && pwd)/applications/install/demo/folder
+    [ -x "$baseline_folder/setup" ] || { echo "run-bench.sh: $baseline_folder/setup is missing" >&2; exit 1; }
+fi
+
+echo "Start-up, $runs paired runs each..." >&2
+: >"$work/demo.times" >"$work/big.times" >"$work/bare.times" >"$work/baseline.times"
+one_round() {
+    bare_startup >>"$work/bare.times"
+    installer_startup "$demo_folder" >>"$work/demo.times"
+    installer_startup "$big" >>"$work/big.times"
+    [ -z "$baseline_folder" ] || installer_startup "$baseline_folder" >>"$work/baseline.times"
+}
+for i in $(seq "$runs"); do
+    # Alternate the order so that no side always runs first.
+    if [ $((i % 2)) = 1 ]; then
+        one_round
+    else
+        [ -z "$baseline_folder" ] || installer_startup "$baseline_folder" >>"$work/baseline.times"
+        installer_startup "$big" >>"$work/big.times"
+        installer_startup "$demo_folder" >>"$work/demo.times"
+        bare_startup >>"$work/bare.times"
+    fi
+done
+bare_ms=$(median <"$work/bare.times")
+demo_ms=$(median <"$work/demo.times")
+big_ms=$(median <"$work/big.times")
+
+echo "CPU while the package tool runs..." >&2
+wait_folder=$work/wait
+mkdir -p "$wait_folder"
+cp "$installer" "$wait_folder/setup"
+printf '#!/bin/sh\nexec /bin/sleep "$1"\n' >"$wait_folder/bench-wait-tool"
+chmod 755 "$wait_folder/bench-wait-tool"
+cat >"$wait_folder/setup.xml" <<'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<setup>
+  <product>Bench</product>
+  <version>1.0</version>
+  <component name="wait">
+    <handler>instrpm</handler>
+    <display_name>A package tool that sleeps</display_name>
+    <installer>bench-wait-tool</installer>
+    <command_line>10</command_line>
+  </component>
+</setup>
+XML
+# Percent of one core that the installer uses over 8 s while the package
+# tool sleeps; with a style named, under that widget style.
+wait_cpu() {
+    local style=$1 log=$work/wait.log running= w t0 t1 c0 c1
+    fresh_settings
+    rm -f "$log"
+    (cd "$wait_folder" && PATH=$wait_folder:$PATH QT_STYLE_OVERRIDE=$style exec ./setup -p "log=$log") \
+        >/dev/null 2>&1 &
+    child=$!
+    for _ in $(seq 300); do
+        if grep -q 'instrpm: running' "$log" 2>/dev/null; then
+            running=yes
+            break
+        fi
+        w=
+        if grep -q ' : next page: stpIntroPage' "$log" 2>/dev/null; then
+            w=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
+        fi
+        if [ -n "$w" ]; then
+            # The introduction page: Next is the rightmost button at the
+            # bottom. Pressed again after a second while the install has
+            # not begun.
+            eval "$(xdotool getwindowgeometry --shell "$w")"
+            xdotool mousemove --window "$w" $((WIDTH - 58)) $((HEIGHT - 22)) click 1
+            sleep 1
+            continue
+        fi
+        sleep 0.1
+    done
+    [ -n "$running" ] || { echo "run-bench.sh: the package tool did not start" >&2; exit 1; }
+    sleep 1
+    t0=$(now_ms)
+    c0=$(ticks)
+    sleep 8
+    c1=$(ticks)
+    t1=$(now_ms)
+    kill "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+    child=
+    awk -v c=$((c1 - c0)) -v hz="$(getconf CLK_TCK)" -v ms=$((t1 - t0)) \
+        'BEGIN { printf "%.2f", 100 * c / hz / (ms / 1000) }'
+}
+ticks() { sed 's/.*) //' "/proc/$child/stat" | awk '{ print $12 + $13 }'; }
+cpu=$(wait_cpu "")
+# The Windows style draws a progress bar without Fusion's moving stripes
+# (a 60 Hz animation): what is left is the wait itself.
+cpu_plain=$(wait_cpu windows)
+
+echo "Syncs up to the first page..." >&2
+fresh_settings
+log=$work/first.log
+(cd "$demo_folder" && exec strace -f -y -qq -ttt -e trace=fdatasync,fsync -o "$work/first.trace" \
+    ./setup -p "log=$log") >/dev/null 2>&1 &
+child=$!
+line=
+for _ in $(seq 1500); do
+    line=$(grep -m 1 ' : next page: stpIntroPage' "$log" 2>/dev/null || true)
+    [ -n "$line" ] && break
+    sleep 0.02
+done
+sleep 0.5
+# strace ends with the installer it traces.
+kill "$(pgrep -P "$child" | head -n 1)" 2>/dev/null || kill "$child" 2>/dev/null || true
+wait "$child" 2>/dev/null || true
+child=
+[ -n "$line" ] || { echo "run-bench.sh: no first page under strace" >&2; exit 1; }
+stamp=${line%% : *}
+first=$(date -d "${stamp:0:19}.${stamp:20:3}" +%s.%3N)
+syncs_first=$(awk -v first="$first" '$2 + 0 <= first + 0.0005 { n++ } END { print n + 0 }' "$work/first.trace")
+
+echo "The demo road under strace..." >&2
+kill "$xvfb" 2>/dev/null || true
+wait "$xvfb" 2>/dev/null || true
+xvfb=
+unset DISPLAY
+trace=$work/trace
+strace -f -y -qq -e trace=fdatasync,fsync -o "$trace" \
+    "$source_root/applications/install/demo/run-demo.sh" "$build" >"$work/demo-run.out" 2>&1 || {
+    echo "run-bench.sh: the demo run failed:" >&2
+    cat "$work/demo-run.out" >&2
+    exit 1
+}
+syncs_all=$(grep -cE '(fdatasync|fsync)\(' "$trace" || true)
+syncs_settings=$(grep -E '(fdatasync|fsync)\(' "$trace" | grep -c '/demo/settings/' || true)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+echo
+echo "| measure | value | target |"
+echo "|---|---|---|"
+echo "| start-up, bare form (QUiLoader) | $bare_ms ms | |"
+echo "| start-up to the first page, demo installer | $demo_ms ms ($(ratio "$demo_ms" "$bare_ms")) | at most 1.3x |"
+echo "| start-up to the first page, $payload_files-file payload | $big_ms ms ($(ratio "$big_ms" "$bare_ms")) | at most 1.3x |"
+if [ -n "$baseline_folder" ]; then
+    baseline_ms=$(median <"$work/baseline.times")
+    echo "| start-up to the first page, demo installer of $BENCH_BASELINE | $baseline_ms ms ($(ratio "$baseline_ms" "$bare_ms")) | |"
+fi
+echo "| installer CPU while the package tool sleeps | $cpu % of a core | under 1 % |"
+echo "| the same, Windows style (no progress-bar animation) | $cpu_plain % of a core | |"
+echo "| fdatasync+fsync from the launch to the first page | $syncs_first | |"
+echo "| fdatasync+fsync on the demo road: settings stores | $syncs_settings | |"
+echo "| fdatasync+fsync on the demo road: all processes | $syncs_all | |"

@@ -1,0 +1,91 @@
+// The persisted parameters of a whole run of the real installer: written
+// out while the wizard runs and when it ends, into a private per-user
+// settings store (XDG_CONFIG_HOME).
+#include "wizardsupport.h"
+
+#include <QSettings>
+
+class tst_SettingsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyPersistedValueReachesTheFile_data();
+    void everyPersistedValueReachesTheFile();
+
+private:
+    XServer m_server;
+    QString m_display;
+};
+
+void tst_SettingsStore::initTestCase()
+{
+    if (::geteuid() != 0)
+        QSKIP("the installer runs as the super-user");
+    m_display = m_server.start();
+    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
+}
+
+void tst_SettingsStore::everyPersistedValueReachesTheFile_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    // The last values come from the page shown last, after the last page
+    // change.
+    QTest::newRow("pressed through to Finish")
+        << false << "/tyrvok/Setup/SetupInstallAction/stpCompletePage/pageTitle"
+        << "Installation completed successfully";
+    QTest::newRow("cancelled on the first page")
+        << true << "/tyrvok/Setup/SetupInstallAction/stpIntroPage/pageTitle" << "Welcome to the {product} Installer";
+}
+
+void tst_SettingsStore::everyPersistedValueReachesTheFile()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    InstallerFolder folder(QStringLiteral(DEMO_INSTALLER));
+    QVERIFY(folder.isValid());
+    QFile templ(QStringLiteral(DEMO_SETUP_TEMPLATE));
+    QVERIFY(templ.open(QIODevice::ReadOnly));
+    const QDir top(folder.root());
+    const QString root = top.filePath(QStringLiteral("root"));
+    const QString system = top.filePath(QStringLiteral("system"));
+    const QString user = top.filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(root) && QDir().mkpath(system) && QDir().mkpath(user));
+    QByteArray setup = templ.readAll();
+    setup.replace("@ROOT@", QFile::encodeName(root)).replace("@PACKAGE@", QByteArrayLiteral(DEMO_PACKAGE));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setup));
+    QVERIFY(folder.addFile(QStringLiteral(DEMO_LICENCE), QStringLiteral("bin")));
+
+    QProcessEnvironment environment = wizardEnvironment(m_display, system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), user);
+    Wizard wizard(folder, environment);
+    if (cancel) {
+        // Cancel is the leftmost button at the bottom.
+        wizard.setPageHandler([](Wizard &w, const QString &, const QStringList &) {
+            const QSize size = w.windowSize();
+            w.click(218, size.height() - 22);
+            return true;
+        });
+    }
+    const WizardRun result = wizard.pressThrough();
+    const QByteArray describe = result.installer.describe().right(3000).toLocal8Bit();
+    QVERIFY2(result.installer.exitedWith(0), describe.constData());
+    QCOMPARE(result.pages.value(result.pages.size() - 1),
+             cancel ? QStringLiteral("stpIntroPage") : QStringLiteral("stpCompletePage"));
+
+    const QString file = QDir(user).filePath(QStringLiteral("Unknown Organization/%1.conf")
+                                                 .arg(QFileInfo(folder.program()).fileName()));
+    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    QSettings stored(file, QSettings::IniFormat);
+    // Written at start-up, long before the first page change.
+    QCOMPARE(stored.value(QStringLiteral("/zvok/global/app_path")).toString(), folder.bin());
+    QCOMPARE(stored.value(QStringLiteral("/zvok/global/platform")).toString(), QStringLiteral("linux"));
+    QCOMPARE(stored.value(key).toString(), value);
+}
+
+QTEST_GUILESS_MAIN(tst_SettingsStore)
+#include "tst_settingsstore.moc"

@@ -1,0 +1,160 @@
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest>
+
+#include "tstpprocess_p.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+struct ThreadUsage {
+    long switches = 0; // voluntary context switches: one per sleep
+    qint64 cpuMicroseconds = 0;
+};
+
+ThreadUsage threadUsage()
+{
+    struct rusage usage = {};
+    getrusage(RUSAGE_THREAD, &usage);
+    ThreadUsage result;
+    result.switches = usage.ru_nvcsw;
+    result.cpuMicroseconds = qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000
+                             + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    return result;
+}
+
+// Kills the process when a wait takes far longer than it should, so that a
+// wait that never returns fails the test instead of hanging it.
+class Watchdog
+{
+public:
+    Watchdog(QProcess *process, int ms)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, process]() {
+            m_fired = true;
+            process->kill();
+        });
+        m_timer.start(ms);
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    QTimer m_timer;
+    bool m_fired = false;
+};
+
+} // namespace
+
+class tst_TStpProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void waitDoesNotSpin();
+    void eventsRunDuringTheWait();
+    void waitReturnsOnceEnded_data();
+    void waitReturnsOnceEnded();
+};
+
+void tst_TStpProcess::waitDoesNotSpin()
+{
+    TStpProcess process(nullptr);
+    process.setProgram(QStringLiteral("sleep"));
+    process.setArguments(QStringList(QStringLiteral("1")));
+    process.start(QIODevice::ReadOnly);
+    QVERIFY(process.waitForStarted());
+
+    const ThreadUsage before = threadUsage();
+    process.waitWhileRunning();
+    const ThreadUsage after = threadUsage();
+
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    QCOMPARE(process.exitCode(), 0);
+    // A poll with short sleeps wakes thousands of times a second.
+    const long switches = after.switches - before.switches;
+    QVERIFY2(switches < 100, qPrintable(QStringLiteral("%1 wake-ups during a wait of one second").arg(switches)));
+    const qint64 cpu = after.cpuMicroseconds - before.cpuMicroseconds;
+    QVERIFY2(cpu < 50000, qPrintable(QStringLiteral("%1 us of CPU during a wait of one second").arg(cpu)));
+}
+
+void tst_TStpProcess::eventsRunDuringTheWait()
+{
+    TStpProcess process(nullptr);
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("echo first; sleep 0.6; echo second")});
+    QStringList lines;
+    bool readWhileRunning = false;
+    connect(&process, &QProcess::readyReadStandardOutput, this, [&]() {
+        if (process.state() != QProcess::NotRunning)
+            readWhileRunning = true;
+        lines += QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    });
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&ticks]() { ++ticks; });
+    timer.start(50);
+
+    process.start(QIODevice::ReadOnly);
+    QVERIFY(process.waitForStarted());
+    process.waitWhileRunning();
+    lines += QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+    QVERIFY(readWhileRunning);
+    QCOMPARE(lines, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+    QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 timer events during the wait").arg(ticks)));
+}
+
+void tst_TStpProcess::waitReturnsOnceEnded_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("exitStatus");
+
+    const QStringList quick{QStringLiteral("-c"), QStringLiteral("exit 3")};
+    QTest::newRow("ends during the wait") << "/bin/sh" << QStringList{QStringLiteral("-c"), QStringLiteral("sleep 0.2")}
+                                          << "" << int(QProcess::NormalExit);
+    QTest::newRow("ended unseen before the wait") << "/bin/sh" << quick << "sleep" << int(QProcess::NormalExit);
+    QTest::newRow("end already seen") << "/bin/sh" << quick << "finish" << int(QProcess::NormalExit);
+    QTest::newRow("killed during the wait") << "/bin/sh" << QStringList{QStringLiteral("-c"), QStringLiteral("kill -9 $$")}
+                                            << "" << int(QProcess::CrashExit);
+    QTest::newRow("never started") << "/nonexistent/kivtool" << QStringList() << "" << int(QProcess::NormalExit);
+}
+
+void tst_TStpProcess::waitReturnsOnceEnded()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, before);
+    QFETCH(int, exitStatus);
+
+    TStpProcess process(nullptr);
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start(QIODevice::ReadOnly);
+    const bool started = process.waitForStarted();
+    if (before == QLatin1String("sleep"))
+        usleep(300000); // the child ends while no event is processed
+    else if (before == QLatin1String("finish"))
+        QVERIFY(process.waitForFinished());
+
+    Watchdog watchdog(&process, 10000);
+    QElapsedTimer clock;
+    clock.start();
+    process.waitWhileRunning();
+
+    QVERIFY2(!watchdog.fired(), "the wait did not notice the end of the process");
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("waited %1 ms").arg(clock.elapsed())));
+    if (started)
+        QCOMPARE(int(process.exitStatus()), exitStatus);
+    else
+        QCOMPARE(process.error(), QProcess::FailedToStart);
+}
+
+QTEST_GUILESS_MAIN(tst_TStpProcess)
+
+#include "tst_tstpprocess.moc"

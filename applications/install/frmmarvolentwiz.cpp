@@ -7,6 +7,7 @@
 #include "tkivdynamicuimanager.h"
 #include "tkivlistwidget.h"
 #include "tkivlog.h"
+#include "tkivpluginbase.h"
 #include "tkivpluginmanager.h"
 #include "tkivpluginpage.h"
 #include "tkivpluginwidget.h"
@@ -18,12 +19,39 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRect>
 #include <QStringList>
+#include <QStyleOptionProgressBar>
 
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+// The style's own progress bar, drawn without its animation: Fusion moves
+// its stripes at 60 Hz, which repaints the window for as long as a package
+// tool runs. The bar shows the same progress.
+class TStillProgressStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option);
+        if (bar && bar->styleObject) {
+            QStyleOptionProgressBar still(*bar);
+            still.styleObject = nullptr; // no object: nothing to animate
+            QProxyStyle::drawControl(element, &still, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -87,10 +115,16 @@ void frmMarvolentWiz::init()
     if (!form) {
         fputs("!!! ERROR: Could not load main form", stderr);
         fflush(stderr);
+        TKivPluginBase::syncSettings(); // abort() skips the exit hooks
         std::abort();
     }
     ui()->setGlobalProperty(QStringLiteral("rootWidget"), form);
     setCentralWidget(form);
+    for (QProgressBar *bar : form->findChildren<QProgressBar *>()) {
+        auto *style = new TStillProgressStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
+    }
     // The form is a dialog: Escape would reject it and hide the whole
     // interface inside the window.
     form->installEventFilter(this);

@@ -22,9 +22,9 @@
 # 2. CPU while the package tool runs: a setup.xml whose instrpm component's
 #    installer is a script that sleeps 10 s; the installer's utime+stime
 #    (/proc/PID/stat) over 8 s of that wait, in percent of one core. Once
-#    in the default (Fusion) style, whose progress bar animates its
-#    stripes at 60 Hz, once in the Windows style, which leaves the wait
-#    alone.
+#    in the default (Fusion) style, whose progress bar the installer draws
+#    without its 60 Hz animation, and once in the Windows style, which has
+#    none: what is left there is the wait itself.
 # 3. fdatasync and fsync calls (strace -f): of the demo installer from its
 #    launch to its first page; and of the demo road (run-demo.sh, every
 #    page, which renews the demo's root and settings folders in BUILD), in
@@ -246,8 +246,8 @@ wait_cpu() {
 }
 ticks() { sed 's/.*) //' "/proc/$child/stat" | awk '{ print $12 + $13 }'; }
 cpu=$(wait_cpu "")
-# The Windows style draws a progress bar without Fusion's moving stripes
-# (a 60 Hz animation): what is left is the wait itself.
+# The Windows style has no progress-bar animation at all: what is left is
+# the wait itself.
 cpu_plain=$(wait_cpu windows)
 
 echo "Syncs up to the first page..." >&2

@@ -129,6 +129,7 @@ private slots:
     void progressRange_data();
     void progressRange();
     void progressDisplay();
+    void progressBarStandsStill();
     void buttonCaptions_data();
     void buttonCaptions();
     void refreshUi_data();
@@ -414,6 +415,43 @@ void tst_FrmMarvolentWiz::progressDisplay()
     QVERIFY(!bar->isVisible());
     QVERIFY(!message->isVisible());
     QCOMPARE(message->text(), QString());
+}
+
+// An event filter that counts the style animation's update requests.
+class AnimationCounter : public QObject
+{
+public:
+    int updates = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleAnimationUpdate)
+            ++updates;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void tst_FrmMarvolentWiz::progressBarStandsStill()
+{
+    // While a package tool runs the bar stands at one value; the style must
+    // not repaint it on a timer meanwhile.
+    auto window = makeWindow();
+    QProgressBar *bar = child<QProgressBar>(*window, "progressBar");
+    QVERIFY(bar);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    TKivPluginWidget *widget = window->pluginWidget();
+    emit widget->progBegin();
+    emit widget->progRange(0, 100);
+    emit widget->progUpdate(40);
+    AnimationCounter counter;
+    bar->installEventFilter(&counter);
+    bar->repaint();
+    QTest::qWait(500);
+    QCOMPARE(counter.updates, 0);
+    QCOMPARE(bar->value(), 40);
+    emit widget->progEnd();
 }
 
 void tst_FrmMarvolentWiz::buttonCaptions_data()

@@ -129,6 +129,7 @@ private slots:
     void progressRange_data();
     void progressRange();
     void progressDisplay();
+    void progressBarStandsStill_data();
     void progressBarStandsStill();
     void buttonCaptions_data();
     void buttonCaptions();
@@ -432,10 +433,20 @@ protected:
     }
 };
 
+void tst_FrmMarvolentWiz::progressBarStandsStill_data()
+{
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::newRow("busy") << 0 << 0;
+    QTest::newRow("at a value") << 100 << 40;
+}
+
 void tst_FrmMarvolentWiz::progressBarStandsStill()
 {
-    // While a package tool runs the bar stands at one value; the style must
-    // not repaint it on a timer meanwhile.
+    // While a package tool runs the bar stands still, busy or at one value;
+    // the style must not repaint it on a timer meanwhile.
+    QFETCH(int, maximum);
+    QFETCH(int, value);
     auto window = makeWindow();
     QProgressBar *bar = child<QProgressBar>(*window, "progressBar");
     QVERIFY(bar);
@@ -443,14 +454,14 @@ void tst_FrmMarvolentWiz::progressBarStandsStill()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     TKivPluginWidget *widget = window->pluginWidget();
     emit widget->progBegin();
-    emit widget->progRange(0, 100);
-    emit widget->progUpdate(40);
+    emit widget->progRange(0, maximum);
+    emit widget->progUpdate(value);
     AnimationCounter counter;
     bar->installEventFilter(&counter);
     bar->repaint();
     QTest::qWait(500);
     QCOMPARE(counter.updates, 0);
-    QCOMPARE(bar->value(), 40);
+    QCOMPARE(bar->value(), value);
     emit widget->progEnd();
 }
 

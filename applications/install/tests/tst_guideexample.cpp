@@ -46,14 +46,16 @@ void tst_GuideExample::installation()
     QFETCH(QString, licenceFile);
     QFETCH(QString, completeTitle);
 
-    // The installer folder, as the guide makes it.
+    // The installer folder, as the guide makes it for a trial run into a
+    // private rpm root.
     QTemporaryDir work;
     QVERIFY(work.isValid());
     const QString made = work.filePath(QStringLiteral("example"));
+    const QString root = work.filePath(QStringLiteral("root"));
     QProcess maker;
     maker.setProcessChannelMode(QProcess::MergedChannels);
     maker.start(QStringLiteral(EXAMPLE_DIR "/make-installer.sh"),
-                {QStringLiteral(SETUP_PROGRAM), QStringLiteral(PAYLOAD_TOOL), made});
+                {QStringLiteral(SETUP_PROGRAM), QStringLiteral(PAYLOAD_TOOL), made, root});
     QVERIFY(maker.waitForFinished(60000));
     QVERIFY2(maker.exitStatus() == QProcess::NormalExit && maker.exitCode() == 0, maker.readAll().constData());
 
@@ -69,9 +71,7 @@ void tst_GuideExample::installation()
                                                                : QStringLiteral("bin/%1").arg(relative)),
                  qPrintable(name));
     }
-    const QString root = QDir(folder.root()).filePath(QStringLiteral("root"));
     const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
-    QVERIFY(QDir().mkpath(root));
     QVERIFY(QDir().mkpath(system));
 
     const QProcessEnvironment environment = wizardEnvironment(m_display, system);
@@ -84,8 +84,7 @@ void tst_GuideExample::installation()
     // Started from elsewhere: the packages' relative paths name files
     // beside the installer all the same.
     wizard.setWorkingDirectory(work.path());
-    wizard.setArguments({QStringLiteral("-p"), QStringLiteral("LANG=%1").arg(language), QStringLiteral("-p"),
-                         QStringLiteral("example_root=%1").arg(root)});
+    wizard.setArguments({QStringLiteral("-p"), QStringLiteral("LANG=%1").arg(language)});
     const WizardRun result = wizard.pressThrough();
     const qint64 after = QDateTime::currentSecsSinceEpoch();
     const QByteArray describe = result.installer.describe().right(4000).toLocal8Bit();

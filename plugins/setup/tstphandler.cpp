@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 STP::sErrorText TStpHandler::sErrorList[] = {{0, nullptr}};
 
@@ -227,6 +228,21 @@ QStringList TStpHandler::translatableWords(const QString &name)
     return filled;
 }
 
+QString TStpHandler::installerProgram(const QString &located, const QString &configured)
+{
+    const QFileInfo file(located);
+    if (!located.isEmpty() && file.isFile())
+        return file.absoluteFilePath();
+    if (!configured.isEmpty() && !configured.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(configured);
+    return QString();
+}
+
+QString TStpHandler::installerWorkingDirectory()
+{
+    return TKivFile::appPath();
+}
+
 QString TStpHandler::findFile(const QString &name)
 {
     // An empty name would find the directory itself.
@@ -245,13 +261,19 @@ QString TStpHandler::findFile(const QString &name)
     if (rootNode->isNull())
         return nativePath(inRootPath);
     const QString root = rootNode->data();
-    const QString inRoot = QDir(root).absoluteFilePath(name);
+    // A relative root is taken in the application directory, never in the
+    // working directory.
+    const QString inRoot = QDir(QDir(TKivFile::appPath()).absoluteFilePath(root)).absoluteFilePath(name);
     if (QFileInfo::exists(inRoot))
         return nativePath(inRoot);
     const QString inRelativeRoot = QDir(QDir(rootPath).absoluteFilePath(root)).absoluteFilePath(name);
     if (QFileInfo::exists(inRelativeRoot))
         return nativePath(inRelativeRoot);
-    const QString inBrowsePath = QDir(m_manager->browsePath()).absoluteFilePath(name);
+    // No browse path is no folder, not the working directory.
+    const QString browsePath = m_manager->browsePath();
+    if (browsePath.isEmpty())
+        return QString();
+    const QString inBrowsePath = QDir(browsePath).absoluteFilePath(name);
     if (QFileInfo::exists(inBrowsePath))
         return nativePath(inBrowsePath);
     return QString();

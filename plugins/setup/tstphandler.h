@@ -151,6 +151,15 @@ protected:
     QStringList translatableWords(const QString &name);
     // The stored status, without evaluating it.
     STP::eStatus storedStatus() const { return m_status; }
+    // The program file an installer handler starts: the file its search
+    // located, else, when the configured installer is a bare name found
+    // nowhere beside the installer, that program along PATH; empty when
+    // there is none.
+    static QString installerProgram(const QString &located, const QString &configured);
+    // The working directory of installer programs: the application
+    // directory, so that relative paths in a command line name files
+    // beside the installer wherever it was started from.
+    static QString installerWorkingDirectory();
 
 private:
     TKivXmlNode *m_config;

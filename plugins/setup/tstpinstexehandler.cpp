@@ -50,6 +50,8 @@ bool TStpInstExeHandler::setup()
     const QFileInfo installer(m_installerPath);
     const QString fileName = installer.fileName();
     m_installerDir = installer.absolutePath();
+    const QString program =
+        installerProgram(m_installerPath, translatableData(QStringLiteral("installer"), QStringLiteral("")));
 
     QStringList arguments(fileName);
     arguments += m_arguments;
@@ -61,11 +63,14 @@ bool TStpInstExeHandler::setup()
     // What the program prints is not read: it must not pile up here.
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QProcess::nullDevice());
-    m_process->setProgram(fileName);
+    m_process->setProgram(program);
     m_process->setArguments(m_arguments);
-    if (!fileName.isEmpty())
+    m_process->setWorkingDirectory(installerWorkingDirectory());
+    if (!program.isEmpty()) {
+        kivDebug(QStringLiteral("instexe: starting %1 in %2").arg(program, m_process->workingDirectory()));
         m_process->start(QIODevice::ReadOnly);
-    if (fileName.isEmpty() || !m_process->waitForStarted()) {
+    }
+    if (program.isEmpty() || !m_process->waitForStarted()) {
         setError(STP::MessageFatal, tr("Could not launch executable (%1).").arg(m_installerDir));
         emit aborted();
         return false;

@@ -10,9 +10,10 @@ class TStpProcess;
 
 // The handler of the type "instexe": installs a component by running the
 // installer program named by its "installer" element with the words of its
-// "command_line", judged by the program's exit status. The program runs by
-// its file name along PATH and inherits the installer's environment; a
-// program with a full interface of its own gets the screen.
+// "command_line", judged by the program's exit status. The program is
+// started at the path its search located, in the application directory,
+// and inherits the installer's environment; a program with a full
+// interface of its own gets the screen.
 class TStpInstExeHandler : public TStpHandler
 {
     Q_OBJECT

@@ -110,6 +110,8 @@ bool TStpInstRpmHandler::setup()
     const QFileInfo installer(m_installerPath);
     const QString fileName = installer.fileName();
     m_installerDir = installer.absolutePath();
+    const QString program =
+        installerProgram(m_installerPath, translatableData(QStringLiteral("installer"), QStringLiteral("")));
 
     QStringList arguments(fileName);
     arguments += m_arguments;
@@ -134,44 +136,49 @@ bool TStpInstRpmHandler::setup()
     kivDebug(QStringLiteral("instrpm: running >>>%1<<<").arg(arguments.join(QStringLiteral("---"))));
     const QString failureText = tr("Could not launch rpm executable (%1).").arg(m_installerDir);
 
-    if (!runTool(TStpProcess::toolEnvironment(), arguments, failureText)) {
+    bool succeeded = false;
+    if (!runTool(program, TStpProcess::toolEnvironment(), arguments, failureText, &succeeded)) {
         restoreCursor();
         return false;
     }
 
     emit progressUpdate(m_maximum, m_maximum);
 
-    if (status() == STP::StatusFailed) {
-        // "already installed" counts only when the tool ended by itself
-        // and every package it was given is in its database now: a
-        // transaction of several packages is refused as a whole.
-        if (!m_alreadyInstalled || m_crashed || !packagesInstalled(fileName)) {
-            emit aborted();
-            restoreCursor();
-            return false;
-        }
+    // The state is set once the outcome is known: a failure shown first
+    // and then taken back would be seen as a failure.
+    // "already installed" counts only when the tool ended by itself
+    // and every package it was given is in its database now: a
+    // transaction of several packages is refused as a whole.
+    if (!succeeded && (!m_alreadyInstalled || m_crashed || !packagesInstalled(program))) {
+        setStatus(STP::StatusFailed);
+        emit aborted();
+        restoreCursor();
+        return false;
     }
     setStatus(STP::StatusDone);
     restoreCursor();
     return true;
 }
 
-bool TStpInstRpmHandler::runTool(const QStringList &environment, const QStringList &arguments,
-                                 const QString &failureText)
+bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &environment,
+                                 const QStringList &arguments, const QString &failureText, bool *succeeded)
 {
+    *succeeded = false;
     kivDebug(QStringLiteral("args: %1").arg(arguments.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("msg: %1").arg(failureText));
 
     if (!m_process)
         m_process = new TStpProcess(this);
-    m_process->setProgram(arguments.value(0));
+    m_process->setProgram(program);
     m_process->setArguments(arguments.mid(1));
     m_process->setChildEnvironment(environment);
-    if (arguments.value(0).isEmpty()) {
+    m_process->setWorkingDirectory(installerWorkingDirectory());
+    if (program.isEmpty()) {
         setError(STP::MessageFatal, failureText);
         return false;
     }
+    kivDebug(QStringLiteral("instrpm: starting %1 in %2").arg(program, m_process->workingDirectory()));
     m_process->start(QIODevice::ReadOnly);
     if (!m_process->waitForStarted()) {
         setError(STP::MessageFatal, failureText);
@@ -183,13 +190,12 @@ bool TStpInstRpmHandler::runTool(const QStringList &environment, const QStringLi
     readFromStderr();
 
     if (m_process->exitStatus() == QProcess::NormalExit) {
-        setStatus(m_process->exitCode() == 0 ? STP::StatusDone : STP::StatusFailed);
+        *succeeded = m_process->exitCode() == 0;
     } else {
         // Killed or crashed: whatever it printed, nothing is known to be
         // installed.
         kivDebug(QStringLiteral("instrpm: %1 ended abnormally").arg(arguments.value(0)));
         m_crashed = true;
-        setStatus(STP::StatusFailed);
     }
     return true;
 }
@@ -235,6 +241,7 @@ bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arg
     check.setProgram(program);
     check.setArguments(arguments);
     check.setChildEnvironment(TStpProcess::toolEnvironment());
+    check.setWorkingDirectory(installerWorkingDirectory());
     if (!program.isEmpty())
         check.start(QIODevice::ReadOnly);
     if (program.isEmpty() || !check.waitForStarted()) {

@@ -12,9 +12,10 @@ class TStpProcess;
 // tool named by its "installer" element and the words of its
 // "command_line", relocating the package when both the component's
 // "install_path" and the install action's "Install_path" are set. The tool
-// runs by its file name along PATH, with nothing of the installer's
-// environment but LD_LIBRARY_PATH; its hash marks become progress and its
-// error output handler messages.
+// is started at the path its search located, in the application
+// directory, with nothing of the installer's environment but
+// LD_LIBRARY_PATH; its hash marks become progress and its error output
+// handler messages.
 class TStpInstRpmHandler : public TStpHandler
 {
     Q_OBJECT
@@ -38,8 +39,10 @@ public:
     static bool isSuperUser();
 
 private:
-    // Starts the tool and waits for it; false when it could not start.
-    bool runTool(const QStringList &environment, const QStringList &arguments, const QString &failureText);
+    // Starts program with the arguments after the first and waits for it;
+    // false when it could not start. succeeded: it ended with status 0.
+    bool runTool(const QString &program, const QStringList &environment, const QStringList &arguments,
+                 const QString &failureText, bool *succeeded);
     // Whether every package file the command line names is installed, by
     // the same tool and database options.
     bool packagesInstalled(const QString &program);

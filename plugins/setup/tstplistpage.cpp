@@ -257,6 +257,7 @@ void TStpListPage::_startImpl()
         collection->start();
 
     m_failed = false;
+    m_failedHandlers.clear();
     progressMessage(QStringLiteral("starting..."));
     progUpdate(10, 100);
 
@@ -266,7 +267,7 @@ void TStpListPage::_startImpl()
         progressMessage(tr("Installing..."));
         r = m_manager->start();
         kivDebug(QStringLiteral("ListPage: manager->start() result: %1").arg(r));
-        if (r == TStpManager::InstallFailed)
+        if (r == TStpManager::InstallFailed || !m_failedHandlers.isEmpty())
             m_failed = true;
         connectManager(false);
     } else {
@@ -379,7 +380,9 @@ void TStpListPage::progMessage(QString message)
 void TStpListPage::stateChange(STP::eStatus state, TStpHandler *handler)
 {
     if (state == STP::StatusFailed)
-        m_failed = true;
+        m_failedHandlers.insert(handler);
+    else
+        m_failedHandlers.remove(handler);
     QTreeWidgetItem *row = m_rows.value(handler, nullptr);
     if (!row)
         return;

@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -83,6 +84,9 @@ private:
     QPointer<TStpManager> m_manager;
     QMap<TStpHandler *, QTreeWidgetItem *> m_rows;
     bool m_failed = false;
+    // The handlers whose latest state in this run is "failed": a state
+    // the handler replaced before its run ended does not count.
+    QSet<TStpHandler *> m_failedHandlers;
     QStringList m_messages;
     QString m_prolog;
     QLabel *m_prologLabel = nullptr;

@@ -78,8 +78,16 @@ QString TStpTembraDocsHandler::getSrcDir()
     QString text = config()->child(QStringLiteral("srcdir"), TKivDomFilter::null(), 0)->data();
     if (text.isEmpty())
         text = QStringLiteral("Help");
-    text = findFile(text);
-    text = QDir(text).absolutePath();
+    const QString located = findFile(text);
+    // Found nowhere is no source: the null path would name the working
+    // directory.
+    if (located.isEmpty()) {
+        kivDebug(QStringLiteral("tbdocsinstaller: documentation directory %1 not found").arg(text));
+        m_missingSource = text;
+        return QString();
+    }
+    m_missingSource.clear();
+    text = QDir(located).absolutePath();
     if (sameDirectory(text, TKivFile::appPath()))
         return QString();
     return text;
@@ -138,7 +146,9 @@ bool TStpTembraDocsHandler::setup()
     m_destinationDir = getDstDir();
 
     bool copied = false;
-    if (m_destinationDir.isEmpty())
+    if (m_sourceDir.isEmpty() && !m_missingSource.isEmpty())
+        setErrorString(tr("documentation directory %1 not found").arg(m_missingSource));
+    else if (m_destinationDir.isEmpty())
         setErrorString(tr("no destination directory was chosen"));
     else
         copied = copyDir(m_sourceDir, m_destinationDir);
@@ -172,6 +182,10 @@ bool TStpTembraDocsHandler::copyDir(const QString &src, const QString &dst)
         return false;
     }
     const QFileInfo source(src);
+    if (!source.exists()) {
+        setErrorString(tr("documentation directory %1 not found").arg(src));
+        return false;
+    }
     if (!source.isDir()) {
         setErrorString(tr("%1 is not a directory").arg(src));
         return false;
@@ -210,9 +224,12 @@ bool TStpTembraDocsHandler::copyTree(const QString &src, const QString &dst, boo
                 continue;
             }
             if (!insideTree(resolved)) {
-                setErrorString(tr("%1 is a symbolic link that leads out of the documentation").arg(sourcePath));
-                copied = false;
-                break;
+                // Made again as the same link: nothing outside the tree
+                // is read.
+                copied = copyLink(sourcePath, targetPath);
+                if (!copied)
+                    break;
+                continue;
             }
             if (entry.isDir() && m_copying.contains(resolved)) {
                 setErrorString(tr("%1 is a symbolic link to a directory that holds it").arg(sourcePath));
@@ -318,9 +335,57 @@ bool TStpTembraDocsHandler::copyFile(const QString &src, const QString &dst)
     }
     source.close();
     target.close();
+    countCopied();
+    return true;
+}
+
+bool TStpTembraDocsHandler::copyLink(const QString &src, const QString &dst)
+{
+    const QString target = linkText(src);
+    if (target.isNull())
+        return false;
+    const QByteArray dstName = QFile::encodeName(dst);
+    struct stat info;
+    if (::lstat(dstName.constData(), &info) == 0) {
+        // From an earlier install: the same link stays, a file or another
+        // link is replaced; only the entry itself is removed.
+        if (S_ISLNK(info.st_mode) && linkText(dst) == target) {
+            countCopied();
+            return true;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(EEXIST)));
+            return false;
+        }
+        if (::unlink(dstName.constData()) != 0) {
+            setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(errno)));
+            return false;
+        }
+    }
+    if (::symlink(QFile::encodeName(target).constData(), dstName.constData()) != 0) {
+        setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(errno)));
+        return false;
+    }
+    kivDebug(QStringLiteral("tbdocsinstaller: %1 made as a link to %2").arg(dst, target));
+    countCopied();
+    return true;
+}
+
+QString TStpTembraDocsHandler::linkText(const QString &path)
+{
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof(buffer));
+    if (n < 0 || size_t(n) >= sizeof(buffer)) {
+        setErrorString(QStringLiteral("%1: %2").arg(path, systemError(n < 0 ? errno : ENAMETOOLONG)));
+        return QString();
+    }
+    return QFile::decodeName(QByteArray(buffer, int(n)));
+}
+
+void TStpTembraDocsHandler::countCopied()
+{
     ++m_copiedFiles;
     if (m_copiedFiles > m_fileCount)
         m_fileCount = m_copiedFiles;
     emit progressUpdate(int(qMin<quint64>(m_copiedFiles, INT_MAX)), int(qMin<quint64>(m_fileCount, INT_MAX)));
-    return true;
 }

@@ -14,8 +14,10 @@
 // between reads of 1 MiB.
 //
 // The copy stays inside the source tree: symbolic links are followed only
-// to targets within it, special files are refused, and files are created
-// without following a symbolic link in their place.
+// to targets within it, a link that leads out of it is made again as the
+// same link, special files are refused, and files are created without
+// following a symbolic link in their place. A source that cannot be found
+// is a failure.
 class TStpTembraDocsHandler : public TStpHandler
 {
     Q_OBJECT
@@ -52,12 +54,21 @@ private:
     unsigned int elementNumber(const char *reader, const QString &element, unsigned int def);
     bool copyTree(const QString &src, const QString &dst, bool top);
     bool insideTree(const QString &canonicalPath) const;
+    // Makes dst a symbolic link with the text of the link src.
+    bool copyLink(const QString &src, const QString &dst);
+    // The text of a symbolic link; a null string, with the error string
+    // set, when it cannot be read.
+    QString linkText(const QString &path);
+    // One more entry copied: the counter and the progress.
+    void countCopied();
 
     QString m_sourceDir;
     QString m_destinationDir;
     quint64 m_copiedFiles = 0;
     quint64 m_fileCount = 0;
     QString m_errorString;
+    // The configured source when it was found nowhere.
+    QString m_missingSource;
     // The canonical source root of the copy running, and the canonical
     // directories being copied, outermost first.
     QString m_treeRoot;

@@ -439,6 +439,10 @@ You may want to remove any files copied to %1.</source>
 
 Sie sollten die bereits nach %1 kopierten Dateien gegebenenfalls entfernen.</translation>
     </message>
+    <message>
+        <source>documentation directory %1 not found</source>
+        <translation>Dokumentationsverzeichnis %1 nicht gefunden</translation>
+    </message>
 </context>
 <context>
     <name>TStpTembraDocsIntroPage</name>

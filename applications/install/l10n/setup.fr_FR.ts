@@ -439,6 +439,10 @@ You may want to remove any files copied to %1.</source>
 
 Vous pouvez supprimer les fichiers déjà copiés dans %1.</translation>
     </message>
+    <message>
+        <source>documentation directory %1 not found</source>
+        <translation>répertoire de documentation %1 introuvable</translation>
+    </message>
 </context>
 <context>
     <name>TStpTembraDocsIntroPage</name>

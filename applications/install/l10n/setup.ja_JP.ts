@@ -439,6 +439,10 @@ You may want to remove any files copied to %1.</source>
 
 %1 にコピーされたファイルを削除することをお勧めします。</translation>
     </message>
+    <message>
+        <source>documentation directory %1 not found</source>
+        <translation>ドキュメント ディレクトリ %1 が見つかりません</translation>
+    </message>
 </context>
 <context>
     <name>TStpTembraDocsIntroPage</name>

@@ -438,6 +438,10 @@ You may want to remove any files copied to %1.</source>
 
 您可能需要删除已复制到 %1 的文件。</translation>
     </message>
+    <message>
+        <source>documentation directory %1 not found</source>
+        <translation>未找到文档目录 %1</translation>
+    </message>
 </context>
 <context>
     <name>TStpTembraDocsIntroPage</name>

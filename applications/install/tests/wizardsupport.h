@@ -91,14 +91,24 @@ struct WizardRun
     bool timedOut = false;
     InstallerRun installer;
 
-    // The values of the log lines "setting string NAME = VALUE", in order.
+    // The values of the log lines "... setting string NAME = VALUE persistent"
+    // (or "transient"), in order.
     QStringList strings(const QString &name) const
     {
-        const QString prefix = QStringLiteral("setting string %1 = ").arg(name);
+        const QString marker = QStringLiteral("setting string %1 = ").arg(name);
         QStringList values;
         for (const QString &line : installer.log) {
-            if (line.startsWith(prefix))
-                values << line.mid(prefix.size());
+            const int at = line.indexOf(marker);
+            if (at < 0)
+                continue;
+            QString value = line.mid(at + marker.size());
+            for (const QLatin1String suffix : {QLatin1String(" persistent"), QLatin1String(" transient")}) {
+                if (value.endsWith(suffix)) {
+                    value.chop(suffix.size());
+                    break;
+                }
+            }
+            values << value;
         }
         return values;
     }

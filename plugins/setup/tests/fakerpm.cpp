@@ -1,5 +1,6 @@
 // Stands in for the package tool. Beside the program, it records each call
 // as "call-<n>.argv" and "call-<n>.env" (entries separated by NUL bytes)
+// and "call-<n>.cwd" (the working directory)
 // and plays the file "behaviour", one step a line:
 //   out <count> <char>   write count copies of char to standard output
 //   err <text>           write text and a line break to standard error
@@ -41,6 +42,10 @@ void record(const std::string &dir, int argc, char **argv)
     std::ofstream env(dir + "/call-" + std::to_string(n) + ".env", std::ios::binary);
     for (char **e = environ; e && *e; ++e)
         env << *e << '\0';
+    char cwd[4096];
+    std::ofstream where(dir + "/call-" + std::to_string(n) + ".cwd", std::ios::binary);
+    if (getcwd(cwd, sizeof(cwd)))
+        where << cwd << '\0';
 }
 
 } // namespace

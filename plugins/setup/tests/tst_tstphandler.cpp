@@ -307,23 +307,29 @@ void tst_TStpHandler::requirementList()
 
 void tst_TStpHandler::findFile_data()
 {
-    // Paths: TMP the fixture's folder, ROOT the manager's root path in it.
+    // Paths: TMP the fixture's folder, ROOT the manager's root path in it,
+    // CWD the working directory during the search.
     QTest::addColumn<QString>("rootChild"); // "-": none
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected"); // "-": a null string
+    QTest::addColumn<bool>("browse"); // a browse path is set
 
-    QTest::newRow("absolute path") << "-" << QStringList{"TMP/abs.txt"} << "TMP/abs.txt" << "TMP/abs.txt";
-    QTest::newRow("in the root path") << "-" << QStringList{"ROOT/tool"} << "tool" << "ROOT/tool";
-    QTest::newRow("missing, no root element") << "-" << QStringList() << "tool" << "ROOT/tool";
-    QTest::newRow("missing, root element") << "elsewhere" << QStringList() << "tool" << "-";
+    QTest::newRow("absolute path") << "-" << QStringList{"TMP/abs.txt"} << "TMP/abs.txt" << "TMP/abs.txt" << true;
+    QTest::newRow("in the root path") << "-" << QStringList{"ROOT/tool"} << "tool" << "ROOT/tool" << true;
+    QTest::newRow("missing, no root element") << "-" << QStringList() << "tool" << "ROOT/tool" << true;
+    QTest::newRow("missing, root element") << "elsewhere" << QStringList() << "tool" << "-" << true;
     QTest::newRow("in the configured root") << "TMP/conf" << QStringList{"TMP/conf/tool"} << "tool"
-                                            << "TMP/conf/tool";
+                                            << "TMP/conf/tool" << true;
     QTest::newRow("configured root inside the root path")
-        << "sub" << QStringList{"ROOT/sub/tool"} << "tool" << "ROOT/sub/tool";
+        << "sub" << QStringList{"ROOT/sub/tool"} << "tool" << "ROOT/sub/tool" << true;
     QTest::newRow("in the browse path") << "elsewhere" << QStringList{"TMP/browse/tool"} << "tool"
-                                        << "TMP/browse/tool";
-    QTest::newRow("empty name") << "-" << QStringList() << "" << "-";
+                                        << "TMP/browse/tool" << true;
+    QTest::newRow("empty name") << "-" << QStringList() << "" << "-" << true;
+    QTest::newRow("only in the working directory, no browse path")
+        << "elsewhere" << QStringList{"CWD/tool"} << "tool" << "-" << false;
+    QTest::newRow("relative root only in the working directory")
+        << "rel" << QStringList{"CWD/rel/tool"} << "tool" << "-" << true;
 }
 
 void tst_TStpHandler::findFile()
@@ -332,12 +338,16 @@ void tst_TStpHandler::findFile()
     QFETCH(QStringList, files);
     QFETCH(QString, name);
     QFETCH(QString, expected);
+    QFETCH(bool, browse);
 
     SetupFixture f;
     const QString tmp = f.dir.path();
     const QString root = f.path(QStringLiteral("root"));
+    const QString cwd = f.path(QStringLiteral("cwd"));
     auto expand = [&](QString text) {
-        return text.replace(QLatin1String("TMP"), tmp).replace(QLatin1String("ROOT"), root);
+        return text.replace(QLatin1String("TMP"), tmp)
+            .replace(QLatin1String("ROOT"), root)
+            .replace(QLatin1String("CWD"), cwd);
     };
     for (const QString &file : files) {
         const QString path = expand(file);
@@ -345,13 +355,17 @@ void tst_TStpHandler::findFile()
         QVERIFY(writeFile(path, "x"));
     }
     QVERIFY(QDir().mkpath(root));
+    QVERIFY(QDir().mkpath(cwd));
     f.manager->setRootPath(root);
-    f.manager->setDefaultBrowsePath(f.path(QStringLiteral("browse")));
+    f.manager->setDefaultBrowsePath(browse ? f.path(QStringLiteral("browse")) : QString());
     const QString rootElement = rootChild == QLatin1String("-") ? QString()
                                                                 : QStringLiteral("<root>%1</root>").arg(expand(rootChild));
     QVERIFY(f.load(setupXml(rootElement + "<component name=\"c\"/>")));
 
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd));
     const QString found = f.manager->handler(0)->findFile(expand(name));
+    QDir::setCurrent(previous);
     if (expected == QLatin1String("-"))
         QVERIFY2(found.isNull(), qPrintable(found));
     else

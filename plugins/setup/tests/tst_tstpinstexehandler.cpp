@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "setuptestsupport.h"
+#include "tkivfile.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ private slots:
     void outcome_data();
     void outcome();
     void environmentIsInherited();
-    void programNotOnPath();
+    void locatedProgram_data();
+    void locatedProgram();
     void background_data();
     void background();
     void installerNotLocated();
@@ -98,21 +100,63 @@ void tst_TStpInstExeHandler::environmentIsInherited()
     QVERIFY(f.log.contains(QStringLiteral("instexe: running >>>kivenvdump.sh---%1<<<").arg(out)));
 }
 
-void tst_TStpInstExeHandler::programNotOnPath()
+void tst_TStpInstExeHandler::locatedProgram_data()
 {
-    // Located beside the configuration, but started by its name along PATH.
+    // BESIDE: the root path, holding kivtool.sh; DECOY: a folder holding
+    // kivtool.sh and kivonly.sh; each script writes its own name and its
+    // working directory.
+    QTest::addColumn<QString>("installer");
+    QTest::addColumn<bool>("decoyOnPath");
+    QTest::addColumn<QString>("ran");
+
+    QTest::newRow("bare name beside the configuration, not on PATH") << "kivtool.sh" << false << "beside";
+    QTest::newRow("bare name beside the configuration, another on PATH") << "kivtool.sh" << true << "beside";
+    QTest::newRow("absolute path, another on PATH") << "BESIDE/kivtool.sh" << true << "beside";
+    QTest::newRow("bare name found only along PATH") << "kivonly.sh" << true << "decoy";
+}
+
+void tst_TStpInstExeHandler::locatedProgram()
+{
+    QFETCH(QString, installer);
+    QFETCH(bool, decoyOnPath);
+    QFETCH(QString, ran);
+
     SetupFixture f;
-    const QString script = f.path(QStringLiteral("kivnotonpath.sh"));
-    QVERIFY(writeFile(script, "#!/bin/sh\nexit 0\n"));
-    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    f.manager->setRootPath(f.dir.path());
-    QVERIFY(f.load(setupXml(exeComponent("kivnotonpath.sh", ""))));
+    const QString beside = f.path(QStringLiteral("beside"));
+    const QString decoy = f.path(QStringLiteral("decoy"));
+    const QString elsewhere = f.path(QStringLiteral("elsewhere"));
+    for (const QString &dir : {beside, decoy, elsewhere})
+        QVERIFY(QDir().mkpath(dir));
+    const QList<QPair<QString, QByteArray>> scripts{{beside + "/kivtool.sh", "beside"},
+                                                    {decoy + "/kivtool.sh", "decoy"},
+                                                    {decoy + "/kivonly.sh", "decoy"}};
+    for (const auto &script : scripts) {
+        QVERIFY(writeFile(script.first, "#!/bin/sh\necho \"" + script.second + " $(pwd)\" > \"$1\"\n"));
+        QVERIFY(QFile::setPermissions(script.first, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    f.manager->setRootPath(beside);
+    if (decoyOnPath)
+        qputenv("PATH", QFile::encodeName(decoy) + ':' + m_path);
+    const QString out = f.path(QStringLiteral("out.txt"));
+    f.action->setParam(QStringLiteral("out"), out, false);
+    installer.replace(QLatin1String("BESIDE"), beside);
+
+    // Started from a folder that is neither the program's nor the installer's.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere));
+    QVERIFY(f.load(setupXml(exeComponent(installer, "{out}"))));
     TStpHandler *h = f.manager->handler(0);
     QCOMPARE(h->status(), STP::StatusReady);
-    QSignalSpy aborted(h, &TStpHandler::aborted);
-    QVERIFY(!h->setup());
-    QCOMPARE(aborted.count(), 1);
-    QCOMPARE(h->lastMessage(), QStringLiteral("Could not launch executable (%1).").arg(f.dir.path()));
+    const bool ok = h->setup();
+    QDir::setCurrent(previous);
+    QVERIFY2(ok, qPrintable(h->lastMessage()));
+    QCOMPARE(h->status(), STP::StatusDone);
+
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(file.readAll()).trimmed(), QStringLiteral("%1 %2").arg(ran, TKivFile::appPath()));
+    // The argument words stay as configured.
+    QVERIFY(f.log.contains(QStringLiteral("instexe: running >>>%1---%2<<<").arg(QFileInfo(installer).fileName(), out)));
 }
 
 void tst_TStpInstExeHandler::background_data()

@@ -6,15 +6,17 @@
 #include <unistd.h>
 
 #include "setuptestsupport.h"
+#include "tkivfile.h"
 
 namespace {
 
 const QString kFakeDir = QStringLiteral(KIV_TEST_BINARY_DIR "/fakebin");
 
-// One recorded call of the fake tool: entries separated by NUL bytes.
-QStringList recorded(int call, const char *kind)
+// One recorded call of the fake tool in dir: entries separated by NUL
+// bytes.
+QStringList recorded(int call, const char *kind, const QString &dir = kFakeDir)
 {
-    QFile file(QStringLiteral("%1/call-%2.%3").arg(kFakeDir).arg(call).arg(QLatin1String(kind)));
+    QFile file(QStringLiteral("%1/call-%2.%3").arg(dir).arg(call).arg(QLatin1String(kind)));
     if (!file.open(QIODevice::ReadOnly))
         return QStringList(QStringLiteral("<no call %1>").arg(call));
     QStringList entries;
@@ -24,9 +26,9 @@ QStringList recorded(int call, const char *kind)
     return entries;
 }
 
-int recordedCalls()
+int recordedCalls(const QString &dir = kFakeDir)
 {
-    return QDir(kFakeDir).entryList(QStringList(QStringLiteral("call-*.argv")), QDir::Files).size();
+    return QDir(dir).entryList(QStringList(QStringLiteral("call-*.argv")), QDir::Files).size();
 }
 
 QString rpmComponent(const QString &name, const QString &commandLine, const QString &children = QString())
@@ -59,6 +61,8 @@ private slots:
     void arguments_data();
     void arguments();
     void environment();
+    void locatedTool_data();
+    void locatedTool();
     void secondRunStartsTheSameTool();
     void outcome_data();
     void outcome();
@@ -220,6 +224,56 @@ void tst_TStpInstRpmHandler::environment()
 
     QCOMPARE(recorded(0, "env"), QStringList{"LD_LIBRARY_PATH=/kiv/lib"});
     QCOMPARE(recorded(1, "env"), QStringList());
+}
+
+void tst_TStpInstRpmHandler::locatedTool_data()
+{
+    // OWN: a folder holding another copy of the fake tool; the one first on
+    // PATH is the usual one.
+    QTest::addColumn<QString>("installer");
+    QTest::addColumn<bool>("beside"); // the root path is OWN
+    QTest::addColumn<bool>("ownRuns");
+
+    QTest::newRow("absolute path, another tool first on PATH") << "OWN/rpm" << false << true;
+    QTest::newRow("bare name beside the configuration") << "rpm" << true << true;
+    QTest::newRow("bare name found only along PATH") << "rpm" << false << false;
+}
+
+void tst_TStpInstRpmHandler::locatedTool()
+{
+    QFETCH(QString, installer);
+    QFETCH(bool, beside);
+    QFETCH(bool, ownRuns);
+
+    useFakeTool(QStringList{"exit 0"});
+    SetupFixture f;
+    const QString own = f.path(QStringLiteral("own"));
+    QVERIFY(QDir().mkpath(own));
+    QVERIFY(QFile::copy(kFakeDir + QStringLiteral("/rpm"), own + QStringLiteral("/rpm")));
+    QVERIFY(QFile::setPermissions(own + QStringLiteral("/rpm"), QFile::ReadOwner | QFile::ExeOwner));
+    const QString elsewhere = f.path(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    f.manager->setRootPath(beside ? own : elsewhere);
+    installer.replace(QLatin1String("OWN"), own);
+
+    // Started from a folder that is neither the tool's nor the installer's.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere));
+    TStpHandler *h = nullptr;
+    const bool ok = runFake(QStringLiteral("<component name=\"c\"><handler>instrpm</handler><installer>%1</installer>"
+                                           "<command_line>-Uvh x.rpm</command_line></component>")
+                                .arg(installer),
+                            &h, f);
+    QDir::setCurrent(previous);
+    QVERIFY(ok);
+
+    const QString ran = ownRuns ? own : kFakeDir;
+    QCOMPARE(recordedCalls(own), ownRuns ? 1 : 0);
+    QCOMPARE(recordedCalls(kFakeDir), ownRuns ? 0 : 1);
+    QCOMPARE(recorded(0, "argv", ran), (QStringList{"-Uvh", "x.rpm"}));
+    // Relative paths of the command line name files beside the installer.
+    QCOMPARE(recorded(0, "cwd", ran), QStringList(TKivFile::appPath()));
+    QVERIFY(f.log.contains(QStringLiteral("instrpm: running >>>rpm----Uvh---x.rpm<<<")));
 }
 
 void tst_TStpInstRpmHandler::secondRunStartsTheSameTool()
@@ -421,7 +475,13 @@ void tst_TStpInstRpmHandler::realInstall()
     SetupFixture again;
     again.action->setParam(QStringLiteral("product"), product, false);
     QVERIFY(again.load(setupXml(component)));
+    QSignalSpy states(again.manager->handler(0), &TStpHandler::stateChange);
     QCOMPARE(again.manager->start(), TStpManager::InstallSucceeded);
+    // Installed already, so never shown as failed on the way.
+    QList<int> seen;
+    for (const QList<QVariant> &args : states)
+        seen << int(args.at(0).value<STP::eStatus>());
+    QCOMPARE(seen, (QList<int>{STP::StatusReady, STP::StatusInstalling, STP::StatusDone}));
     QVERIFY(!again.log.startingWith(QStringLiteral("Install Error:")).filter(QStringLiteral("already installed")).isEmpty());
     QVERIFY(again.log.contains(QStringLiteral("instrpm: every package is installed: kivtesta-1.0-1.noarch")));
     QVERIFY(again.log.contains(QStringLiteral("@@@@ Setup succeeded for handler a package")));

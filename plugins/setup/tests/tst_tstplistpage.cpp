@@ -27,7 +27,8 @@
 namespace {
 
 // A handler that reports the message its element names and succeeds:
-// attributes "type" (the message type) and "text".
+// attributes "type" (the message type) and "text", and "states", the
+// states it passes through on the way (comma-separated numbers).
 class MessagingHandler : public TStpHandler
 {
     Q_OBJECT
@@ -49,6 +50,10 @@ public:
         const int type = config()->attribute(QStringLiteral("type")).toInt();
         if (type != 0)
             setError(STP::eMessageType(type), config()->attribute(QStringLiteral("text")));
+        const QStringList states =
+            config()->attribute(QStringLiteral("states")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString &state : states)
+            setStatus(STP::eStatus(state.toInt()));
         setStatus(STP::StatusDone);
         return true;
     }
@@ -83,13 +88,13 @@ QString exe(const QString &name, const QString &commandLine, const QString &chil
         .arg(name, commandLine.toHtmlEscaped(), children);
 }
 
-QString messaging(const QString &name, int type, const QString &text)
+QString messaging(const QString &name, int type, const QString &text, const QString &states = QString())
 {
-    return QStringLiteral("<component name=\"%1\" type=\"%2\" text=\"%3\"><handler>messaging</handler>"
+    return QStringLiteral("<component name=\"%1\" type=\"%2\" text=\"%3\" states=\"%4\"><handler>messaging</handler>"
                           "<display_name>%1 tool</display_name></component>")
         .arg(name)
         .arg(type)
-        .arg(text.toHtmlEscaped());
+        .arg(text.toHtmlEscaped(), states);
 }
 
 bool sameImage(const QIcon &icon, const QString &image)
@@ -259,6 +264,9 @@ void tst_TStpListPage::run_data()
     QTest::newRow("information message only")
         << messaging(QStringLiteral("a"), STP::MessageInfo, QStringLiteral("Read <me>")) << QString() << true << true
         << finished << QStringLiteral("Read &lt;me&gt;") << QStringLiteral("setup_ok.png");
+    QTest::newRow("failed state replaced before the handler ends")
+        << messaging(QStringLiteral("a"), 0, QString(), QString::number(STP::StatusFailed)) << QString() << true
+        << true << finished << QString() << QStringLiteral("setup_ok.png");
     QTest::newRow("error message")
         << messaging(QStringLiteral("a"), STP::MessageInfo, QStringLiteral("first"))
                + messaging(QStringLiteral("b"), STP::MessageError, QStringLiteral("second"))

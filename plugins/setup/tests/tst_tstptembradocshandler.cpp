@@ -6,6 +6,7 @@
 #include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +66,10 @@ private slots:
     void copy();
     void copyFailure_data();
     void copyFailure();
+    void sourceNotFound_data();
+    void sourceNotFound();
+    void linksOutOfTheTree_data();
+    void linksOutOfTheTree();
     void cancel();
 
 private:
@@ -76,7 +81,9 @@ private:
         std::function<QString(QString)> expand;
         TStpHandler *handler = nullptr;
     };
-    bool prepare(Setup &s, const QStringList &entries, const QString &children, bool withDestination = true);
+    // outside: elements of the configuration beside the component.
+    bool prepare(Setup &s, const QStringList &entries, const QString &children, bool withDestination = true,
+                 const QString &outside = QString());
 };
 
 void tst_TStpTembraDocsHandler::initTestCase()
@@ -85,7 +92,7 @@ void tst_TStpTembraDocsHandler::initTestCase()
 }
 
 bool tst_TStpTembraDocsHandler::prepare(Setup &s, const QStringList &entries, const QString &children,
-                                        bool withDestination)
+                                        bool withDestination, const QString &outside)
 {
     s.src = s.f.path(QStringLiteral("src"));
     s.dst = s.f.path(QStringLiteral("dst"));
@@ -100,7 +107,7 @@ bool tst_TStpTembraDocsHandler::prepare(Setup &s, const QStringList &entries, co
     s.f.manager->setRootPath(tmp);
     if (withDestination)
         s.f.action->setParam(QStringLiteral("tbdocs_destination_path"), s.dst, false);
-    if (!s.f.load(setupXml(docsComponent(s.expand(children)))) || s.f.manager->handlerCount() != 1)
+    if (!s.f.load(setupXml(outside + docsComponent(s.expand(children)))) || s.f.manager->handlerCount() != 1)
         return false;
     s.handler = s.f.manager->handler(0);
     return true;
@@ -207,8 +214,10 @@ void tst_TStpTembraDocsHandler::copyFailure_data()
     QTest::addColumn<QString>("message"); // after "Copy failed: ", escaped
     QTest::addColumn<QStringList>("absent"); // paths that must not exist
 
-    QTest::newRow("missing source") << QStringList() << "nosuch" << "DST" << "TMP/nosuch is not a directory"
-                                    << QStringList{"DST"};
+    QTest::newRow("missing source") << QStringList() << "nosuch" << "DST"
+                                    << "documentation directory TMP/nosuch not found" << QStringList{"DST"};
+    QTest::newRow("source is a file") << QStringList{"f:TMP/plain:P"} << "plain" << "DST"
+                                      << "TMP/plain is not a directory" << QStringList{"DST"};
     QTest::newRow("source is the application directory")
         << QStringList() << "." << "DST" << "no documentation directory was found" << QStringList{"DST"};
     QTest::newRow("no destination chosen") << QStringList{"f:SRC/a.txt:A"} << "src" << "-"
@@ -221,12 +230,9 @@ void tst_TStpTembraDocsHandler::copyFailure_data()
     QTest::newRow("link to a named pipe")
         << QStringList{"p:SRC/pipe", "l:SRC/a-link:SRC/pipe"} << "src" << "DST" << "SRC/a-link is not a regular file"
         << QStringList{"DST/a-link"};
-    QTest::newRow("link out of the tree")
-        << QStringList{"f:TMP/secret.txt:S", "l:SRC/a.txt:TMP/secret.txt"} << "src" << "DST"
-        << "SRC/a.txt is a symbolic link that leads out of the documentation" << QStringList{"DST/a.txt"};
-    QTest::newRow("link to a directory out of the tree")
-        << QStringList{"f:TMP/outside/x.txt:X", "l:SRC/d:TMP/outside"} << "src" << "DST"
-        << "SRC/d is a symbolic link that leads out of the documentation" << QStringList{"DST/d"};
+    QTest::newRow("directory in place of a link out of the tree")
+        << QStringList{"f:TMP/secret.txt:S", "l:SRC/a.txt:TMP/secret.txt", "d:DST/a.txt"} << "src" << "DST"
+        << "DST/a.txt: File exists" << QStringList();
     QTest::newRow("link to a directory holding it")
         << QStringList{"f:SRC/sub/x.txt:X", "l:SRC/sub/up:SRC"} << "src" << "DST"
         << "SRC/sub/up is a symbolic link to a directory that holds it" << QStringList{"DST/sub/up"};
@@ -263,6 +269,104 @@ void tst_TStpTembraDocsHandler::copyFailure()
     // What the link pointed at is untouched.
     if (QFile::exists(s.f.path(QStringLiteral("victim.txt"))))
         QCOMPARE(readText(s.f.path(QStringLiteral("victim.txt"))), QStringLiteral("V"));
+}
+
+void tst_TStpTembraDocsHandler::sourceNotFound_data()
+{
+    // The working directory (CWD) holds secret.txt, docs/secret.txt and
+    // rel/docs/secret.txt; none of it is documentation.
+    QTest::addColumn<QString>("outside");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<QString>("message"); // after "Copy failed: "
+
+    QTest::newRow("missing source, root element")
+        << "<root>elsewhere</root>" << "<srcdir>nosuch</srcdir>" << "documentation directory nosuch not found";
+    QTest::newRow("default source missing, root element")
+        << "<root>elsewhere</root>" << "" << "documentation directory Help not found";
+    QTest::newRow("source only in the working directory, root element")
+        << "<root>elsewhere</root>" << "<srcdir>docs</srcdir>" << "documentation directory docs not found";
+    QTest::newRow("relative root only in the working directory")
+        << "<root>rel</root>" << "<srcdir>docs</srcdir>" << "documentation directory docs not found";
+}
+
+void tst_TStpTembraDocsHandler::sourceNotFound()
+{
+    QFETCH(QString, outside);
+    QFETCH(QString, children);
+    QFETCH(QString, message);
+
+    Setup s;
+    const QString cwd = s.f.path(QStringLiteral("cwd"));
+    QVERIFY(makeEntries(QStringList{"f:CWD/secret.txt:S", "f:CWD/docs/secret.txt:S", "f:CWD/rel/docs/secret.txt:S"},
+                        [cwd](QString text) { return text.replace(QLatin1String("CWD"), cwd); }));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd));
+    const bool prepared = prepare(s, QStringList(), children, true, outside);
+    QSignalSpy messages(s.handler, &TStpHandler::exceptionMessage);
+    const bool copied = prepared && s.handler->setup();
+    QDir::setCurrent(previous);
+    QVERIFY(prepared);
+    QVERIFY(!copied);
+
+    QCOMPARE(s.handler->status(), STP::StatusFailed);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
+    QCOMPARE(s.handler->lastMessage(), QStringLiteral("Copy failed: %1").arg(message));
+    QVERIFY(!QFileInfo::exists(s.dst));
+}
+
+void tst_TStpTembraDocsHandler::linksOutOfTheTree_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("links"); // "PATH>TARGET" under DST
+    QTest::addColumn<QStringList>("files"); // "PATH:TEXT" under DST
+
+    QTest::newRow("link to a file")
+        << QStringList{"f:TMP/secret.txt:S", "l:SRC/a.txt:TMP/secret.txt", "f:SRC/b.txt:B"}
+        << QStringList{"a.txt>TMP/secret.txt"} << QStringList{"b.txt:B"};
+    QTest::newRow("link to a directory")
+        << QStringList{"f:TMP/outside/x.txt:X", "l:SRC/d:TMP/outside", "f:SRC/sub/c.txt:C"}
+        << QStringList{"d>TMP/outside"} << QStringList{"sub/c.txt:C"};
+    QTest::newRow("relative link keeps its text")
+        << QStringList{"f:TMP/secret.txt:S", "l:SRC/sub/up.txt:../../secret.txt"}
+        << QStringList{"sub/up.txt>../../secret.txt"} << QStringList();
+    QTest::newRow("a file of an earlier install is replaced")
+        << QStringList{"f:TMP/secret.txt:S", "l:SRC/a.txt:TMP/secret.txt", "f:DST/a.txt:old"}
+        << QStringList{"a.txt>TMP/secret.txt"} << QStringList();
+    QTest::newRow("the link of an earlier install stays")
+        << QStringList{"f:TMP/secret.txt:S", "l:SRC/a.txt:TMP/secret.txt", "l:DST/a.txt:TMP/secret.txt"}
+        << QStringList{"a.txt>TMP/secret.txt"} << QStringList();
+    QTest::newRow("another link of an earlier install is replaced")
+        << QStringList{"f:TMP/secret.txt:S", "l:SRC/a.txt:TMP/secret.txt", "l:DST/a.txt:TMP/other"}
+        << QStringList{"a.txt>TMP/secret.txt"} << QStringList();
+}
+
+void tst_TStpTembraDocsHandler::linksOutOfTheTree()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, files);
+
+    Setup s;
+    QVERIFY(prepare(s, entries, "<srcdir>src</srcdir>"));
+    QVERIFY2(s.handler->setup(), qPrintable(s.handler->lastMessage()));
+    QCOMPARE(s.handler->status(), STP::StatusDone);
+    for (const QString &link : links) {
+        const int arrow = link.indexOf(QLatin1Char('>'));
+        const QString path = s.dst + QLatin1Char('/') + link.left(arrow);
+        QVERIFY2(QFileInfo(path).isSymLink(), qPrintable(path));
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof(target));
+        QVERIFY(n > 0);
+        QCOMPARE(QFile::decodeName(QByteArray(target, int(n))), s.expand(link.mid(arrow + 1)));
+    }
+    for (const QString &file : files) {
+        const int colon = file.indexOf(QLatin1Char(':'));
+        QCOMPARE(readText(s.dst + QLatin1Char('/') + file.left(colon)), file.mid(colon + 1));
+    }
+    // Nothing outside the tree was copied or changed.
+    if (QFile::exists(s.f.path(QStringLiteral("secret.txt"))))
+        QCOMPARE(readText(s.f.path(QStringLiteral("secret.txt"))), QStringLiteral("S"));
 }
 
 void tst_TStpTembraDocsHandler::cancel()

@@ -7,7 +7,9 @@
 #
 # Every test links the same Qt modules and reuses one precompiled header of
 # Qt Test and the widget headers, built once by kiv_test_pch: compiling the
-# Qt headers again for each test would take most of the build's time.
+# Qt headers again for each test would take most of the build's time. Every
+# test also links kivtestsupport (libraries/base/tests/support), the helpers
+# the tests of all libraries share, and finds its headers.
 set(KIV_TEST_ENV ${CMAKE_CURRENT_LIST_DIR}/kiv-test-env.sh)
 set(KIV_TEST_QT Qt5::Test Qt5::Widgets Qt5::Script)
 
@@ -26,7 +28,7 @@ endif()
 function(kiv_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${KIV_TEST_QT} ${T_LIBS})
+    target_link_libraries(${name} PRIVATE ${KIV_TEST_QT} ${T_LIBS} kivtestsupport)
     target_precompile_headers(${name} REUSE_FROM kiv_test_pch)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
     # The tests include their moc files; the generated collection is empty.

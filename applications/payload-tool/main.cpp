@@ -1,13 +1,17 @@
 // payload-tool: packages files onto a stub executable and lists, unpacks
 // and cleans payload archives, for the build and the tests.
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "payload.h"
 
@@ -144,8 +148,14 @@ int pack(int argc, char **argv)
             customData = value;
         else if (option == "--group")
             groups.push_back(value);
-        else if (option == "--file")
+        else if (option == "--file") {
+            // NAME:SOURCE[:GROUP]: a value without its NAME field (no ":",
+            // or nothing before it) is refused, also when it is the next
+            // option taken for the missing value
+            if (value.find(':') == std::string::npos || value[0] == ':')
+                return usage(("a file needs a name: " + value).c_str());
             files.push_back(value);
+        }
         else
             return usage(("unknown option " + option).c_str());
     }
@@ -172,8 +182,6 @@ int pack(int argc, char **argv)
     }
     for (const std::string &file : files) {
         const std::vector<std::string> f = fields(file, 3);
-        if (f[0].empty())
-            return usage(("a file needs a name: " + file).c_str());
         int result = payload_add_file(payload.get(), str(f[0]).get(), str(f[1]).get(),
                                       str(f[2]).get(), 0);
         if (result != PAYLOAD_OK)
@@ -192,9 +200,17 @@ int pack(int argc, char **argv)
         payload_set_custom_data(payload.get(), area, int64_t(bytes.size()));
     }
 
+    // packaging writes OUT.tmp first and leaves it after a failure: remove
+    // it then, unless it was there before
+    const std::string temporary = out + ".tmp";
+    struct stat before;
+    const bool temporaryExisted = ::lstat(temporary.c_str(), &before) == 0;
     int result = payload_package(payload.get(), str(out).get());
-    if (result != PAYLOAD_OK)
+    if (result != PAYLOAD_OK) {
+        if (!temporaryExisted)
+            ::unlink(temporary.c_str());
         return fail("pack", result, payload.get());
+    }
 
     // the packaged program runs like its stub
     Str found(str_init());
@@ -253,17 +269,96 @@ int unpack(const std::string &file, const std::string &dir, const std::string &n
     return result == PAYLOAD_OK ? 0 : fail("unpack", result, payload.get());
 }
 
+// The output paths of a dry unpack, below its scratch folder.
+struct DryRun {
+    std::string scratch;
+    std::vector<std::string> outputs; // relative to scratch
+};
+
+// Notes each output path as the unpacker announces it, before it opens
+// the file, and puts a folder there, so that the open fails and no data is
+// copied.
+void noteOutput(void *user, unsigned long code, const char *format, va_list args)
+{
+    if (code != PAYLOAD_NOTIFY_TEXT || std::strcmp(format, "payload unpacking file: %s to %s") != 0)
+        return;
+    auto *run = static_cast<DryRun *>(user);
+    va_list copy;
+    va_copy(copy, args);
+    va_arg(copy, const char *); // the source
+    const char *output = va_arg(copy, const char *);
+    va_end(copy);
+    const std::string prefix = run->scratch + "/";
+    if (!output || std::strncmp(output, prefix.c_str(), prefix.size()) != 0)
+        return;
+    run->outputs.push_back(output + prefix.size());
+    ::mkdir(output, 0700);
+}
+
+int removeEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return std::remove(path) == 0 ? 0 : -1;
+}
+
+int openFolder(const char *path, const struct stat *st, int type, struct FTW *)
+{
+    if (type == FTW_D)
+        ::chmod(path, (st->st_mode & 07777) | S_IRWXU);
+    return 0;
+}
+
+// The paths below the target that unpacking the whole archive writes,
+// found by a dry unpack into a scratch folder.
+bool plannedOutputs(payload_t *payload, std::vector<std::string> *outputs, std::string *reason)
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/payload-tool.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data())) {
+        *reason = "Could not make a scratch folder " + pattern;
+        return false;
+    }
+    DryRun run;
+    run.scratch = name.data();
+    payload_set_notification_callback(payload, noteOutput, &run);
+    payload_unpack(payload, nullptr, str(run.scratch).get());
+    payload_set_notification_callback(payload, nullptr, nullptr);
+    // groups may have made folders without write access for us
+    ::nftw(run.scratch.c_str(), openFolder, 16, FTW_PHYS);
+    ::nftw(run.scratch.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    *outputs = run.outputs;
+    return true;
+}
+
 // What an unpack created is known only to the context that unpacked, so
-// clean unpacks and then removes exactly what that unpack created.
+// clean unpacks and then removes exactly what that unpack created. The
+// unpack would overwrite a file that was there before, which clean would
+// then leave changed: such a file makes clean refuse before it writes
+// anything.
 int clean(const std::string &file, const std::string &dir)
 {
     int status = 0;
     Payload payload = loaded("clean", file, &status);
     if (!payload)
         return status;
+    std::vector<std::string> outputs;
+    std::string reason;
+    if (!plannedOutputs(payload.get(), &outputs, &reason))
+        return fail("clean", PAYLOAD_ERROR, reason);
+    for (const std::string &output : outputs) {
+        const std::string path = dir + "/" + output;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0)
+            return fail("clean", PAYLOAD_EXISTS, path + " is there already");
+    }
+    // the dry run marked the folders it made as created: load afresh
+    payload = loaded("clean", file, &status);
+    if (!payload)
+        return status;
     Str target = str(dir);
     int result = payload_unpack(payload.get(), nullptr, target.get());
-    const std::string reason = payload_last_error(payload.get());
+    reason = payload_last_error(payload.get());
     payload_clean(payload.get(), nullptr, target.get());
     return result == PAYLOAD_OK ? 0 : fail("clean", result, reason);
 }
@@ -287,5 +382,7 @@ int main(int argc, char **argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (command != "list" && command != "unpack" && command != "clean")
+        return usage(("unknown command " + command).c_str());
     return usage(("wrong use of " + command).c_str());
 }

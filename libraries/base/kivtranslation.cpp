@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTranslator>
 
 namespace {
@@ -78,14 +80,42 @@ void kivSetLanguageCode(const QString &code)
     sCode = code;
 }
 
+QStringList kivTranslationCodes(const QString &language)
+{
+    static const QRegularExpression code(QStringLiteral("^(\\w\\w)_\\w\\w$"));
+    const QRegularExpressionMatch match = code.match(language);
+    if (!match.hasMatch())
+        return QStringList(language);
+    return QStringList{language, match.captured(1)};
+}
+
 void kivLoadAllTranslations(const QString &language, const QString &directory)
 {
     const QString folder = QStringLiteral("%1/l10n").arg(directoryOrCurrent(directory));
     kivDebug(QStringLiteral("loading All Translations for %1 in %2").arg(language, folder));
     const QDir dir(folder);
-    const QStringList entries = dir.entryList(QStringList(QStringLiteral("*.%1.qm").arg(language)),
-                                              QDir::AllEntries | QDir::NoDotAndDotDot,
-                                              QDir::Name | QDir::IgnoreCase);
+    auto filesOf = [&dir](const QString &code) {
+        return dir.entryList(QStringList(QStringLiteral("*.%1.qm").arg(code)), QDir::AllEntries | QDir::NoDotAndDotDot,
+                             QDir::Name | QDir::IgnoreCase);
+    };
+    const QStringList exact = filesOf(language);
+    QStringList entries;
+    const QStringList codes = kivTranslationCodes(language);
+    if (codes.size() > 1) {
+        // The language's own files, for the modules without a file of the
+        // exact code; installed first, so that the exact ones win.
+        const int exactSuffix = language.size() + 4;
+        QSet<QString> modules;
+        for (const QString &entry : exact)
+            modules.insert(entry.left(entry.size() - exactSuffix).toLower());
+        const int suffix = codes.at(1).size() + 4;
+        const QStringList fallbacks = filesOf(codes.at(1));
+        for (const QString &entry : fallbacks) {
+            if (!modules.contains(entry.left(entry.size() - suffix).toLower()))
+                entries.append(entry);
+        }
+    }
+    entries += exact;
     const QString absolute = dir.absolutePath();
     for (const QString &entry : entries) {
         QTranslator *translator = loadTranslator(entry, absolute);
@@ -105,8 +135,18 @@ bool kivLoadTranslation(const QString &language, const QString &module, const QS
     const QRegularExpressionMatch match = library.match(module);
     if (match.hasMatch())
         name = match.captured(1);
-    const QString fileName = QStringLiteral("%1.%2.qm").arg(name, language);
     const QString folder = QStringLiteral("%1/l10n").arg(directoryOrCurrent(directory));
+    // The first file there is of the codes that serve the language; never
+    // the bare module name or another language.
+    QString fileName = QStringLiteral("%1.%2.qm").arg(name, language);
+    const QStringList codes = kivTranslationCodes(language);
+    for (const QString &code : codes) {
+        const QString candidate = QStringLiteral("%1.%2.qm").arg(name, code);
+        if (QFileInfo::exists(QDir(folder).filePath(candidate))) {
+            fileName = candidate;
+            break;
+        }
+    }
     QTranslator *translator = loadTranslator(fileName, folder);
     if (!translator)
         return false;

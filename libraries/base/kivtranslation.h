@@ -6,6 +6,7 @@
 #include "tkivtranslatorcache.h"
 
 #include <QString>
+#include <QStringList>
 
 // The language code of the run (ll_CC), worked out once: the global
 // parameter "LANG" as it stands, else an ll_CC environment LANG, else the
@@ -15,11 +16,18 @@ QString kivLanguageCode();
 // Replaces the code; an empty code is worked out again on the next call.
 void kivSetLanguageCode(const QString &code);
 
+// The codes whose translation files serve language, most specific first:
+// "ll_CC" is served by "ll_CC", then by "ll"; any other code by itself.
+QStringList kivTranslationCodes(const QString &language);
+
 // Installs every "*.<language>.qm" of "<directory>/l10n" in the
-// application, in name order; an empty directory is ".".
+// application, in name order; for "ll_CC" also every "<module>.ll.qm"
+// whose module has no "<module>.ll_CC.qm", before those. An empty
+// directory is ".".
 void kivLoadAllTranslations(const QString &language, const QString &directory);
-// Installs "<module>.<language>.qm" of "<directory>/l10n"; "libfoo.so" and
-// "libfoo" name the module "foo".
+// Installs "<module>.<language>.qm" of "<directory>/l10n", or for "ll_CC"
+// "<module>.ll.qm" when there is no file of the first name; "libfoo.so"
+// and "libfoo" name the module "foo".
 bool kivLoadTranslation(const QString &language, const QString &module, const QString &directory);
 
 #endif // KIVTRANSLATION_H

@@ -317,8 +317,9 @@ bool kivIsFileWritable(const QString &path, bool keep)
 bool kivIsDirWritable(const QString &path, bool keep)
 {
     const QFileInfo info(path);
+    // A directory the user can make entries in: write and search access.
     if (info.exists())
-        return info.isWritable();
+        return info.isDir() && ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
     // mkdir never follows a link at the last name of the path.
     const QByteArray name = QFile::encodeName(QDir(info.absolutePath()).filePath(info.fileName()));
     if (::mkdir(name.constData(), 0777) != 0)

@@ -65,6 +65,8 @@ int kivRegionIdFromTag(const QString &tag);
 // Whether path is writable, or can be created: the probe is made without
 // following symbolic links and removed again unless keep is true.
 bool kivIsFileWritable(const QString &path, bool keep);
+// The same for a directory: an existing path counts only when it is a
+// directory the user can create entries in.
 bool kivIsDirWritable(const QString &path, bool keep);
 // No entries besides "." and ".." under dir's own filter.
 bool kivIsDirEmpty(const QDir &dir);

@@ -1,6 +1,7 @@
 #include "tkivtranslatorcache.h"
 
 #include "kivmarshal.h"
+#include "kivtranslation.h"
 #include "tkivlog.h"
 #include "tkivobject.h"
 
@@ -54,7 +55,15 @@ bool isEscapedForm(const QString &text)
     return true;
 }
 
-void installBelow(const QFileInfo &entry, QSet<QString> &visited);
+// A folder searched for translation files; with exactRoot, a file whose
+// path below root names a file below exactRoot is left out.
+struct Search {
+    QSet<QString> visited;
+    QString root;
+    QString exactRoot;
+};
+
+void installBelow(const QFileInfo &entry, Search &search);
 
 } // namespace
 
@@ -86,23 +95,28 @@ TKivTranslatorCachePrivate *TKivTranslatorCache::spd = nullptr;
 
 namespace {
 
-void installBelow(const QFileInfo &entry, QSet<QString> &visited)
+void installBelow(const QFileInfo &entry, Search &search)
 {
     if (entry.isDir()) {
         const QString canonical = entry.canonicalFilePath();
         const QString key = canonical.isEmpty() ? entry.absoluteFilePath() : canonical;
-        if (visited.contains(key))
+        if (search.visited.contains(key))
             return;
-        visited.insert(key);
+        search.visited.insert(key);
         const QFileInfoList entries = QDir(entry.filePath())
                                           .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot,
                                                          QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo &child : entries)
-            installBelow(child, visited);
+            installBelow(child, search);
         return;
     }
     if (!entry.isFile() || entry.suffix() != QLatin1String("qm"))
         return;
+    if (!search.exactRoot.isEmpty()) {
+        const QString relative = QDir(search.root).relativeFilePath(entry.filePath());
+        if (QFileInfo(QDir(search.exactRoot).filePath(relative)).isFile())
+            return;
+    }
     QString path = entry.canonicalFilePath();
     if (path.isEmpty())
         path = entry.filePath();
@@ -133,8 +147,21 @@ void TKivTranslatorCache::installTranslatorsForLocale(const QString &locale, con
 {
     create();
     removeTranslators();
+    const QStringList codes = kivTranslationCodes(locale);
     for (const QString &path : paths) {
-        const QFileInfo entry(QStringLiteral("%1/%2").arg(path, locale));
+        const QString exact = QStringLiteral("%1/%2").arg(path, locale);
+        // The language's folder serves the files the locale's folder lacks;
+        // installed first, so that the locale's own files win.
+        if (codes.size() > 1) {
+            const QFileInfo language(QStringLiteral("%1/%2").arg(path, codes.at(1)));
+            if (language.isDir()) {
+                Search search;
+                search.root = language.filePath();
+                search.exactRoot = exact;
+                installBelow(language, search);
+            }
+        }
+        const QFileInfo entry(exact);
         if (entry.isDir())
             installTranslatorsInPath(entry);
     }
@@ -143,8 +170,8 @@ void TKivTranslatorCache::installTranslatorsForLocale(const QString &locale, con
 void TKivTranslatorCache::installTranslatorsInPath(const QFileInfo &entry)
 {
     create();
-    QSet<QString> visited;
-    installBelow(entry, visited);
+    Search search;
+    installBelow(entry, search);
 }
 
 void TKivTranslatorCache::removeTranslators()
@@ -198,7 +225,18 @@ QTranslator *TKivTranslatorCache::translatorForLocale(const QString &module, con
     const auto it = map.constFind(key);
     if (it != map.constEnd() && *it)
         return *it;
-    QTranslator *translator = loadTranslator(QStringLiteral("l10n/%1/%2").arg(locale, module));
+    // The locale's file, or the language's when there is no file of the
+    // locale's name.
+    QString path = QStringLiteral("l10n/%1/%2").arg(locale, module);
+    const QStringList codes = kivTranslationCodes(locale);
+    for (const QString &code : codes) {
+        const QString candidate = QStringLiteral("l10n/%1/%2").arg(code, module);
+        if (QFileInfo(candidate + QStringLiteral(".qm")).isFile() || QFileInfo(candidate).isFile()) {
+            path = candidate;
+            break;
+        }
+    }
+    QTranslator *translator = loadTranslator(path);
     if (!translator)
         return nullptr;
     map.insert(key, translator);

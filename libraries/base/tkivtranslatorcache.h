@@ -25,7 +25,8 @@ public:
     static void create();
 
     // Replaces the translators installed by this mechanism with those found
-    // in "<path>/<locale>" for each path, in order.
+    // in "<path>/<locale>" for each path, in order; for a locale "ll_CC"
+    // also those of "<path>/ll" that "<path>/ll_CC" has no file for, first.
     static void installTranslatorsForLocale(const QString &locale, const QStringList &paths);
     // Installs every ".qm" file at or below entry, directories in name
     // order; a directory reached twice (through a link) is searched once.
@@ -39,8 +40,9 @@ public:
     // becomes true.
     static QString localizeString(const QString &text, QTranslator *translator, bool *ok);
 
-    // The translator of "l10n/<locale>/<module>", loaded once and kept (not
-    // installed); null when it does not load.
+    // The translator of "l10n/<locale>/<module>" (for "ll_CC", of
+    // "l10n/ll/<module>" when there is no file of the first name), loaded
+    // once and kept (not installed); null when it does not load.
     static QTranslator *translatorForLocale(const QString &module, const QString &locale);
     // The known locales in ascending order.
     static QStringList availableLocales();

@@ -146,7 +146,8 @@ void TKivProcess::monitorStart(int msec, bool singleShot)
         m_monitor = new QTimer();
     else
         m_monitor->stop();
-    connect(m_monitor, &QTimer::timeout, this, &TKivProcess::checkState);
+    // Unique: a second start must not make every timeout poll twice.
+    connect(m_monitor, &QTimer::timeout, this, &TKivProcess::checkState, Qt::UniqueConnection);
     m_monitor->setSingleShot(singleShot);
     m_monitor->start(msec);
 }

@@ -55,8 +55,8 @@ public:
 
     // Polls the process: 0 not started, 1 started, 2 running, 3 finished.
     virtual int state();
-    // Polls every msec through checkState(). Each call without monitorStop
-    // in between adds one more connection to the same timer.
+    // Polls every msec through checkState(), once per timeout however often
+    // it is called.
     virtual void monitorStart(int msec, bool singleShot);
     virtual void monitorStop();
     virtual void setParam(const QString &name, const QString &value);

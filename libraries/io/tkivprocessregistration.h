@@ -9,9 +9,11 @@
 class TKivProcessRegistration
 {
 public:
-    // Replaces an earlier creator of that name.
+    // Replaces an earlier creator of that name. A null creator is refused
+    // (logged) and changes nothing.
     TKivProcessRegistration(const char *name, TKivProcessCreator creator);
-    // Removes the name, whichever creator it holds by then.
+    // Removes the name, whichever creator it holds by then, unless this
+    // registration was refused.
     ~TKivProcessRegistration();
 
     TKivProcessRegistration(const TKivProcessRegistration &) = delete;
@@ -19,6 +21,7 @@ public:
 
 private:
     QString m_name;
+    bool m_registered = false;
 };
 
 #endif // TKIVPROCESSREGISTRATION_H

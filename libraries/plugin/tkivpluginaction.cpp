@@ -536,11 +536,24 @@ bool TKivPluginAction::jump(const QString &sTarget)
     if (!page || !m)
         return false;
     requestPage(parts, m->currentPage());
+    SKivPluginPageRequest *request = m_pending.first();
     TKivPluginPage *target = page;
     if (!pageChanging(currentPage(), target, true))
         return false;
     // nextPage refuses while the wizard shuts down: say so.
-    return m->nextPage(page);
+    if (!m->nextPage(page))
+        return false;
+    // The jump showed the first page named; the request goes on with the
+    // rest, so that Next does not show that page again. (Showing the page
+    // may have selected this task afresh, which drops pending requests.)
+    if (m->currentPage() == page && m_pending.contains(request)) {
+        request->pageNames.removeFirst();
+        if (request->pageNames.isEmpty()) {
+            m_pending.removeOne(request);
+            delete request;
+        }
+    }
+    return true;
 }
 
 bool TKivPluginAction::setPage(TKivPluginPage *pPage)

@@ -17,8 +17,11 @@ class TKivXmlNode;
 // and its "driver" attribute names the library to load ("vok_<driver>").
 //
 // Run by the super-user, the library loads nothing from the working
-// directory and no file from a directory that others may change: a file or
-// directory must be owned by root and writable by nobody else.
+// directory and no file that others may change or replace: the file and
+// every directory above it must be owned by root and writable by nobody
+// else (a sticky directory such as /tmp may hold it when root owns the
+// entry below). The file checked is opened once and loaded or read
+// through that descriptor.
 class TKivPluginLibrary : public QObject
 {
     Q_OBJECT
@@ -32,7 +35,8 @@ public:
     bool unload();
     bool isLoaded() const;
     QFunctionPointer resolve(const char *symbol);
-    // The library's file name; null before load().
+    // The library's file name (the checked file's path when it was loaded
+    // through its descriptor); null before load().
     QString library() const;
     // Calls the entry point with the manager and the configuration.
     bool initialize(TKivPluginManager *manager);
@@ -54,10 +58,16 @@ public:
     void setAutoUnload(bool) {}
 
 private:
+    bool openChecked();
+
     QLibrary *m_library = nullptr;
     TKivXmlNode *m_configuration = nullptr;
     QString m_name;
     QString m_configPath;
+    // The checked file the library is loaded from, as the super-user.
+    int m_fd = -1;
+    QString m_path;
+    bool m_loaded = false;
 };
 
 #endif // TKIVPLUGINLIBRARY_H

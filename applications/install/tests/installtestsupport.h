@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "logcapture.h"
+
 // What one run of the installer left behind.
 struct InstallerRun
 {
@@ -109,19 +111,7 @@ public:
         return result;
     }
 
-    static QStringList readLog(const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringList();
-        QStringList messages;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (const QByteArray &line : lines) {
-            if (line.size() >= 26 && line.mid(23, 3) == " : ")
-                messages.append(QString::fromUtf8(line.mid(26)));
-        }
-        return messages;
-    }
+    static QStringList readLog(const QString &path) { return readLogMessages(path); }
 
     static void makeDir(const QString &path)
     {

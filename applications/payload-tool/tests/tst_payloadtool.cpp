@@ -24,6 +24,12 @@ private slots:
     void errors_data();
     void errors();
     void oneMarkerCopyInTool();
+    void cleanLeavesWhatWasThere_data();
+    void cleanLeavesWhatWasThere();
+    void usageErrors_data();
+    void usageErrors();
+    void failedPackLeavesNoTemporary_data();
+    void failedPackLeavesNoTemporary();
 
 private:
     struct Run {
@@ -151,10 +157,9 @@ void tst_PayloadTool::roundTrip()
 
     // clean: unpack, then remove exactly what that unpack created
     QVERIFY(writeFile(path("again/doc/keep.txt"), "mine"));
-    QVERIFY(writeFile(path("again/doc/readme.txt"), "older"));
     const Run cleaned = tool({"clean", path("setup"), path("again")});
     QVERIFY2(cleaned.status == 0, cleaned.err.constData());
-    QCOMPARE(tree(path("again")), QStringList({"doc/", "doc/keep.txt", "doc/readme.txt"}));
+    QCOMPARE(tree(path("again")), QStringList({"doc/", "doc/keep.txt"}));
     QCOMPARE(readFile(path("again/doc/keep.txt")), QByteArray("mine"));
 }
 
@@ -277,6 +282,108 @@ void tst_PayloadTool::errors()
 void tst_PayloadTool::oneMarkerCopyInTool()
 {
     QCOMPARE(readFile(PAYLOAD_TOOL).count(markerText()), 1);
+}
+
+void tst_PayloadTool::cleanLeavesWhatWasThere_data()
+{
+    QTest::addColumn<QStringList>("files"); // below the target: "path=content"
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("refused"); // the file named in the error; none: success
+    QTest::newRow("an empty target") << QStringList() << QStringList() << "";
+    QTest::newRow("an unrelated file and an empty group folder")
+        << QStringList({"doc/keep.txt=mine"}) << QStringList({"doc/html", "bin"}) << "";
+    QTest::newRow("a file of the archive")
+        << QStringList({"doc/readme.txt=MY OWN DATA", "doc/keep.txt=mine"}) << QStringList() << "doc/readme.txt";
+    QTest::newRow("a file of a nested group")
+        << QStringList({"doc/html/index.html=MY OWN DATA"}) << QStringList() << "doc/html/index.html";
+    QTest::newRow("a file of the top group") << QStringList({"empty=MY OWN DATA"}) << QStringList() << "empty";
+}
+
+void tst_PayloadTool::cleanLeavesWhatWasThere()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, refused);
+    QCOMPARE(tool(packArguments()).status, 0);
+    QVERIFY(QDir().mkpath(path("target")));
+    for (const QString &folder : folders)
+        QVERIFY(QDir().mkpath(path("target/" + folder)));
+    QMap<QString, QByteArray> contents;
+    for (const QString &file : files) {
+        const QString name = file.section('=', 0, 0);
+        contents.insert(name, file.section('=', 1).toUtf8());
+        QVERIFY(writeFile(path("target/" + name), contents.value(name)));
+    }
+    const QStringList before = tree(path("target"));
+
+    const Run r = tool({"clean", path("setup"), path("target")});
+    if (refused.isEmpty()) {
+        QVERIFY2(r.status == 0, r.err.constData());
+    } else {
+        QCOMPARE(r.status, 1);
+        const QStringList lines = QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("payload-tool: clean failed with result 1005 (already exists): ")
+                     && lines[0].contains(path("target/" + refused)),
+                 qPrintable(lines[0]));
+    }
+    QCOMPARE(tree(path("target")), before);
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+        QCOMPARE(readFile(path("target/" + it.key())), it.value());
+}
+
+void tst_PayloadTool::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason"); // the first stderr line, before the usage
+    QTest::newRow("unknown command") << QStringList({"frob", "x"}) << "payload-tool: unknown command frob";
+    QTest::newRow("known command, wrong use") << QStringList({"list"}) << "payload-tool: wrong use of list";
+    QTest::newRow("a file without a name")
+        << QStringList({"pack", "--stub", "@stub", "--out", "@x", "--file", "@stub"})
+        << "payload-tool: a file needs a name: ";
+    QTest::newRow("a file with an empty name")
+        << QStringList({"pack", "--stub", "@stub", "--out", "@x", "--file", ":@stub"})
+        << "payload-tool: a file needs a name: :";
+    QTest::newRow("a file option followed by another option")
+        << QStringList({"pack", "--stub", "@stub", "--out", "@x", "--file", "--group", "g:d"})
+        << "payload-tool: a file needs a name: --group";
+}
+
+void tst_PayloadTool::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    for (QString &a : arguments)
+        a.replace("@", m_dir->path() + "/");
+    const Run r = tool(arguments);
+    QCOMPARE(r.status, 1);
+    const QStringList lines = QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines[0].startsWith(reason), qPrintable(lines[0]));
+    QVERIFY(r.err.contains("usage: payload-tool pack"));
+    QVERIFY(!QFileInfo::exists(path("x")));
+    QVERIFY(!QFileInfo::exists(path("x.tmp")));
+}
+
+void tst_PayloadTool::failedPackLeavesNoTemporary_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("a missing stub") << QStringList({"--stub", "@nostub"});
+    QTest::newRow("a missing source") << QStringList({"--stub", "@stub", "--file", "a:@none"});
+}
+
+void tst_PayloadTool::failedPackLeavesNoTemporary()
+{
+    QFETCH(QStringList, arguments);
+    arguments.prepend("pack");
+    arguments << "--out" << "@out/setup";
+    for (QString &a : arguments)
+        a.replace("@", m_dir->path() + "/");
+    QVERIFY(QDir().mkpath(path("out")));
+    const Run r = tool(arguments);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith("payload-tool: pack failed with result 1006"), r.err.constData());
+    QCOMPARE(tree(path("out")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_PayloadTool)

@@ -2,6 +2,7 @@
 
 #include "kivmarshal.h"
 #include "logcapture.h"
+#include "refcount.h"
 #include "tkivdictionary.h"
 #include "tkivvalue.h"
 

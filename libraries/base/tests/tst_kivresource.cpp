@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "freshprocess.h"
 #include "kivresource.h"
 #include "kivutils.h"
 #include "logcapture.h"
@@ -70,6 +71,12 @@ private slots:
 
 void tst_KivResource::defaultPathOnFirstUse()
 {
+    // Other test functions use the default path and store the platform.
+    if (!isFreshTestProcess()) {
+        QString output;
+        QVERIFY2(runTestInFreshProcess(QStringLiteral("defaultPathOnFirstUse"), &output), qPrintable(output));
+        return;
+    }
     QVERIFY(kivDefaultSearchPath().isEmpty());
     QVERIFY(!QSettings().contains(QStringLiteral("/zvok/global/platform")));
     QString foundIn = QStringLiteral("unchanged");

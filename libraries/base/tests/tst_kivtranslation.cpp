@@ -58,6 +58,9 @@ private slots:
     void loadTranslation();
     void loadTranslationTranslates();
     void loadAllTranslations();
+    void loadAllTranslationsOfTheLanguage();
+    void translationCodes_data();
+    void translationCodes();
 };
 
 void tst_KivTranslation::languageCode_data()
@@ -132,8 +135,16 @@ void tst_KivTranslation::loadTranslation_data()
     QTest::newRow("library with version") << "libfoo.so.4" << exact << true << "foo.de_DE.qm";
     QTest::newRow("plain module") << "foo" << exact << true << "foo.de_DE.qm";
     QTest::newRow("other module") << "bar" << exact << false << "";
-    QTest::newRow("no fallback to other files") << "foo" << (QStringList() << "foo.de.qm" << "foo.qm" << "foo")
-                                                << false << "";
+    QTest::newRow("no fallback to other files")
+        << "foo" << (QStringList() << "foo.qm" << "foo" << "foo.fr_FR.qm" << "foo.de_AT.qm" << "foo.fr.qm") << false
+        << "";
+    QTest::newRow("the language's file without the exact one") << "foo" << (QStringList() << "foo.de.qm" << "foo.qm")
+                                                               << true << "foo.de.qm";
+    QTest::newRow("the exact file before the language's") << "libfoo.so"
+                                                          << (QStringList() << "foo.de.qm" << "foo.de_DE.qm")
+                                                          << true << "foo.de_DE.qm";
+    QTest::newRow("a broken exact file is not passed over")
+        << "foo" << (QStringList() << "broken:foo.de_DE.qm" << "foo.de.qm") << false << "";
     QTest::newRow("broken file") << "foo" << QStringList("broken:foo.de_DE.qm") << false << "";
 }
 
@@ -190,6 +201,42 @@ void tst_KivTranslation::loadAllTranslations()
                                            << "   ... b.de_DE.qm"
                                            << "   ... broken.de_DE.qm could not be loaded.");
     QCOMPARE(QCoreApplication::translate("TstThird", "Hello"), QStringLiteral("Dritte"));
+}
+
+void tst_KivTranslation::loadAllTranslationsOfTheLanguage()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeFolder(dir.path(), {{QStringLiteral("plugin.de.qm"), builtTranslation("translation_fallback")},
+                                    {QStringLiteral("main.de_DE.qm"), builtTranslation("translation_localize")},
+                                    {QStringLiteral("main.de.qm"), QStringLiteral("broken")},
+                                    {QStringLiteral("other.de_AT.qm"), QStringLiteral("broken")},
+                                    {QStringLiteral("other.fr.qm"), QStringLiteral("broken")},
+                                    {QStringLiteral("bare.qm"), QStringLiteral("broken")}}));
+    QCOMPARE(QCoreApplication::translate("TstFallback", "Hello"), QStringLiteral("Hello"));
+    LogCapture log;
+    kivLoadAllTranslations(QStringLiteral("de_DE"), dir.path());
+    QCOMPARE(log.messages(), QStringList() << QStringLiteral("loading All Translations for de_DE in %1/l10n").arg(dir.path())
+                                           << "   ... plugin.de.qm"
+                                           << "   ... main.de_DE.qm");
+    QCOMPARE(QCoreApplication::translate("TstFallback", "Hello"), QStringLiteral("Servus"));
+    QCOMPARE(QCoreApplication::translate("TstLocalize", "Save", "button"), QStringLiteral("Speichern"));
+}
+
+void tst_KivTranslation::translationCodes_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("language and country") << "de_DE" << (QStringList() << "de_DE" << "de");
+    QTest::newRow("language alone") << "de" << QStringList("de");
+    QTest::newRow("one letter of language") << "C_US" << QStringList("C_US");
+    QTest::newRow("with a codec") << "de_DE.UTF-8" << QStringList("de_DE.UTF-8");
+}
+
+void tst_KivTranslation::translationCodes()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, codes);
+    QCOMPARE(kivTranslationCodes(language), codes);
 }
 
 QTEST_GUILESS_MAIN(tst_KivTranslation)

@@ -6,8 +6,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include "freshprocess.h"
 #include "kivutils.h"
 #include "logcapture.h"
 #include "tkivpluginbase.h"
@@ -105,10 +107,18 @@ private slots:
     void argvZero();
     void brandingTag();
     void payloadOfTheRunningProgram();
+    void dirWritableOnlyForDirectories_data();
+    void dirWritableOnlyForDirectories();
 };
 
 void tst_KivUtils::appPathBeforeSet()
 {
+    // Other test functions set the paths for the rest of the process.
+    if (!isFreshTestProcess()) {
+        QString output;
+        QVERIFY2(runTestInFreshProcess(QStringLiteral("appPathBeforeSet"), &output), qPrintable(output));
+        return;
+    }
     QVERIFY(kivAppPath().isNull());
     QVERIFY(kivResourcePath().isNull());
 }
@@ -385,15 +395,34 @@ void tst_KivUtils::diskSpace()
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromUtf8("Установка 安装"));
     QVERIFY(QDir().mkpath(path));
-    double freeBytes = -1;
-    double totalBytes = -1;
-    QVERIFY(kivFreeDiskSpace(path, freeBytes, totalBytes));
-    QVERIFY(totalBytes > 0);
-    QVERIFY(freeBytes >= 0 && freeBytes <= totalBytes);
+    const QByteArray encoded = QFile::encodeName(path);
     QVERIFY(kivFileSystemLocal(path));
-    const long kilobytes = kivFileSystemFreeSpace(path, 1024);
-    QVERIFY(kilobytes >= 0 && double(kilobytes) <= freeBytes / 1024);
     QCOMPARE(kivFileSystemFreeSpace(path, 0), 0L);
+
+    // Free blocks count those kept for the super-user, available blocks do
+    // not. Other programs write to the same disk: measure again until the
+    // counts stayed the same around the calls.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        struct statfs before;
+        struct statfs after;
+        QCOMPARE(::statfs(encoded.constData(), &before), 0);
+        double freeBytes = -1;
+        double totalBytes = -1;
+        const bool measured = kivFreeDiskSpace(path, freeBytes, totalBytes);
+        const long availableBytes = kivFileSystemFreeSpace(path, 1);
+        const long availableKilobytes = kivFileSystemFreeSpace(path, 1024);
+        QCOMPARE(::statfs(encoded.constData(), &after), 0);
+        if (before.f_bfree != after.f_bfree || before.f_bavail != after.f_bavail)
+            continue;
+        const double blockSize = double(before.f_bsize);
+        QVERIFY(measured);
+        QCOMPARE(freeBytes, double(before.f_bfree) * blockSize);
+        QCOMPARE(totalBytes, double(before.f_blocks) * blockSize);
+        QCOMPARE(availableBytes, long(double(before.f_bavail) * blockSize));
+        QCOMPARE(availableKilobytes, long(double(before.f_bavail) * blockSize / 1024));
+        return;
+    }
+    QFAIL("the free space kept changing");
 }
 
 void tst_KivUtils::diskSpaceOfMissingPath()
@@ -539,6 +568,39 @@ void tst_KivUtils::payloadOfTheRunningProgram()
     const QString real = QFileInfo(QStringLiteral(KIV_HELPER)).canonicalFilePath();
     QVERIFY2(text.contains(QStringLiteral("Unable to load Payload from %1.").arg(real)), qPrintable(text));
     QVERIFY2(!text.contains(dir.filePath(QStringLiteral("setup"))), qPrintable(text));
+}
+
+void tst_KivUtils::dirWritableOnlyForDirectories_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the path
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("a writable regular file") << "file" << false;
+    QTest::newRow("a link to a writable regular file") << "link to file" << false;
+    QTest::newRow("a directory") << "dir" << true;
+    QTest::newRow("a link to a directory") << "link to dir" << true;
+}
+
+void tst_KivUtils::dirWritableOnlyForDirectories()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, writable);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("file"));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(QDir().mkdir(folder));
+    QString path = kind == QLatin1String("dir") ? folder : file;
+    if (kind.startsWith(QLatin1String("link"))) {
+        path = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(kind.endsWith(QLatin1String("dir")) ? folder : file, path));
+    }
+    QCOMPARE(kivIsDirWritable(path, false), writable);
+    QCOMPARE(kivIsDirWritable(path, true), writable);
+    // Nothing was made or removed.
+    QVERIFY(QFileInfo(file).isFile());
+    QVERIFY(QFileInfo(folder).isDir());
 }
 
 QTEST_MAIN(tst_KivUtils)

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "logcapture.h"
+#include "refcount.h"
 #include "tkivdictionary.h"
 
 class tst_TKivDictionary : public QObject

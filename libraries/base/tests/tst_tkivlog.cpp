@@ -14,6 +14,7 @@ class tst_TKivLog : public QObject
 private slots:
     void init();
     void cleanup();
+    void closedLogWritesNothing_data();
     void closedLogWritesNothing();
     void lineFormat_data();
     void lineFormat();
@@ -58,12 +59,33 @@ QStringList tst_TKivLog::readLines(const QString &path) const
     return text.isEmpty() ? QStringList() : text.split('\n');
 }
 
+void tst_TKivLog::closedLogWritesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("closed") << "close";
+    QTest::newRow("opening another file failed") << "failed open";
+}
+
 void tst_TKivLog::closedLogWritesNothing()
 {
-    kivDebug("before open");
-    TKivLog::defaultLog()->error("before open");
-    QVERIFY(!TKivLog::defaultLog()->isOpen());
-    QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
+    QFETCH(QString, how);
+    TKivLog *log = TKivLog::defaultLog();
+    log->open(path("log.txt"));
+    kivDebug("while open");
+    if (how == "close")
+        log->close();
+    else
+        log->open(path("missing/log.txt"));
+    QVERIFY(!log->isOpen());
+
+    kivDebug("after closing");
+    kivError("after closing");
+    log->debug("after closing");
+    log->error("after closing");
+    const QStringList lines = readLines(path("log.txt"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(" : while open"), qPrintable(lines.first()));
+    QVERIFY(!QFile::exists(path("missing")));
 }
 
 void tst_TKivLog::lineFormat_data()

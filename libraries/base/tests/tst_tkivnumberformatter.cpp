@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "freshprocess.h"
 #include "logcapture.h"
 #include "tkivnumberformatter.h"
 
@@ -25,13 +26,29 @@ private slots:
 
 void tst_TKivNumberFormatter::builtInListsFilledOnce()
 {
+    // Every other test function makes formatters, which fill the lists.
+    if (!isFreshTestProcess()) {
+        QString output;
+        QVERIFY2(runTestInFreshProcess(QStringLiteral("builtInListsFilledOnce"), &output), qPrintable(output));
+        return;
+    }
     QVERIFY(TKivNumberFormatter::sWordyList.isEmpty());
+    QVERIFY(TKivNumberFormatter::sWordySingleList.isEmpty());
+    QVERIFY(TKivNumberFormatter::sAbbreviatedList.isEmpty());
     const TKivNumberFormatter formatter(2, -1);
     QCOMPARE(TKivNumberFormatter::sWordyList,
              QStringList() << "%1 bytes" << "%1 kilobytes" << "%1 megabytes" << "%1 gigabytes" << "%1 terabytes");
     QCOMPARE(TKivNumberFormatter::sWordySingleList,
              QStringList() << "%1 byte" << "%1 kilobyte" << "%1 megabyte" << "%1 gigabyte" << "%1 terabyte");
     QCOMPARE(TKivNumberFormatter::sAbbreviatedList, QStringList() << "%1B" << "%1KB" << "%1MB" << "%1GB" << "%1TB");
+
+    // Once filled, later formatters leave the lists as they are.
+    TKivNumberFormatter::sWordyList[0] = QStringLiteral("%1 octets");
+    TKivNumberFormatter::sAbbreviatedList[0] = QStringLiteral("%1o");
+    TKivNumberFormatter later(2, -1);
+    QCOMPARE(TKivNumberFormatter::sWordyList.first(), QStringLiteral("%1 octets"));
+    QCOMPARE(TKivNumberFormatter::sAbbreviatedList.first(), QStringLiteral("%1o"));
+    QCOMPARE(later.format(2.0), QStringLiteral("2 octets"));
 }
 
 void tst_TKivNumberFormatter::format_data()

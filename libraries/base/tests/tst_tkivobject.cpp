@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "logcapture.h"
+#include "refcount.h"
 #include "tkivobject.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "logcapture.h"
+#include "refcount.h"
 #include "tkivpluginbase.h"
 
 namespace {

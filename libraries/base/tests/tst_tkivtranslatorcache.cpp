@@ -24,6 +24,7 @@ QString hello() { return QCoreApplication::translate("TstHello", "Hello"); }
 QString other() { return QCoreApplication::translate("TstOther", "Hello"); }
 QString third() { return QCoreApplication::translate("TstThird", "Hello"); }
 QString save() { return QCoreApplication::translate("TstLocalize", "Save", "button"); }
+QString fallback() { return QCoreApplication::translate("TstFallback", "Hello"); }
 
 class CurrentDirectory
 {
@@ -48,6 +49,8 @@ private slots:
     void translatorForLocale();
     void availableLocales();
     void releaseKeepsTranslators();
+    void installForLocaleFromTheLanguage();
+    void translatorForLocaleFromTheLanguage();
 };
 
 void tst_TKivTranslatorCache::localizeString_data()
@@ -173,6 +176,56 @@ void tst_TKivTranslatorCache::releaseKeepsTranslators()
     // A fresh private object knows nothing of it: removing leaves it alone.
     TKivTranslatorCache::removeTranslators();
     QCOMPARE(other(), QStringLiteral("Salut"));
+}
+
+void tst_TKivTranslatorCache::installForLocaleFromTheLanguage()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first"));
+    const QString second = dir.filePath(QStringLiteral("second"));
+    QVERIFY(place(QStringLiteral("translation_hello"), first + "/de_DE/a.qm"));
+    QVERIFY(place(QStringLiteral("translation_third"), first + "/de/a.qm")); // the exact one is there
+    QVERIFY(place(QStringLiteral("translation_fallback"), first + "/de/sub/b.qm"));
+    QVERIFY(place(QStringLiteral("translation_localize"), second + "/de/c.qm"));
+    QVERIFY(place(QStringLiteral("translation_third"), second + "/de_AT/d.qm"));
+    QVERIFY(place(QStringLiteral("translation_third"), second + "/fr/d.qm"));
+    QVERIFY(place(QStringLiteral("translation_third"), second + "/e.qm"));
+
+    LogCapture log;
+    TKivTranslatorCache cache;
+    cache.installTranslatorsForLocale(QStringLiteral("de_DE"), QStringList() << first << second);
+    const QString canonical = QFileInfo(dir.path()).canonicalFilePath();
+    QCOMPARE(log.messages(), QStringList()
+                                 << "Installing Translation: " + canonical + "/first/de/sub/b.qm"
+                                 << "Installing Translation: " + canonical + "/first/de_DE/a.qm"
+                                 << "Installing Translation: " + canonical + "/second/de/c.qm");
+    QCOMPARE(hello(), QStringLiteral("Hallo"));
+    QCOMPARE(fallback(), QStringLiteral("Servus"));
+    QCOMPARE(save(), QStringLiteral("Speichern"));
+    QCOMPARE(third(), QStringLiteral("Hello"));
+
+    TKivTranslatorCache::removeTranslators();
+    QCOMPARE(fallback(), QStringLiteral("Hello"));
+}
+
+void tst_TKivTranslatorCache::translatorForLocaleFromTheLanguage()
+{
+    QTemporaryDir dir;
+    QVERIFY(place(QStringLiteral("translation_fallback"), dir.filePath(QStringLiteral("l10n/de/lang.qm"))));
+    QVERIFY(place(QStringLiteral("translation_hello"), dir.filePath(QStringLiteral("l10n/de/both.qm"))));
+    QVERIFY(place(QStringLiteral("translation_third"), dir.filePath(QStringLiteral("l10n/de_DE/both.qm"))));
+    QVERIFY(place(QStringLiteral("translation_other"), dir.filePath(QStringLiteral("l10n/lang.qm"))));
+    QVERIFY(place(QStringLiteral("translation_other"), dir.filePath(QStringLiteral("l10n/fr/foreign.qm"))));
+    CurrentDirectory current(dir.path());
+    QTranslator *translator = TKivTranslatorCache::translatorForLocale(QStringLiteral("lang"), QStringLiteral("de_DE"));
+    QVERIFY(translator);
+    QCOMPARE(translator->translate("TstFallback", "Hello"), QStringLiteral("Servus"));
+    translator = TKivTranslatorCache::translatorForLocale(QStringLiteral("both"), QStringLiteral("de_DE"));
+    QVERIFY(translator);
+    QCOMPARE(translator->translate("TstThird", "Hello"), QStringLiteral("Dritte"));
+    QVERIFY(!TKivTranslatorCache::translatorForLocale(QStringLiteral("foreign"), QStringLiteral("de_DE")));
+    QVERIFY(!TKivTranslatorCache::translatorForLocale(QStringLiteral("lang"), QStringLiteral("fr_FR")));
+    TKivTranslatorCache::reset();
 }
 
 QTEST_GUILESS_MAIN(tst_TKivTranslatorCache)

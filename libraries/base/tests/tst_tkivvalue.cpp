@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "logcapture.h"
+#include "refcount.h"
 #include "tkivdictionary.h"
 #include "tkivvalue.h"
 

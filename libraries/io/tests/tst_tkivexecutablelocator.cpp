@@ -329,9 +329,20 @@ void tst_TKivExecutableLocator::prepare()
     locator.prepare(&own);
     QCOMPARE(own.creatorName(), QString("mine"));
     QCOMPARE(own.humanName(), QString("Mine"));
-    // A plain file description is left alone.
+    // A plain file description is left alone, even by a search that names
+    // a creator and a human name.
+    locator.setSearchSpec(search);
     TKivFile plain("/d/y", 1, true);
+    plain.setIcon("y.png");
+    plain.setComment("a file");
+    const QString humanName = plain.humanName();
     locator.prepare(&plain);
+    QCOMPARE(plain.humanName(), humanName);
+    QCOMPARE(plain.path(), QString("/d/y"));
+    QCOMPARE(plain.priority(), 1);
+    QVERIFY(plain.enabled());
+    QCOMPARE(plain.icon(), QString("y.png"));
+    QCOMPARE(plain.comment(), QString("a file"));
     qDeleteAll(list);
 }
 

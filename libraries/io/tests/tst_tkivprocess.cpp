@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "logcapture.h"
+#include "tkivexecutable.h"
 #include "tkivprocess.h"
 #include "tkivprocessregistration.h"
 
@@ -74,6 +75,8 @@ private slots:
     void deletedFromTick();
     void creators();
     void launchByFileAssoc();
+    void nullCreatorRefused();
+    void monitorStartedTwicePollsOnce();
 };
 
 void tst_TKivProcess::arguments_data()
@@ -154,8 +157,9 @@ void tst_TKivProcess::echo()
     QSignalSpy changed(&process, &TKivProcess::stateChanged);
     QVERIFY(process.start());
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(process.state() >= 1, true);
     QVERIFY(finished(process.process()));
+    // Started, and never polled while it ran: still "started".
+    QCOMPARE(process.state(), int(TKivProcess::Started));
     QCOMPARE(process.process()->readAllStandardOutput(), QByteArray("1 x y\n"));
     QVERIFY(log.contains(QString("starting process: echo /bin/echo 1 x y in %1").arg(dir.path())));
 }
@@ -348,6 +352,44 @@ void tst_TKivProcess::launchByFileAssoc()
     LogCapture log;
     TKivProcess::launchByFileAssoc("/tmp/readme.txt");
     QCOMPARE(log.messages(), QStringList{"launchByFileAssoc: unsupported platform"});
+}
+
+void tst_TKivProcess::nullCreatorRefused()
+{
+    LogCapture log;
+    {
+        TKivProcessRegistration refused("nullmade", nullptr);
+        QVERIFY(log.contains("Refusing a null process creator for nullmade"));
+        QVERIFY(TKivProcess::findCreator("nullmade") == &TKivProcess::defaultCreator);
+
+        // Creating a process of that name gets a plain process.
+        TKivExecutable executable("/bin/true", "nullmade");
+        QObject parent;
+        TKivProcess *made = executable.createProcess(&parent);
+        QVERIFY(made);
+        QCOMPARE(made->parent(), &parent);
+        QCOMPARE(made->path(), QString("/bin/true"));
+        QCOMPARE(made->objectName(), QString());
+    }
+    // A refused registration leaves an earlier creator of the name alone,
+    // also when it goes.
+    TKivProcessRegistration valid("other", otherCreator);
+    {
+        TKivProcessRegistration refused("other", nullptr);
+        QVERIFY(TKivProcess::findCreator("other") == &otherCreator);
+    }
+    QVERIFY(TKivProcess::findCreator("other") == &otherCreator);
+}
+
+void tst_TKivProcess::monitorStartedTwicePollsOnce()
+{
+    TKivProcess process("/bin/true", nullptr, nullptr);
+    QSignalSpy ticks(&process, &TKivProcess::tick);
+    process.monitorStart(100, true);
+    process.monitorStart(100, true);
+    QVERIFY(ticks.wait(2000));
+    QTest::qWait(300);
+    QCOMPARE(ticks.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TKivProcess)

@@ -1,10 +1,13 @@
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
 #include <limits>
 
+#include "freshprocess.h"
 #include "kivutils.h"
 #include "tkivfreediskspacemonitor.h"
 #include "tkivfreediskspacemonitorcollection.h"
@@ -39,46 +42,6 @@ public:
 private:
     QList<double> m_samples;
 };
-
-// Undoes "\040"-style escapes of the mount table.
-QString unescape(const QByteArray &field)
-{
-    QByteArray bytes;
-    for (int i = 0; i < field.size(); ++i) {
-        if (field.at(i) == '\\' && i + 3 < field.size()) {
-            bytes.append(char(field.mid(i + 1, 3).toInt(nullptr, 8)));
-            i += 3;
-        } else {
-            bytes.append(field.at(i));
-        }
-    }
-    return QFile::decodeName(bytes);
-}
-
-// The mount points of devices and network file systems that can be
-// measured, read from the kernel's table without getmntent.
-QStringList measurableMounts()
-{
-    QFile table("/proc/self/mounts");
-    if (!table.open(QIODevice::ReadOnly))
-        return QStringList();
-    QStringList result;
-    const QList<QByteArray> lines = table.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 2)
-            continue;
-        const QByteArray device = fields.at(0);
-        if (!device.startsWith('/') && !device.contains(':'))
-            continue;
-        const QString location = unescape(fields.at(1));
-        double freeBytes = 0;
-        double totalBytes = 0;
-        if (kivFreeDiskSpace(location, freeBytes, totalBytes))
-            result.append(location);
-    }
-    return result;
-}
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -290,15 +253,24 @@ void tst_TKivResourceMonitor::freeDiskSpace()
 
 void tst_TKivResourceMonitor::collection()
 {
-    TKivFreeDiskSpaceMonitorCollection monitors;
-    QStringList locations;
-    for (TKivFreeDiskSpaceMonitor *monitor : qAsConst(monitors))
-        locations.append(monitor->location());
-    const QStringList expected = measurableMounts();
-    QVERIFY(!expected.isEmpty());
-    QCOMPARE(locations, expected);
-    QVERIFY(!locations.contains("/proc"));
+    const QString mounts = qEnvironmentVariable("KIV_TEST_MOUNTS");
+    if (isFreshTestProcess()) {
+        // In a mount namespace of its own (below): the table's entries
+        // below the test's folder are those it mounted.
+        QVERIFY(!mounts.isEmpty());
+        TKivFreeDiskSpaceMonitorCollection monitors;
+        QStringList locations;
+        for (TKivFreeDiskSpaceMonitor *monitor : qAsConst(monitors)) {
+            if (monitor->location().startsWith(mounts + '/'))
+                locations.append(monitor->location().mid(mounts.size() + 1));
+        }
+        qDeleteAll(monitors);
+        QCOMPARE(locations, QStringList({"device one", "network"}));
+        return;
+    }
 
+    TKivFreeDiskSpaceMonitorCollection monitors;
+    QVERIFY(!monitors.isEmpty());
     monitors.tick();
     for (TKivFreeDiskSpaceMonitor *monitor : qAsConst(monitors))
         QCOMPARE(monitor->sampleCount(), 1L);
@@ -314,6 +286,31 @@ void tst_TKivResourceMonitor::collection()
     QCOMPARE(monitors.first()->sampleCount(), seen);
     qDeleteAll(monitors);
     monitors.clear();
+
+    // Which entries of the mount table get a monitor, on a table of the
+    // test's own: file systems mounted in a private mount namespace, whose
+    // device names are free text. A device path and a network source get
+    // one; "proc" and "none" do not, nor a mount point that a later mount
+    // hides, as it cannot be measured.
+    if (QProcess::execute(QStringLiteral("unshare"), {"--mount", "true"}) != 0)
+        QSKIP("no private mount namespace for the test");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *folder : {"device one", "network", "proc", "outer/hidden"})
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString script = QStringLiteral(
+        "set -e; r=$1; shift\n"
+        "mount -t tmpfs -o size=64k /dev/kivtest \"$r/device one\"\n"
+        "mount -t tmpfs -o size=64k proc \"$r/proc\"\n"
+        "mount -t tmpfs -o size=64k /dev/kivtest-hidden \"$r/outer/hidden\"\n"
+        "mount -t tmpfs -o size=64k none \"$r/outer\"\n"
+        "mount -t tmpfs -o size=64k fileserver.invalid:/export \"$r/network\"\n"
+        "KIV_TEST_MOUNTS=$r exec \"$@\"\n");
+    QString output;
+    QVERIFY2(runTestInFreshProcess(QStringLiteral("collection"), &output,
+                                   {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh",
+                                    dir.path()}),
+             qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_TKivResourceMonitor)

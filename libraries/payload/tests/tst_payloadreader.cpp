@@ -118,15 +118,15 @@ void tst_PayloadReader::load_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // part of the error text; empty: no error
 
     QTest::newRow("valid") << "valid" << 0 << "";
     QTest::newRow("empty file") << "empty" << 1004 << "File is not big enough to contain a payload";
     QTest::newRow("shorter than an info block") << "tiny" << 1004 << "File is not big enough";
     QTest::newRow("info block cut short") << "cut" << 1004 << "Could not find payload info";
-    QTest::newRow("bytes after the info block") << "trailing" << 1004 << "";
-    QTest::newRow("program never packaged") << "program" << 1004 << "";
-    QTest::newRow("other marker") << "marker" << 1004 << "";
+    QTest::newRow("bytes after the info block") << "trailing" << 1004 << "Could not find payload info";
+    QTest::newRow("program never packaged") << "program" << 1004 << "Could not find payload info";
+    QTest::newRow("other marker") << "marker" << 1004 << "Could not find payload info";
     QTest::newRow("wrong info size") << "info size" << 1004 << "Payload information has size";
     QTest::newRow("unknown version") << "version" << 1004 << "version 2";
     QTest::newRow("directory larger than the file")
@@ -170,7 +170,11 @@ void tst_PayloadReader::load()
     QVERIFY(writeFile(path("case.bin"), mutated(m_archive, how)));
     payload_t *p = payload_init(TStr(PAYLOAD_MARKER));
     QCOMPARE(payload_load(p, TStr(path("case.bin"))), result);
-    QVERIFY2(QString(payload_last_error(p)).contains(message), payload_last_error(p));
+    const QString error = QString::fromUtf8(payload_last_error(p));
+    if (message.isEmpty())
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    else
+        QVERIFY2(error.contains(message), qPrintable(error));
     QCOMPARE(bool(payload_loaded(p)), result == 0);
     void *custom = nullptr;
     int64_t length = -1;

@@ -272,11 +272,14 @@ void tst_PayloadUnpack::cancel_data()
     QTest::addColumn<int>("firstSize");
     QTest::addColumn<bool>("firstFails");
     QTest::addColumn<qint64>("firstWritten");
+    QTest::addColumn<bool>("copyCancelled"); // the cancel stopped a copy between chunks
     const int big = 40 * 1024 * 1024;
-    QTest::newRow("small files") << 100 << false << qint64(100);
+    // A small file is whole after its one chunk: the cancel stops the walk
+    // before the next file, not a copy.
+    QTest::newRow("small files") << 100 << false << qint64(100) << false;
     QTest::newRow("large file stops after its first chunk")
-        << big << false << qint64(16 * 1024 * 1024);
-    QTest::newRow("a failed file before the cancel") << 100 << true << qint64(-1);
+        << big << false << qint64(16 * 1024 * 1024) << true;
+    QTest::newRow("a failed file before the cancel") << 100 << true << qint64(-1) << false;
 }
 
 void tst_PayloadUnpack::cancel()
@@ -284,6 +287,7 @@ void tst_PayloadUnpack::cancel()
     QFETCH(int, firstSize);
     QFETCH(bool, firstFails);
     QFETCH(qint64, firstWritten);
+    QFETCH(bool, copyCancelled);
     QList<FileEntry> files{{"a", QByteArray(firstSize, 'a'), "g", 0644, ""},
                           {"b", "bee", "g", 0644, ""},
                           {"c", "sea", "g", 0644, ""}};
@@ -303,8 +307,8 @@ void tst_PayloadUnpack::cancel()
         QCOMPARE(QFileInfo(target() + "/a").size(), firstWritten);
         QVERIFY(!QFile::exists(target() + "/b"));
         QCOMPARE(r.texts(203), QStringList{"a"});
-        QVERIFY(r.texts(0).contains("Cancelling file copy") || firstSize == 100);
     }
+    QCOMPARE(r.texts(0).contains("Cancelling file copy"), copyCancelled);
     QCOMPARE(r.codes().last(), 204ul);
 
     // the flag was cleared: the next unpack runs whole
@@ -456,7 +460,11 @@ void tst_PayloadUnpack::hostileEntries()
     QVERIFY(payload_loaded(p));
     const int result = payload_unpack(p, TStr(), TStr(target()));
     QCOMPARE(result, message.isEmpty() ? 0 : 1006);
-    QVERIFY2(QString(payload_last_error(p)).contains(message), payload_last_error(p));
+    const QString error = QString::fromUtf8(payload_last_error(p));
+    if (message.isEmpty())
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    else
+        QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(!QString(payload_last_error(p)).contains("xtop")); // no text past its field
     QCOMPARE(tree(target()), expected);
     QCOMPARE(tree(path("work")).filter(QRegularExpression("^(?!target)")),

@@ -1,57 +1,16 @@
 #ifndef PLUGINTESTSUPPORT_H
 #define PLUGINTESTSUPPORT_H
 
-#include <QFile>
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QStringList>
-#include <QTemporaryDir>
 
+#include "logcapture.h"
 #include "tkivlog.h"
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
 #include "tkivpluginmanager.h"
 #include "tkivpluginpage.h"
-
-// Opens the default log on a private file for the lifetime of the object.
-// The plug-in manager opens the log at the global parameter "log", so the
-// parameter names the same file.
-class LogCapture
-{
-public:
-    LogCapture()
-        : m_path(m_dir.filePath(QStringLiteral("log.txt")))
-    {
-        TKivPluginBase::sGlobals->set(QStringLiteral("log"), m_path);
-        TKivLog::defaultLog()->open(m_path);
-    }
-    ~LogCapture()
-    {
-        TKivPluginBase::sGlobals->remove(QStringLiteral("log"));
-        TKivLog::defaultLog()->open(QString());
-    }
-
-    // The messages, without their time stamps.
-    QStringList messages() const
-    {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringList();
-        QStringList result;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (const QByteArray &line : lines) {
-            if (line.size() >= 26 && line.mid(23, 3) == " : ")
-                result.append(QString::fromUtf8(line.mid(26)));
-        }
-        return result;
-    }
-
-    bool contains(const QString &message) const { return messages().contains(message); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-};
 
 // A page that records the lifecycle calls it gets and answers prepare()
 // as told.

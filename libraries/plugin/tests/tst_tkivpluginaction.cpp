@@ -434,14 +434,14 @@ void tst_TKivPluginAction::jump()
     disconnect(c);
     w.action->revokePageRequests(w.page(QStringLiteral("A")));
 
-    // The request names every part; the first is where the jump goes.
+    // The jump goes to the first part; its request goes on with the rest.
     LogCapture log;
     QVERIFY(w.action->jump(QStringLiteral("Y.Z")));
     QCOMPARE(w.current(), QStringLiteral("Y"));
-    w.page(QStringLiteral("Y"))->prepareAnswer = false;
-    w.manager->nextPage(); // serves the filed request [Y, Z]
+    w.manager->nextPage(); // serves what is left of the request, [Z]
     QCOMPARE(w.current(), QStringLiteral("Z"));
-    QVERIFY(log.contains(QStringLiteral("page list: Y:Z")));
+    QVERIFY(log.contains(QStringLiteral("page list: Z")));
+    QVERIFY(log.messages().filter(QStringLiteral("page list: Y")).isEmpty());
 }
 
 void tst_TKivPluginAction::categoryRecords()

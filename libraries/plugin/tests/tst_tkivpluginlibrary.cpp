@@ -71,6 +71,11 @@ private slots:
     void refusedAsRoot_data();
     void refusedAsRoot();
     void relativeEntriesIgnoredAsRoot();
+    void driverNames_data();
+    void driverNames();
+    void dottedDriverLoads();
+    void trustedUpToTheRoot_data();
+    void trustedUpToTheRoot();
 };
 
 void tst_TKivPluginLibrary::init()
@@ -456,6 +461,133 @@ void tst_TKivPluginLibrary::relativeEntriesIgnoredAsRoot()
     QVERIFY(!manager.pluginPath().contains(QStringLiteral(".")));
     QVERIFY(log.contains(QStringLiteral("Refusing library plugins/libvok_demo.so: the name is relative to the working directory")));
     QVERIFY(log.messages().filter(QStringLiteral("There is a configuration")).isEmpty());
+}
+
+void tst_TKivPluginLibrary::driverNames_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("letters, digits, - and _") << "my-tool_2" << true;
+    QTest::newRow("a dot inside") << "tool.v2" << true;
+    QTest::newRow("a dot at the end") << "tool." << true;
+    QTest::newRow("a slash") << "sub/tool" << false;
+    QTest::newRow("only a slash") << "/" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+}
+
+void tst_TKivPluginLibrary::driverNames()
+{
+    QFETCH(QString, driver);
+    QFETCH(bool, accepted);
+    LogCapture log;
+    PluginDir dir;
+    QVERIFY(dir.write(QStringLiteral("vok_cfg.xml"), "<plugin driver=\"" + driver.toUtf8() + "\"/>"));
+    QCoreApplication::setLibraryPaths({dir.path()});
+    TKivPluginLibrary library(QStringLiteral("cfg"));
+    library.checkForConfiguration();
+    QCoreApplication::setLibraryPaths(QStringList());
+    QCOMPARE(library.configuration() != nullptr, accepted);
+    QCOMPARE(log.messages().filter(QStringLiteral("it is not a plain name")).size(), accepted ? 0 : 1);
+    QCOMPARE(library.registration(),
+             QStringLiteral("vok_cfg.xml::%1").arg(accepted ? QStringLiteral("vok_") + driver : QStringLiteral("cfg")));
+}
+
+void tst_TKivPluginLibrary::dottedDriverLoads()
+{
+    LogCapture log;
+    PluginDir dir;
+    QVERIFY(dir.write(QStringLiteral("vok_dotted.xml"), "<plugin driver=\"demo.v2\" name=\"Dotted\"/>"));
+    qputenv("VOK_PLUGINPATH", QFile::encodeName(dir.path()));
+    TKivPluginManager manager;
+    manager.findPlugins();
+    QVERIFY2(manager.findPlugin(QStringLiteral("Dotted")), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    QVERIFY(manager.libraryMap().contains(QStringLiteral("vok_dotted.xml::vok_demo.v2")));
+    QCOMPARE(manager.libraryMap().value(QStringLiteral("vok_dotted.xml::vok_demo.v2"))->translations(),
+             (QStringList{"vok_dotted", "vok_demo.v2"}));
+}
+
+void tst_TKivPluginLibrary::trustedUpToTheRoot_data()
+{
+    // A plug-in in <temp>/outer/inner; inner and the files are root's.
+    QTest::addColumn<QString>("outer");     // what is special about outer
+    QTest::addColumn<bool>("plantedLink");  // inner is a link owned by another user
+    QTest::addColumn<QString>("how");       // argument, path or configuration
+    QTest::addColumn<bool>("loads");
+
+    QTest::newRow("outer of another user, named on the command line") << "owner" << false << "argument" << false;
+    QTest::newRow("outer of another user, found in the plug-in path") << "owner" << false << "path" << false;
+    QTest::newRow("outer of another user, configuration read") << "owner" << false << "configuration" << false;
+    QTest::newRow("outer writable by others") << "0777" << false << "argument" << false;
+    QTest::newRow("outer writable by the group") << "0775" << false << "path" << false;
+    QTest::newRow("link of another user in a sticky outer") << "1777" << true << "argument" << false;
+    QTest::newRow("root's entry in a sticky outer") << "1777" << false << "argument" << true;
+    QTest::newRow("root's entry in a sticky outer, configuration read") << "1777" << false << "configuration" << true;
+    QTest::newRow("root's folders") << "0755" << false << "path" << true;
+    QTest::newRow("root's folders, through a link") << "0755" << true << "argument" << true;
+}
+
+void tst_TKivPluginLibrary::trustedUpToTheRoot()
+{
+    QFETCH(QString, outer);
+    QFETCH(bool, plantedLink);
+    QFETCH(QString, how);
+    QFETCH(bool, loads);
+    if (!isRoot())
+        QSKIP("the checks apply to the super-user");
+
+    LogCapture log;
+    QTemporaryDir base;
+    const QString outerPath = QDir(base.path()).filePath(QStringLiteral("outer"));
+    const QString real = QDir(base.path()).filePath(QStringLiteral("real"));
+    const QString inner = QDir(outerPath).filePath(QStringLiteral("inner"));
+    QVERIFY(QDir().mkpath(outerPath));
+    QVERIFY(QDir().mkpath(real));
+    if (plantedLink) {
+        QVERIFY(QFile::link(real, inner));
+        if (!loads)
+            QVERIFY(::lchown(QFile::encodeName(inner).constData(), 65534, 65534) == 0);
+    } else {
+        QVERIFY(QDir().mkpath(inner));
+    }
+    const QString folder = plantedLink ? real : inner;
+    QVERIFY(QFile::copy(builtLibrary("vok_demo"), QDir(folder).filePath(QStringLiteral("libvok_demo.so"))));
+    if (how == QLatin1String("configuration")) {
+        QFile config(QDir(folder).filePath(QStringLiteral("vok_cfg.xml")));
+        QVERIFY(config.open(QIODevice::WriteOnly) && config.write("<plugin driver=\"demo\" name=\"Configured\"/>") > 0);
+    }
+    const QByteArray encoded = QFile::encodeName(outerPath);
+    if (outer == QLatin1String("owner"))
+        QVERIFY(::chown(encoded.constData(), 65534, 65534) == 0);
+    else
+        QVERIFY(::chmod(encoded.constData(), mode_t(outer.toUInt(nullptr, 8))) == 0);
+
+    const QString library = QDir(inner).filePath(QStringLiteral("libvok_demo.so"));
+    if (how == QLatin1String("argument"))
+        TKivCommandLineParser::sslPluginArgs = QStringList{library};
+    else if (how == QLatin1String("path"))
+        qputenv("VOK_PLUGINPATH", QFile::encodeName(inner));
+    else
+        TKivCommandLineParser::sslPluginArgs = QStringList{QDir(inner).filePath(QStringLiteral("vok_cfg.xml"))};
+    // A refused candidate does not load; a directory search also tries the
+    // bare name.
+    if (!loads && how != QLatin1String("path"))
+        expectBareNameFailure(TKivCommandLineParser::sslPluginArgs.first());
+    else if (loads && how == QLatin1String("path"))
+        expectBareNameFailure(QStringLiteral("demo"));
+    TKivPluginManager manager;
+    manager.findPlugins();
+    const QString name = how == QLatin1String("configuration") ? QStringLiteral("Configured") : QStringLiteral("Demo");
+    QCOMPARE(manager.findPlugin(name) != nullptr, loads);
+    QCOMPARE(manager.pluginCount(), loads ? 1 : 0);
+    const QStringList refusals =
+        log.messages().filter(QRegularExpression(QStringLiteral("^(buildPluginList: refusing|Refusing)")));
+    QVERIFY2(refusals.isEmpty() == loads, qPrintable(log.messages().join(QLatin1Char('\n'))));
+    if (loads && how == QLatin1String("argument")) {
+        // Loaded from the file checked, named by its path without links.
+        const QString checked = QDir(folder).filePath(QStringLiteral("libvok_demo.so"));
+        QCOMPARE(manager.libraryMap().value(QStringLiteral("::%1").arg(library))->library(), checked);
+    }
 }
 
 QTEST_MAIN(tst_TKivPluginLibrary)

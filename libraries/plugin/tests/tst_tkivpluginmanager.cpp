@@ -71,6 +71,8 @@ private slots:
     void jump();
     void construction();
     void metaObject();
+    void jumpGoesOnWithTheRest_data();
+    void jumpGoesOnWithTheRest();
     // Installs a translator for the rest of the run: keep it last.
     void loadTranslation();
 };
@@ -705,7 +707,7 @@ void tst_TKivPluginManager::jump()
 
     QVERIFY(w.manager->jump(QStringLiteral("Setup.Install.Y")));
     QCOMPARE(w.current(), QStringLiteral("Y"));
-    QVERIFY(w.action->willMakeRequests()); // the jump filed [Y] for A
+    QVERIFY(!w.action->willMakeRequests()); // the jump to Y used up its request [Y]
     // Back from Y: A, shown again, revokes it.
     QVERIFY(w.manager->previousPage());
     QCOMPARE(w.current(), QStringLiteral("A"));
@@ -764,6 +766,45 @@ void tst_TKivPluginManager::metaObject()
     TKivPluginManager manager;
     QVERIFY(manager.qt_metacast("TKivPluginManager"));
     QVERIFY(manager.qt_metacast("TKivPluginBase"));
+}
+
+void tst_TKivPluginManager::jumpGoesOnWithTheRest_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("afterNext"); // the page Next shows after the jump
+    QTest::addColumn<QString>("backs");     // the pages Back shows, one by one
+
+    QTest::newRow("one page: Next finds nothing more") << "Setup.Install.Y" << "Y" << "A,-";
+    QTest::newRow("two pages: Next goes on with the second") << "Setup.Install.Y.Z" << "Z" << "Y,A,-";
+    QTest::newRow("scheduled page first") << "Setup.Install.B.Y" << "Y" << "B,A,-";
+}
+
+void tst_TKivPluginManager::jumpGoesOnWithTheRest()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, afterNext);
+    QFETCH(QString, backs);
+
+    Wizard w;
+    w.schedule({QStringLiteral("A"), QStringLiteral("B")});
+    w.map({QStringLiteral("Y"), QStringLiteral("Z")});
+    w.manager->selectAction(w.action);
+    w.manager->nextPage();
+    QCOMPARE(w.current(), QStringLiteral("A"));
+
+    const QString first = target.split(QLatin1Char('.')).at(2);
+    QVERIFY(w.manager->jump(target));
+    QCOMPARE(w.current(), first);
+    w.manager->nextPage();
+    QCOMPARE(w.current(), afterNext);
+
+    // Every page shown once in the history: Back walks it down to the task
+    // list and stops there.
+    QStringList shown;
+    while (w.manager->previousPage())
+        shown.append(w.current());
+    QCOMPARE(shown.join(QLatin1Char(',')), backs);
+    QVERIFY(!w.manager->hasPreviousPages());
 }
 
 void tst_TKivPluginManager::loadTranslation()

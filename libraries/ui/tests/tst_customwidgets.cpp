@@ -200,17 +200,26 @@ void tst_CustomWidgets::labelClicksBuddy()
 
 void tst_CustomWidgets::labelWithoutBuddy()
 {
+    // The labels' QLabel buddy is a button too: only the button given to
+    // the constructor may be clicked, and there is none.
     QWidget window;
+    QPushButton *labelBuddy = new QPushButton(&window);
+    QSignalSpy clicked(labelBuddy, &QAbstractButton::clicked);
     TKivLabel *alone = new TKivLabel(nullptr, &window);
+    alone->setBuddy(labelBuddy);
     QVERIFY(alone->objectName().isEmpty());
     QTest::mouseClick(alone, Qt::LeftButton);
 
     // A buddy deleted before the label is no longer clicked.
     QPushButton *buddy = new QPushButton(&window);
     TKivLabel *label = new TKivLabel(buddy, QStringLiteral("text"), &window);
+    label->setBuddy(labelBuddy);
     delete buddy;
     QTest::mouseClick(label, Qt::LeftButton);
+
+    QVERIFY(!labelBuddy->isDown());
     QTest::qWait(150);
+    QCOMPARE(clicked.count(), 0);
 }
 
 // The pictures of the delegate, each of one distinct colour:

@@ -6,6 +6,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "freshprocess.h"
 #include "kivresource.h"
 #include "kivscripttypes.h"
 #include "tkivdynamicuimanager.h"
@@ -632,8 +633,21 @@ void tst_TKivDynamicUiManager::utilPixmaps()
 
 void tst_TKivDynamicUiManager::utilArgv()
 {
-    QCOMPARE(eval("util.argv(0)").toString(), QCoreApplication::arguments().value(0));
-    QCOMPARE(eval("util.argv(999)").toString(), QString());
+    // Argument 0 is the name the program was started by, which need not be
+    // its file: the test program runs again under a name of the test's own,
+    // with this function's name as its one argument.
+    const QString startedAs = QString::fromUtf8("setup-prüfung");
+    if (!isFreshTestProcess()) {
+        QString output;
+        QVERIFY2(runTestInFreshProcess(QStringLiteral("utilArgv"), &output,
+                                       {"bash", "-c", "exec -a \"$0\" \"$@\"", startedAs}),
+                 qPrintable(output));
+        return;
+    }
+    QCOMPARE(eval("util.argv(0)").toString(), startedAs);
+    QCOMPARE(eval("util.argv(1)").toString(), QStringLiteral("utilArgv"));
+    QCOMPARE(eval("util.argv(2)").toString(), QString());
+    QCOMPARE(eval("util.argv(-1)").toString(), QString());
 }
 
 void tst_TKivDynamicUiManager::utilListItemsAndDelegate()

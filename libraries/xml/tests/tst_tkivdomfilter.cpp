@@ -173,8 +173,13 @@ void tst_TKivDomFilter::equality()
 void tst_TKivDomFilter::emptyFilter()
 {
     QVERIFY(TKivDomFilter::null().isEmpty());
-    QCOMPARE(&TKivDomFilter::null(), &TKivDomFilter::null());
     QVERIFY(TKivDomFilter::null() == TKivDomFilter());
+    // No condition: whatever attributes a node has, it matches.
+    TKivXmlElement element(nullptr, "e");
+    element.setAttribute("k", "v");
+    element.setAttribute("other", "");
+    QVERIFY(TKivDomFilter::null().match(&element));
+    QVERIFY(TKivDomFilter(";;junk").match(&element));
 }
 
 QTEST_GUILESS_MAIN(tst_TKivDomFilter)

@@ -5,6 +5,7 @@
 #include "frmmarvolentwiz.h"
 #include "kivresource.h"
 #include "kivtranslation.h"
+#include "logcapture.h"
 #include "tkivcommandlineparser.h"
 #include "tkivfile.h"
 #include "tkivlog.h"
@@ -58,21 +59,6 @@ void installTranslators(const QString &locale)
     cache.installTranslatorsForLocale(locale, startupTranslationPaths());
 }
 
-// The messages of a debug log, without their time stamps.
-QStringList readLog(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringList();
-    QStringList messages;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const int separator = line.indexOf(" : ");
-        if (separator >= 0)
-            messages.append(QString::fromUtf8(line.mid(separator + 3)));
-    }
-    return messages;
-}
 
 // One entry of a Linguist source.
 struct Message
@@ -222,7 +208,7 @@ public:
             *error = QStringLiteral("the installer did not finish");
             return QStringList();
         }
-        const QStringList messages = readLog(log);
+        const QStringList messages = readLogMessages(log);
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             *error = QStringLiteral("exit code %1, stderr:\n%2\nlog:\n%3")
                          .arg(process.exitCode())
@@ -263,7 +249,7 @@ private slots:
 
 private:
     QString logPath() const { return m_dir.filePath(QStringLiteral("log.txt")); }
-    QStringList log() const { return readLog(logPath()); }
+    QStringList log() const { return readLogMessages(logPath()); }
 
     QTemporaryDir m_dir;
 };

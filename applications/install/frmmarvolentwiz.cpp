@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRect>
 #include <QStringList>
 
@@ -110,6 +111,7 @@ void frmMarvolentWiz::init()
     ui()->wire(form, m_pluginWidget);
 
     ui()->runScript(QStringLiteral("ui/main/main_init"), m_scriptScope);
+    makeNextTheDefault();
 
     QWidget *btnNext = child("btnNext");
     QWidget *btnBack = child("btnBack");
@@ -130,6 +132,7 @@ void frmMarvolentWiz::init()
     connect(m_pluginWidget, SIGNAL(progUpdate(int)), this, SLOT(progressUpdate(int)));
     connect(m_pluginWidget, SIGNAL(background(bool)), this, SLOT(background(bool)));
     connect(m_pluginWidget, SIGNAL(buttonCaption(int,QString)), this, SLOT(setButtonCaption(int,QString)));
+    connect(m_pluginWidget, SIGNAL(imageChange(QString)), this, SLOT(setImage(QString)));
     connect(m_pluginWidget, SIGNAL(shutdown()), this, SLOT(shutdown()));
 
     m_pluginWidget->showHomePage();
@@ -145,6 +148,22 @@ bool frmMarvolentWiz::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMarvolentWiz::makeNextTheDefault()
+{
+    // In a dialog every push button is auto-default, so Return would press
+    // whichever has the focus (Cancel, at start). Next is the one default
+    // button: the dialog presses it on Return while it is enabled, and
+    // does nothing while it is not. Pages add buttons when they are built.
+    QWidget *form = centralWidget();
+    if (!form)
+        return;
+    const QList<QPushButton *> buttons = form->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons)
+        button->setAutoDefault(false);
+    if (QPushButton *next = qobject_cast<QPushButton *>(child("btnNext")))
+        next->setDefault(true);
 }
 
 void frmMarvolentWiz::cancel()
@@ -180,12 +199,12 @@ void frmMarvolentWiz::setImage(QString name)
         pixmap = kivLoadPixmap(name);
     if (pixmap.isNull())
         pixmap = kivLoadBrandedPixmap(QStringLiteral("defsidebar.png"));
-    ui()->setChildProperty(this, QStringLiteral("labelPixmap"), QStringLiteral("pixmap"), pixmap);
+    ui()->setChildProperty(this, QStringLiteral("sidebarImage"), QStringLiteral("pixmap"), pixmap);
 }
 
 void frmMarvolentWiz::setTitle(QString name)
 {
-    ui()->setChildProperty(this, QStringLiteral("pageTitle"), QStringLiteral("text"), name);
+    ui()->setChildProperty(this, QStringLiteral("labelPageTitle"), QStringLiteral("text"), name);
 }
 
 void frmMarvolentWiz::progressBegin()
@@ -248,7 +267,7 @@ void frmMarvolentWiz::setButtonCaption(int button, QString caption)
     const char *name = nullptr;
     switch (button) {
     case 1:
-        name = "cancelButton";
+        name = "btnCancel";
         break;
     case 2:
         name = "btnBack";
@@ -269,7 +288,8 @@ void frmMarvolentWiz::refreshUi(TKivPluginBase *object)
     updateCurrentPageGeometry();
     ui()->interpolate(this, list, nullptr);
     ui()->hideChildIfPropertyEmpty(this, QStringLiteral("labelFooter"), QStringLiteral("text"));
-    ui()->hideChildIfPropertyEmpty(this, QStringLiteral("pageTitle"), QStringLiteral("text"));
+    ui()->hideChildIfPropertyEmpty(this, QStringLiteral("labelPageTitle"), QStringLiteral("text"));
+    makeNextTheDefault();
 }
 
 void frmMarvolentWiz::reject()

@@ -63,6 +63,7 @@ private:
     // The form's first descendant of that name; null without form or child.
     QWidget *child(const char *name) const;
     void updateCurrentPageGeometry();
+    void makeNextTheDefault();
 
     TKivPluginWidget *m_pluginWidget = nullptr;
     QScriptValue m_scriptScope;

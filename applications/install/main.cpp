@@ -7,6 +7,7 @@
 #include "tkivcommandlineparser.h"
 #include "tkivfile.h"
 #include "tkivlog.h"
+#include "tkivpluginaction.h"
 #include "tkivpluginbase.h"
 #include "tkivpluginwidget.h"
 #include "tkivtranslatorcache.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +38,21 @@ QByteArray realProgramPath(const char *given)
     if (length <= 0 || length >= ssize_t(sizeof buffer))
         return QByteArray(given);
     return QByteArray(buffer, int(length));
+}
+
+// The installer's exit status: 1 when the install run failed, else the
+// event loop's (0: installed, cancelled or never run). The install list
+// page leaves the run's outcome on the task as "install_success".
+int exitStatus(int loopResult, const TStpPlugin *plugin)
+{
+    if (!plugin)
+        return loopResult;
+    for (const TKivPluginAction *action : plugin->actions()) {
+        const QString key = QStringLiteral("install_success");
+        if (action->typeOf(key) != TKivValue::TypeEmpty && action->getLong(key) == 0)
+            return 1;
+    }
+    return loopResult;
 }
 
 } // namespace
@@ -75,8 +92,9 @@ int main(int argc, char **argv)
     TStpHandler::enregister();
     TStpTembraDocsHandler::enregister();
     TStpInstExeHandler::enregister();
+    // A refused start is a failure.
     if (!TStpInstRpmHandler::isSuperUser())
-        return 0;
+        return 1;
     TStpInstRpmHandler::enregister();
 
     const QString appPath = TKivFile::appPath();
@@ -94,9 +112,10 @@ int main(int argc, char **argv)
         return 1;
 
     // The page widget's manager owns the plug-in.
-    TStpPlugin *plugin = new TStpPlugin(window.pluginWidget()->manager(), "Setup");
+    QPointer<TStpPlugin> plugin = new TStpPlugin(window.pluginWidget()->manager(), "Setup");
     plugin->setRootPath(appPath);
 
     window.center();
-    return app.exec();
+    const int result = app.exec();
+    return exitStatus(result, plugin.data());
 }

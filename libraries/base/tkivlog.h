@@ -6,7 +6,8 @@
 #include <QString>
 
 // The debug log behind kivDebug. Writes nothing until opened on a file;
-// every line is flushed at once.
+// every line is flushed at once. A file that cannot be opened is named
+// once on standard error.
 class TKivLog : public QObject
 {
     Q_OBJECT
@@ -33,8 +34,11 @@ public slots:
 
 private:
     void writeLine(const QString &format, const QString &msg);
+    // One line on standard error naming the path and reason.
+    void reportFailure(const QByteArray &reason);
 
     QString m_path;
+    QString m_reportedPath; // the path whose failure was reported last
     QFile m_file;
     bool m_append;
 

@@ -240,11 +240,14 @@ bool TKivXmlNode::read(QIODevice &device)
     const int before = m_children.count();
     QString error;
     bool syntaxError = false;
+    m_readError.clear();
+    m_readErrorLine = 0;
     char buffer[kPieceSize];
     while (!device.atEnd()) {
         const qint64 n = device.read(buffer, kPieceSize);
         if (n < 0) {
-            error = QString("Could not read XML%1: %2").arg(named("from", name), device.errorString());
+            m_readError = device.errorString();
+            error = QString("Could not read XML%1: %2").arg(named("from", name), m_readError);
             break;
         }
         if (n == 0)
@@ -257,10 +260,12 @@ bool TKivXmlNode::read(QIODevice &device)
     if (error.isEmpty() && !syntaxError && XML_Parse(parser, buffer, 0, XML_TRUE) == XML_STATUS_ERROR)
         syntaxError = true;
     if (syntaxError) {
+        m_readError = QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser)));
+        m_readErrorLine = int(XML_GetCurrentLineNumber(parser));
         error = QString("XML syntax error%1 at line %2: %3")
                     .arg(named("in", name))
-                    .arg(qulonglong(XML_GetCurrentLineNumber(parser)))
-                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))));
+                    .arg(qulonglong(m_readErrorLine))
+                    .arg(m_readError);
     }
     XML_ParserFree(parser);
 

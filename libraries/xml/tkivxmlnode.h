@@ -62,6 +62,11 @@ public:
     // is left as it was before the call: nothing read is kept.
     bool read(QIODevice &device);
     bool read(QTextStream &stream);
+    // Why the last read into this node failed: the parser's reason (or the
+    // device's error) and its line, 0 where no line applies. Empty and 0
+    // before any read and after one that succeeded.
+    QString readErrorString() const { return m_readError; }
+    int readErrorLine() const { return m_readErrorLine; }
 
     TKivXmlNodeIterator children(const QString &name, const TKivDomFilter &filter);
     TKivXmlNodeIterator endChildren() const;
@@ -94,6 +99,8 @@ private:
 
     TKivXmlNode *m_parent = nullptr;
     QList<TKivXmlNode *> m_children;
+    QString m_readError;
+    int m_readErrorLine = 0;
 };
 
 #endif // TKIVXMLNODE_H

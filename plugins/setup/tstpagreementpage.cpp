@@ -82,8 +82,14 @@ TKivPluginPage::showState TStpAgreementPage::willShow()
     }
     kivDebug(QStringLiteral("Checking whether we need to display an agreement"));
     m_agreement = m_root->platformChild(QStringLiteral("agreement"));
-    if (!m_agreement->isNull())
-        return initialize();
+    if (!m_agreement->isNull()) {
+        // A configured licence is never skipped: without its text the
+        // page says so and cannot be left with Next. A country missing
+        // from the map tries no file: the text loaded before stays.
+        if (initialize() == 0 && (!m_tried.isEmpty() || !m_loaded))
+            setLoadFailure();
+        return 2;
+    }
     if (action())
         action()->setParam(QStringLiteral("agreement_shown"), 0L, false);
     kivDebug(QStringLiteral("AgreementPage willShow returning %1").arg(0));
@@ -92,6 +98,7 @@ TKivPluginPage::showState TStpAgreementPage::willShow()
 
 TKivPluginPage::showState TStpAgreementPage::initialize()
 {
+    m_tried.clear();
     if (!m_agreement || m_agreement->isNull())
         return 0;
     const QString path = m_agreement->platformChildData(QStringLiteral("path"));
@@ -121,13 +128,30 @@ bool TStpAgreementPage::loadAgreement(const QString &file)
     const QStringList search = searchList();
     if (file.isEmpty())
         return false;
+    if (!m_tried.contains(file))
+        m_tried.append(file);
     const QByteArray bytes = kivLoadResource(file, search);
     if (bytes.isEmpty()) {
         m_agreementText = QStringLiteral("Could not load license agreement from %1").arg(file);
+        m_loaded = false;
         return false;
     }
     m_agreementText = QString::fromUtf8(untilNul(bytes));
+    m_loaded = true;
     return true;
+}
+
+void TStpAgreementPage::setLoadFailure()
+{
+    QStringList files;
+    for (const QString &file : qAsConst(m_tried))
+        files.append(QStringLiteral("\"%1\"").arg(file));
+    const QString message = files.isEmpty()
+        ? tr("The license agreement could not be loaded: setup.xml names no file for it.")
+        : tr("The license agreement could not be loaded from %1.").arg(files.join(QStringLiteral(", ")));
+    kivDebug(QStringLiteral("Agreement page: no license text loaded; tried: %1").arg(m_tried.join(QLatin1Char(','))));
+    m_loaded = false;
+    m_agreementText = QStringLiteral("<font color=red>%1</font>").arg(message.toHtmlEscaped());
 }
 
 bool TStpAgreementPage::loadLocationMap(const QString &s)
@@ -137,8 +161,8 @@ bool TStpAgreementPage::loadLocationMap(const QString &s)
         return !m_countries.isEmpty();
 
     static const char *const keys[] = {"LicenseFile=", "Country=", "LCID=", "ISO="};
-    const QStringList lines =
-        QString::fromLatin1(untilNul(kivLoadResource(path, searchList()))).split(QLatin1Char('\n'));
+    const QByteArray bytes = kivLoadResource(path, searchList());
+    const QStringList lines = QString::fromLatin1(untilNul(bytes)).split(QLatin1Char('\n'));
     int i = 0;
     while (i < lines.size()) {
         const QString &header = lines.at(i);
@@ -162,6 +186,8 @@ bool TStpAgreementPage::loadLocationMap(const QString &s)
         m_countries.insert(fields[1], TStpCountry(fields[0], fields[1], fields[2], fields[3], section));
         i += kEntryStride;
     }
+    if (m_countries.isEmpty() && !m_tried.contains(path))
+        m_tried.append(path);
     return !m_countries.isEmpty();
 }
 
@@ -251,6 +277,9 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
                                 pParent);
     m_reject = new QRadioButton(m_rejectText.isNull() ? tr("I reject the terms and conditions.") : m_rejectText,
                                 pParent);
+    // Never narrower than their captions: the window makes room.
+    m_accept->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_reject->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_choice->addButton(m_accept, 0);
     m_choice->addButton(m_reject, 1);
     QHBoxLayout *buttonRow = new QHBoxLayout();
@@ -259,10 +288,7 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
     buttonRow->addItem(rowSpacer());
     buttonRow->addWidget(m_reject);
     buttonRow->addItem(rowSpacer());
-    if (m_scrollRequired) {
-        m_accept->setEnabled(false);
-        m_reject->setEnabled(false);
-    }
+    updateChoice();
 
     connect(m_choice, SIGNAL(idClicked(int)), this, SLOT(decision(int)));
     connect(m_text->verticalScrollBar(), SIGNAL(sliderMoved(int)), this, SLOT(textMoving(int)));
@@ -273,10 +299,19 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
 
 void TStpAgreementPage::updateNext()
 {
-    if (!m_accept || !m_accept->isChecked())
+    if (!m_loaded || !m_accept || !m_accept->isChecked())
         emit enableNext(false);
     else
         emit enableNext(!m_scrollRequired || m_scrolledToEnd);
+}
+
+void TStpAgreementPage::updateChoice()
+{
+    const bool open = m_loaded && (!m_scrollRequired || m_scrolledToEnd);
+    if (m_accept)
+        m_accept->setEnabled(open);
+    if (m_reject)
+        m_reject->setEnabled(open);
 }
 
 void TStpAgreementPage::decision(int id)
@@ -290,21 +325,23 @@ void TStpAgreementPage::textMoving(int x)
     if (!m_text || x < m_text->verticalScrollBar()->maximum())
         return;
     m_scrolledToEnd = true;
-    if (m_accept)
-        m_accept->setEnabled(true);
-    if (m_reject)
-        m_reject->setEnabled(true);
+    updateChoice();
 }
 
 void TStpAgreementPage::locationChanged(const QString &s)
 {
-    loadMappedAgreement(s);
+    m_tried.clear();
+    if (!loadMappedAgreement(s) && !m_tried.isEmpty())
+        setLoadFailure();
     if (m_text)
         m_text->setText(m_agreementText);
+    updateChoice();
+    updateNext();
 }
 
 bool TStpAgreementPage::showing()
 {
+    updateChoice();
     updateNext();
     emit enableBack(action() && action()->paramLong(QStringLiteral("tmp_path_shown")) != 0);
     return true;

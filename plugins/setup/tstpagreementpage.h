@@ -18,8 +18,9 @@ class TKivXmlNode;
 class TStpManager;
 
 // The licence agreement page of the install task ("StpAgreementPage"),
-// shown only when an agreement text could be loaded. Next is enabled only
-// while "accept" is chosen.
+// shown whenever setup.xml has an agreement element. Next is enabled only
+// while "accept" is chosen; when the agreement text could not be loaded,
+// the page says so, naming the files it tried, and the choice stays closed.
 //
 // The agreement element of setup.xml selects one of two modes. Locale mode
 // fills the file name pattern ("path") with the language code, then with
@@ -53,10 +54,13 @@ public:
 
     // The loaded agreement, or the error text of the last failed load.
     QString agreementText() const { return m_agreementText; }
+    // Whether the text shown is an agreement that was loaded.
+    bool agreementLoaded() const { return m_loaded; }
     const QMap<QString, TStpCountry> &countryMap() const { return m_countries; }
 
 public slots:
-    // True when willShow() answers more than 1.
+    // True when willShow() answers more than 1: whenever there is an
+    // agreement element.
     bool prepare() override;
     bool build(TKivFrame *pParent) override;
     bool showing() override;
@@ -65,18 +69,25 @@ public slots:
     virtual void decision(int id);
     virtual void textMoving(int x);
     virtual void locationChanged(const QString &s);
-    // Reloads the agreement: 2 when one was loaded, else 0.
+    // Reloads the agreement; 2 when there is an agreement element, else 0.
     TKivPluginPage::showState willShow() override;
     // Adds the entries of the map file s; true when the map holds any.
     bool loadLocationMap(const QString &s);
     // The first country, by name, whose ISO codes contain the language
     // code; else the built-in default.
     TStpCountry getDefaultCountry();
+    // Loads the agreement: 2 when one was loaded, else 0.
     TKivPluginPage::showState initialize();
 
 private:
     // Next by the accept button (and, while required, the scroll to the end).
     void updateNext();
+    // The choice is open once an agreement is loaded (and, while required,
+    // scrolled to its end).
+    void updateChoice();
+    // The agreement text says that nothing could be loaded from the files
+    // tried.
+    void setLoadFailure();
     QStringList searchList();
 
     QPointer<QTextEdit> m_text;
@@ -85,6 +96,9 @@ private:
     QPointer<QRadioButton> m_reject;
     QPointer<TStpManager> m_manager;
     QString m_agreementText;
+    bool m_loaded = false;
+    // The files the last load tried, in order.
+    QStringList m_tried;
     QString m_acceptText;
     QString m_rejectText;
     bool m_scrollRequired = true;

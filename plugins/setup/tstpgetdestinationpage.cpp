@@ -77,6 +77,7 @@ bool TStpGetDestinationPage::build(TKivFrame *pParent)
     // A path is shown as it is, never read as markup.
     indicator->setTextFormat(Qt::PlainText);
     indicator->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    indicator->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     indicator->setText(getDestination());
     labels->addWidget(indicator);
     selectLayout->addLayout(labels);

@@ -372,6 +372,16 @@ QString TStpManager::configPath()
     return m_configPath;
 }
 
+QString TStpManager::configError()
+{
+    return m_configError;
+}
+
+int TStpManager::configErrorLine()
+{
+    return m_configErrorLine;
+}
+
 TStpManager::eInstallResult TStpManager::start()
 {
     const TStpHandlerList handlers = m_handlers;
@@ -384,6 +394,7 @@ TStpManager::eInstallResult TStpManager::start()
     int progressTotal = 0;
     eInstallResult last = InstallSucceeded;
     bool success = true;
+    bool installed = false;
 
     for (TStpHandler *h : handlers) {
         connect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
@@ -394,6 +405,7 @@ TStpManager::eInstallResult TStpManager::start()
         bool stop = false;
         if (h->runImmediately()) {
             last = runHandler(h);
+            installed = installed || last == InstallSucceeded;
             if (isFailure(last)) {
                 kivDebug(QStringLiteral("Setup Manager: start: Setup failed for immediate handler %1")
                              .arg(h->displayName()));
@@ -434,8 +446,10 @@ TStpManager::eInstallResult TStpManager::start()
                 break;
             if (h->runImmediately())
                 continue;
-            if (h->isSelected())
+            if (h->isSelected()) {
                 last = runHandler(h);
+                installed = installed || last == InstallSucceeded;
+            }
             // A component passed over (not scheduled, or installed already)
             // is no failure.
             if (isFailure(last)) {
@@ -452,8 +466,11 @@ TStpManager::eInstallResult TStpManager::start()
     for (TStpHandler *h : handlers)
         h->cleanUp();
 
-    if (success)
+    // A run that installed nothing leaves no record of an installation.
+    if (success && installed)
         writeInstallToken();
+    else if (success)
+        kivDebug(QStringLiteral("Setup Manager: start: nothing was installed; no install record written"));
 
     kivDebug(QStringLiteral("Setup Manager: start: returning %1").arg(success ? 1 : 0));
     return success ? InstallSucceeded : InstallFailed;
@@ -545,6 +562,8 @@ bool TStpManager::loadConfig(TKivPluginBase *client, const QStringList &searchpa
     QString found;
     const QByteArray bytes = kivLoadResource(m_configName, list, &found);
     m_configPath = found;
+    m_configError.clear();
+    m_configErrorLine = 0;
     if (!bytes.isEmpty()) {
         const QString file = found.endsWith(QLatin1Char('/')) ? found + m_configName
                                                                : QStringLiteral("%1/%2").arg(found, m_configName);
@@ -604,6 +623,8 @@ TKivXmlNode *TStpManager::readConfiguration(const QByteArray &bytes, const QStri
     QTextStream stream(&buffer);
     if (!document->read(stream)) {
         kivDebug(QStringLiteral("Setup configuration %1 not used: it is not well-formed XML").arg(file));
+        m_configError = document->readErrorString();
+        m_configErrorLine = document->readErrorLine();
         delete document;
         return nullptr;
     }
@@ -611,6 +632,7 @@ TKivXmlNode *TStpManager::readConfiguration(const QByteArray &bytes, const QStri
     TKivXmlNode *root = document->detach(QStringLiteral("setup"), TKivDomFilter::null());
     if (root->isNull() || root->name() != QLatin1String("setup")) {
         kivDebug(QStringLiteral("Setup configuration %1 not used: its root element is not \"setup\"").arg(file));
+        m_configError = tr("its root element is \"%1\", not \"setup\"").arg(root->name());
         freeTree(root);
         freeTree(document);
         return nullptr;

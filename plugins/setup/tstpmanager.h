@@ -109,6 +109,8 @@ public slots:
     QString configName();
     QString configPath();
     // Runs the installation: 1 (InstallSucceeded) when it succeeded, else 0.
+    // The install record is written only after a successful run in which
+    // some handler installed its component.
     virtual TStpManager::eInstallResult start();
     virtual void abort();
     void setNeedReboot();
@@ -126,6 +128,12 @@ public slots:
     TStpHandlerList listProvidersForFeature(const QString &feature);
     void addProvider(const QString &name, TStpHandler *handler);
     void addRequirer(const QString &name, TStpHandler *handler);
+    // Why the file found along the search list is not used: the parser's
+    // reason, or that its root element is not "setup"; empty when the
+    // configuration was read or no file was found.
+    QString configError();
+    // The line of the parser's reason; 0 when no line applies.
+    int configErrorLine();
 
 public:
     // Deletes the handlers.
@@ -139,6 +147,8 @@ private:
 
     TKivXmlNode *m_configuration = nullptr;
     QString m_configPath;
+    QString m_configError;
+    int m_configErrorLine = 0;
     TStpHandlerList m_handlers;
     bool m_cancelling = false;
     bool m_needReboot = false;

@@ -87,6 +87,9 @@ bool TStpRebootPage::shown()
 {
     emit background(false);
     emit enableBack(false);
+    // The install list page disabled Next for its run; this page is left
+    // forward.
+    emit enableNext(true);
     return true;
 }
 

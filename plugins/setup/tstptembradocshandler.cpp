@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <cerrno>
 #include <climits>
@@ -35,6 +36,24 @@ bool sameDirectory(const QString &a, const QString &b)
 {
     return QDir::cleanPath(a) == QDir::cleanPath(b);
 }
+
+// A documentation page that shows, and has a row in the page list, only
+// while its handler's component is to be installed; once the handler is
+// gone (the handler list was rebuilt) it stays away.
+template <class Page>
+class HandlerPage : public Page
+{
+public:
+    HandlerPage(TKivPluginAction *action, TStpHandler *handler) : Page(action), m_handler(handler) {}
+
+    bool prepare() override { return installing() && Page::prepare(); }
+    TKivPluginPage::showState willShow() override { return installing() ? Page::willShow() : 0; }
+
+private:
+    bool installing() const { return m_handler && m_handler->isSelected() && m_handler->isScheduled(); }
+
+    QPointer<TStpHandler> m_handler;
+};
 
 } // namespace
 
@@ -69,8 +88,10 @@ void TStpTembraDocsHandler::createPages()
         kivDebug(QStringLiteral("tbdocsinstaller: no install action for the documentation pages"));
         return;
     }
-    addPage(action, new TStpTembraDocsIntroPage(action));
-    addPage(action, new TStpGetDestinationPage(action));
+    // Appended to the schedule; the install task puts the handlers' pages
+    // after the components page, where the component is chosen.
+    addPage(action, new HandlerPage<TStpTembraDocsIntroPage>(action, this));
+    addPage(action, new HandlerPage<TStpGetDestinationPage>(action, this));
 }
 
 QString TStpTembraDocsHandler::getSrcDir()

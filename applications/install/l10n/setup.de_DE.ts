@@ -37,6 +37,14 @@
         <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
         <translation>Die Setup-Konfiguration „setup.xml“ wurde nicht gefunden. Es kann nichts installiert werden.</translation>
     </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2 in Zeile %3. Es kann nichts installiert werden.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2. Es kann nichts installiert werden.</translation>
+    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -116,6 +124,14 @@
     <message>
         <source>I reject the terms and conditions.</source>
         <translation>Ich lehne die Bedingungen ab.</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded: setup.xml names no file for it.</source>
+        <translation>Die Lizenzvereinbarung konnte nicht geladen werden: setup.xml nennt keine Datei dafür.</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded from %1.</source>
+        <translation>Die Lizenzvereinbarung konnte nicht aus %1 geladen werden.</translation>
     </message>
 </context>
 <context>
@@ -323,6 +339,13 @@
     <message>
         <source>{product} Setup has finished installing the following software.</source>
         <translation>{product} Setup hat die Installation der folgenden Software abgeschlossen.</translation>
+    </message>
+</context>
+<context>
+    <name>TStpManager</name>
+    <message>
+        <source>its root element is &quot;%1&quot;, not &quot;setup&quot;</source>
+        <translation>sein Wurzelelement ist „%1“, nicht „setup“</translation>
     </message>
 </context>
 <context>

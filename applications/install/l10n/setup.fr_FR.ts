@@ -37,6 +37,14 @@
         <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
         <translation>La configuration d&apos;installation « setup.xml » est introuvable. Rien ne peut être installé.</translation>
     </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2 à la ligne %3. Rien ne peut être installé.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2. Rien ne peut être installé.</translation>
+    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -116,6 +124,14 @@
     <message>
         <source>I reject the terms and conditions.</source>
         <translation>Je refuse les termes et conditions.</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded: setup.xml names no file for it.</source>
+        <translation>Le contrat de licence n&apos;a pas pu être chargé : setup.xml ne nomme aucun fichier pour lui.</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded from %1.</source>
+        <translation>Le contrat de licence n&apos;a pas pu être chargé depuis %1.</translation>
     </message>
 </context>
 <context>
@@ -323,6 +339,13 @@
     <message>
         <source>{product} Setup has finished installing the following software.</source>
         <translation>Le programme d&apos;installation de {product} a terminé l&apos;installation des logiciels suivants.</translation>
+    </message>
+</context>
+<context>
+    <name>TStpManager</name>
+    <message>
+        <source>its root element is &quot;%1&quot;, not &quot;setup&quot;</source>
+        <translation>son élément racine est « %1 » et non « setup »</translation>
     </message>
 </context>
 <context>

@@ -37,6 +37,14 @@
         <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
         <translation>セットアップ構成ファイル &quot;setup.xml&quot; が見つかりません。何もインストールできません。</translation>
     </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>セットアップ構成ファイル &quot;%1&quot; は見つかりましたが、読み込めませんでした: %2 (%3 行目)。何もインストールできません。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>セットアップ構成ファイル &quot;%1&quot; は見つかりましたが、読み込めませんでした: %2。何もインストールできません。</translation>
+    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -116,6 +124,14 @@
     <message>
         <source>I reject the terms and conditions.</source>
         <translation>使用条件に同意しません。</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded: setup.xml names no file for it.</source>
+        <translation>使用許諾契約を読み込めませんでした: setup.xml にそのファイルが指定されていません。</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded from %1.</source>
+        <translation>使用許諾契約を %1 から読み込めませんでした。</translation>
     </message>
 </context>
 <context>
@@ -323,6 +339,13 @@
     <message>
         <source>{product} Setup has finished installing the following software.</source>
         <translation>{product} セットアップは次のソフトウェアのインストールを完了しました。</translation>
+    </message>
+</context>
+<context>
+    <name>TStpManager</name>
+    <message>
+        <source>its root element is &quot;%1&quot;, not &quot;setup&quot;</source>
+        <translation>ルート要素が &quot;setup&quot; ではなく &quot;%1&quot; です</translation>
     </message>
 </context>
 <context>

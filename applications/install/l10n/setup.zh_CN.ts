@@ -37,6 +37,14 @@
         <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
         <translation>找不到安装配置文件“setup.xml”。无法安装任何内容。</translation>
     </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>找到了安装配置文件“%1”，但无法读取：第 %3 行，%2。无法安装任何内容。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>找到了安装配置文件“%1”，但无法读取：%2。无法安装任何内容。</translation>
+    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -116,6 +124,14 @@
     <message>
         <source>I reject the terms and conditions.</source>
         <translation>我拒绝这些条款和条件。</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded: setup.xml names no file for it.</source>
+        <translation>无法加载许可协议：setup.xml 未指定其文件。</translation>
+    </message>
+    <message>
+        <source>The license agreement could not be loaded from %1.</source>
+        <translation>无法从 %1 加载许可协议。</translation>
     </message>
 </context>
 <context>
@@ -322,6 +338,13 @@
     <message>
         <source>{product} Setup has finished installing the following software.</source>
         <translation>{product} 安装程序已完成以下软件的安装。</translation>
+    </message>
+</context>
+<context>
+    <name>TStpManager</name>
+    <message>
+        <source>its root element is &quot;%1&quot;, not &quot;setup&quot;</source>
+        <translation>其根元素是“%1”，而不是“setup”</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,8 @@
 #include "installtestsupport.h"
 
 #include "tkivdynamicuimanager.h"
+#include "tkivfile.h"
+#include "tkivframe.h"
 #include "tkivlog.h"
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
@@ -11,7 +13,18 @@
 #include "tkivpluginmanager.h"
 #include "tkivpluginpage.h"
 #include "tkivpluginwidget.h"
+#include "tkivtranslatorcache.h"
+#include "tstphandler.h"
+#include "tstpinstexehandler.h"
+#include "tstpinstrpmhandler.h"
+#include "tstpgetdestinationpage.h"
+#include "tstpplugin.h"
+#include "tstptembradocshandler.h"
+#include "tstptembradocsintropage.h"
+#include "tstpunpackpage.h"
 
+#include <QAbstractButton>
+#include <QBuffer>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -44,6 +57,53 @@ std::unique_ptr<frmMarvolentWiz> makeWindow(const QString &platform = QStringLit
     return window;
 }
 
+// A picture as setup.xml's "sidebar" element carries it.
+QString inlinePng(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("PNG:") + QString::fromLatin1(bytes.toHex());
+}
+
+// The texts of widgets inside root that do not get the room they ask for:
+// a button or a one-line label narrower than its size hint, a wrapping
+// label lower than its height for its width.
+QStringList cutTexts(QWidget *root, QWidget *window)
+{
+    QStringList cut;
+    const auto describe = [](QWidget *w, const QString &text) {
+        return QStringLiteral("%1 \"%2\" (%3x%4, wants %5x%6)")
+            .arg(w->objectName(), text)
+            .arg(w->width())
+            .arg(w->height())
+            .arg(w->sizeHint().width())
+            .arg(w->heightForWidth(w->width()) > 0 ? w->heightForWidth(w->width()) : w->sizeHint().height());
+    };
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(window))
+            continue;
+        if (QAbstractButton *button = qobject_cast<QAbstractButton *>(w)) {
+            if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
+                cut << describe(w, button->text());
+        } else if (QLabel *label = qobject_cast<QLabel *>(w)) {
+            if (label->text().isEmpty())
+                continue;
+            if (label->wordWrap()) {
+                if (label->height() < label->heightForWidth(label->width()))
+                    cut << describe(w, label->text());
+            } else if (label->width() < label->sizeHint().width()) {
+                cut << describe(w, label->text());
+            }
+        }
+    }
+    return cut;
+}
+
 } // namespace
 
 class tst_FrmMarvolentWiz : public QObject
@@ -64,6 +124,8 @@ private slots:
     void cancelOnTheTaskListClosesTheWindow();
     void escapeKeepsTheForm_data();
     void escapeKeepsTheForm();
+    void returnPressesNext_data();
+    void returnPressesNext();
     void progressRange_data();
     void progressRange();
     void progressDisplay();
@@ -75,6 +137,8 @@ private slots:
     void titleAndImage();
     void background();
     void center();
+    void textsFit_data();
+    void textsFit();
 
 private:
     QTemporaryDir m_logDir;
@@ -83,6 +147,8 @@ private:
 
 void tst_FrmMarvolentWiz::initTestCase()
 {
+    Q_INIT_RESOURCE(stpsetup);
+    Q_INIT_RESOURCE(installl10n);
     Q_INIT_RESOURCE(install);
     Q_INIT_RESOURCE(kivplugin);
     Q_INIT_RESOURCE(kivui);
@@ -244,6 +310,62 @@ void tst_FrmMarvolentWiz::escapeKeepsTheForm()
     QCOMPARE(qobject_cast<QDialog *>(form)->result(), 0);
 }
 
+void tst_FrmMarvolentWiz::returnPressesNext_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("nextEnabled");
+    for (bool enabled : {true, false}) {
+        const char *state = enabled ? "Next enabled" : "Next disabled";
+        QTest::addRow("focus on Cancel, %s", state) << QStringLiteral("btnCancel") << enabled;
+        QTest::addRow("focus on Back, %s", state) << QStringLiteral("btnBack") << enabled;
+        if (enabled) // a disabled button takes no focus
+            QTest::addRow("focus on Next, %s", state) << QStringLiteral("btnNext") << enabled;
+        QTest::addRow("focus on a page's button, %s", state) << QStringLiteral("pageButton") << enabled;
+        QTest::addRow("focus on the page widget, %s", state) << QStringLiteral("pageContainer") << enabled;
+    }
+}
+
+void tst_FrmMarvolentWiz::returnPressesNext()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, nextEnabled);
+    auto window = makeWindow();
+    TKivPluginManager *manager = window->pluginWidget()->manager();
+    TKivPlugin *plugin = new TKivPlugin(manager, nullptr, "Test");
+    TKivPluginAction *action = new TKivPluginAction(plugin, QStringLiteral("Task"));
+    plugin->registerAction(action);
+    TKivPluginPage *first = new TKivPluginPage(action, QStringLiteral("first"), QStringLiteral("First"));
+    TKivPluginPage *second = new TKivPluginPage(action, QStringLiteral("second"), QStringLiteral("Second"));
+    action->addPage(first);
+    action->addPage(second);
+    window->pluginWidget()->changeTask(action);
+    QPushButton *next = child<QPushButton>(*window, "btnNext");
+    QVERIFY(next);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(manager->currentPage(), first);
+
+    // A push button of the page itself, as pages build them.
+    QPushButton *pageButton = new QPushButton(QStringLiteral("Browse..."), first->frame());
+    pageButton->setObjectName(QStringLiteral("pageButton"));
+    int pageButtonClicks = 0;
+    connect(pageButton, &QPushButton::clicked, [&pageButtonClicks] { ++pageButtonClicks; });
+    emit window->pluginWidget()->refreshUi(first);
+    pageButton->show();
+
+    emit window->pluginWidget()->enableBack(true);
+    emit window->pluginWidget()->enableNext(nextEnabled);
+    QWidget *target = window->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::qWait(20);
+
+    QVERIFY(window->isVisible());
+    QVERIFY(!manager->shuttingDown());
+    QCOMPARE(pageButtonClicks, 0);
+    QCOMPARE(manager->currentPage(), nextEnabled ? second : first);
+}
+
 void tst_FrmMarvolentWiz::progressRange_data()
 {
     QTest::addColumn<int>("min");
@@ -296,23 +418,20 @@ void tst_FrmMarvolentWiz::progressDisplay()
 
 void tst_FrmMarvolentWiz::buttonCaptions_data()
 {
-    QTest::addColumn<QString>("platform");
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("changed");
-    QTest::newRow("2 is Back") << QStringLiteral("linux") << 2 << QStringLiteral("btnBack");
-    QTest::newRow("3 is Next") << QStringLiteral("linux") << 3 << QStringLiteral("btnNext");
-    QTest::newRow("1 without cancelButton") << QStringLiteral("linux") << 1 << QString();
-    QTest::newRow("1 is cancelButton") << QStringLiteral("named") << 1 << QStringLiteral("cancelButton");
-    QTest::newRow("4 is nothing") << QStringLiteral("named") << 4 << QString();
-    QTest::newRow("0 is nothing") << QStringLiteral("named") << 0 << QString();
+    QTest::newRow("1 is Cancel") << 1 << QStringLiteral("btnCancel");
+    QTest::newRow("2 is Back") << 2 << QStringLiteral("btnBack");
+    QTest::newRow("3 is Next") << 3 << QStringLiteral("btnNext");
+    QTest::newRow("4 is nothing") << 4 << QString();
+    QTest::newRow("0 is nothing") << 0 << QString();
 }
 
 void tst_FrmMarvolentWiz::buttonCaptions()
 {
-    QFETCH(QString, platform);
     QFETCH(int, button);
     QFETCH(QString, changed);
-    auto window = makeWindow(platform);
+    auto window = makeWindow();
     const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
     QVERIFY(buttons.size() >= 3);
     QMap<QString, QString> before;
@@ -329,27 +448,18 @@ void tst_FrmMarvolentWiz::buttonCaptions()
 
 void tst_FrmMarvolentWiz::refreshUi_data()
 {
-    QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("footer");
-    QTest::addColumn<QString>("titleLabel");
-    QTest::newRow("title and footer") << QStringLiteral("linux") << QStringLiteral("Preparing")
-                                      << QStringLiteral("<b>Read this</b>") << QStringLiteral("labelPageTitle");
-    QTest::newRow("no footer") << QStringLiteral("linux") << QStringLiteral("Preparing") << QString()
-                               << QStringLiteral("labelPageTitle");
-    QTest::newRow("no title, named label") << QStringLiteral("named") << QString() << QStringLiteral("Note")
-                                           << QStringLiteral("pageTitle");
-    QTest::newRow("title, named label") << QStringLiteral("named") << QStringLiteral("Ready") << QString()
-                                        << QStringLiteral("pageTitle");
+    QTest::newRow("title and footer") << QStringLiteral("Preparing") << QStringLiteral("<b>Read this</b>");
+    QTest::newRow("no footer") << QStringLiteral("Preparing") << QString();
+    QTest::newRow("no title") << QString() << QStringLiteral("Note");
 }
 
 void tst_FrmMarvolentWiz::refreshUi()
 {
-    QFETCH(QString, platform);
     QFETCH(QString, title);
     QFETCH(QString, footer);
-    QFETCH(QString, titleLabel);
-    auto window = makeWindow(platform);
+    auto window = makeWindow();
     window->setWindowTitle(QStringLiteral("Install {product}"));
     TKivPluginManager *manager = window->pluginWidget()->manager();
     TKivPlugin *plugin = new TKivPlugin(manager, nullptr, "Test");
@@ -361,15 +471,14 @@ void tst_FrmMarvolentWiz::refreshUi()
     page->setParam(QStringLiteral("product"), QStringLiteral("Demo"), false);
 
     emit window->pluginWidget()->refreshUi(page);
-    QLabel *titleText = window->findChild<QLabel *>(titleLabel);
+    QLabel *titleText = child<QLabel>(*window, "labelPageTitle");
     QLabel *footerText = child<QLabel>(*window, "labelFooter");
     QVERIFY(titleText && footerText);
     QCOMPARE(window->windowTitle(), QStringLiteral("Install Demo"));
     QCOMPARE(titleText->text(), title);
     QCOMPARE(footerText->text(), footer);
     QCOMPARE(footerText->isVisible(), !footer.isEmpty());
-    if (titleLabel == QLatin1String("pageTitle"))
-        QCOMPARE(titleText->isVisible(), !title.isEmpty());
+    QCOMPARE(titleText->isVisible(), !title.isEmpty());
 
     // Without an object nothing is filled, but the labels' visibility
     // follows their texts all the same.
@@ -388,6 +497,7 @@ void tst_FrmMarvolentWiz::titleAndImage_data()
     QTest::addColumn<QSize>("size");
     QTest::newRow("no name: the default sidebar") << QString() << QSize(164, 414);
     QTest::newRow("a compiled-in picture") << QStringLiteral("setup.png") << QSize(48, 48);
+    QTest::newRow("an inline picture") << inlinePng(QSize(30, 90)) << QSize(30, 90);
     QTest::newRow("a missing picture: the default sidebar") << QStringLiteral("missing.png") << QSize(164, 414);
 }
 
@@ -395,11 +505,12 @@ void tst_FrmMarvolentWiz::titleAndImage()
 {
     QFETCH(QString, image);
     QFETCH(QSize, size);
-    auto window = makeWindow(QStringLiteral("named"));
+    auto window = makeWindow();
     window->setTitle(QStringLiteral("A title"));
-    QCOMPARE(child<QLabel>(*window, "pageTitle")->text(), QStringLiteral("A title"));
-    window->setImage(image);
-    QLabel *pixmap = child<QLabel>(*window, "labelPixmap");
+    QCOMPARE(child<QLabel>(*window, "labelPageTitle")->text(), QStringLiteral("A title"));
+    // As a page or task names its side-bar picture.
+    emit window->pluginWidget()->imageChange(image);
+    QLabel *pixmap = child<QLabel>(*window, "sidebarImage");
     QVERIFY(pixmap);
     QCOMPARE(pixmap->pixmap(Qt::ReturnByValue).size(), size);
     QVERIFY(InstallerFolder::readLog(logPath()).contains(QStringLiteral("Setting image: %1").arg(image)));
@@ -426,6 +537,62 @@ void tst_FrmMarvolentWiz::center()
     QCOMPARE(window->pos(),
              QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2));
     QCOMPARE(window->geometry().size(), size);
+}
+
+void tst_FrmMarvolentWiz::textsFit_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"en_US", "de_DE", "fr_FR", "ja_JP", "zh_CN"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+void tst_FrmMarvolentWiz::textsFit()
+{
+    QFETCH(QString, locale);
+    static const bool registered = [] {
+        TKivFile::appPath();
+        TStpHandler::enregister();
+        TStpTembraDocsHandler::enregister();
+        TStpInstExeHandler::enregister();
+        TStpInstRpmHandler::enregister();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    TKivTranslatorCache::installTranslatorsForLocale(locale, {QStringLiteral(":/l10n")});
+    struct Untranslate {
+        ~Untranslate() { TKivTranslatorCache::removeTranslators(); }
+    } untranslate;
+
+    // The window and the install task as the installer builds them, with
+    // the pages that only a payload or a documentation component brings.
+    auto window = makeWindow();
+    TKivPluginWidget *widget = window->pluginWidget();
+    TStpPlugin *plugin = new TStpPlugin(widget->manager(), "Setup");
+    TKivPluginAction *action = plugin->actions().value(0);
+    QVERIFY(action);
+    action->addPage(new TStpUnpackPage(action));
+    action->addPage(new TStpTembraDocsIntroPage(action));
+    action->addPage(new TStpGetDestinationPage(action));
+    QTest::qWait(20); // the dynamic pages' initialisation
+
+    QStringList cut;
+    const QStringList captions{QCoreApplication::translate("TKivPluginWidget", "Continue"),
+                               QCoreApplication::translate("TKivPluginWidget", "Done")};
+    for (uint i = 0; i < action->pageCount(); ++i) {
+        TKivPluginPage *page = action->pageAtIndex(i);
+        TKivFrame *frame = widget->buildPage(page, action);
+        QVERIFY(frame);
+        widget->setCurrentWidget(frame);
+        emit widget->refreshUi(page);
+        for (const QString &caption : captions) {
+            emit widget->buttonCaption(3, caption);
+            QTest::qWait(10);
+            for (const QString &text : cutTexts(window->centralWidget(), window.get()))
+                cut << QStringLiteral("%1: %2").arg(page->objectName(), text);
+        }
+    }
+    cut.removeDuplicates();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_FrmMarvolentWiz)

@@ -11,6 +11,7 @@
 #include "tkivfile.h"
 #include "tkivframe.h"
 #include "tkivlog.h"
+#include "payload.h"
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
 #include "tkivpluginmanager.h"
@@ -20,6 +21,7 @@
 #include "tstpmanager.h"
 #include "tstpplugin.h"
 #include "tstptembradocshandler.h"
+#include "tpayload.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -74,6 +76,28 @@ private:
     QTemporaryDir m_dir;
     QString m_log;
 };
+
+// An executable-like file carrying a payload of one file, in dir; its path,
+// or an empty text when packaging failed.
+QString payloadFile(const QString &dir)
+{
+    QFile stub(QDir(dir).filePath(QStringLiteral("stub")));
+    if (!stub.open(QIODevice::WriteOnly) || stub.write(QByteArray(4096, '\x7f')) != 4096)
+        return QString();
+    stub.close();
+    QFile readme(QDir(dir).filePath(QStringLiteral("readme.txt")));
+    if (!readme.open(QIODevice::WriteOnly) || readme.write("read me") != 7)
+        return QString();
+    readme.close();
+    TPayload payload(PAYLOAD_MARKER);
+    payload.setStubFile(TStr(QStringLiteral("stub")));
+    payload.setSearchPath(TStr(dir));
+    const QString out = QDir(dir).filePath(QStringLiteral("installer"));
+    if (!payload.addFile(TStr(QStringLiteral("readme")), TStr(QStringLiteral("readme.txt")), TStr(), 0)
+        || !payload.package(TStr(out)))
+        return QString();
+    return out;
+}
 
 // A task with a setup manager on the configuration of the environment,
 // as the install task script makes it.
@@ -156,7 +180,13 @@ private slots:
 
     void taskProductTexts_data();
     void taskProductTexts();
+    void taskWithoutConfiguration_data();
     void taskWithoutConfiguration();
+    void taskWithConfiguration();
+    void taskSchedule_data();
+    void taskSchedule();
+    void taskPageOrder_data();
+    void taskPageOrder();
     void taskPriority();
 
     void introduction();
@@ -231,32 +261,183 @@ void tst_InstallScripts::taskProductTexts()
     QVERIFY(environment.logged(QStringLiteral("Global payload redirect:")));
 }
 
+void tst_InstallScripts::taskWithoutConfiguration_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // null: no file
+    QTest::addColumn<QString>("footer");   // DIR: the application folder
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("no file") << QByteArray()
+                             << "The setup configuration \"setup.xml\" could not be found. Nothing can be installed."
+                             << "stpinstall no configuration: setup.xml was found neither in DIR nor in DIR/resources";
+    QTest::newRow("not well-formed")
+        << QByteArray("<setup>\n  <product>Gadget\n</setup>\n")
+        << "The setup configuration \"DIR/setup.xml\" was found but could not be read: mismatched tag at line 3. "
+           "Nothing can be installed."
+        << "stpinstall no configuration: DIR/setup.xml could not be read: mismatched tag at line 3";
+    QTest::newRow("another root element")
+        << QByteArray("<install><product>Gadget</product></install>")
+        << "The setup configuration \"DIR/setup.xml\" was found but could not be read: its root element is "
+           "\"install\", not \"setup\". Nothing can be installed."
+        << "stpinstall no configuration: DIR/setup.xml could not be read: its root element is \"install\", not "
+           "\"setup\"";
+}
+
 void tst_InstallScripts::taskWithoutConfiguration()
 {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, footer);
+    QFETCH(QString, logLine);
     ScriptEnvironment environment;
+    if (!bytes.isNull())
+        QVERIFY(environment.writeSetup(bytes));
     TKivPluginManager manager(nullptr, "host");
     TStpPlugin *plugin = new TStpPlugin(&manager, "Setup");
     TKivPluginAction *action = plugin->actions().value(0);
     QVERIFY(action);
-    // The introduction page is there, and tells what is wrong.
+    QVERIFY(!plugin->setupManager()->hasConfig());
+    // The introduction page is there, tells what is wrong and keeps Next
+    // disabled.
     QCOMPARE(action->pageNames().value(0), QStringLiteral("stpIntroPage"));
-    TKivPluginPage *intro = action->pageForName(QStringLiteral("stpIntroPage"));
+    TKivDynamicPage *intro = qobject_cast<TKivDynamicPage *>(action->pageForName(QStringLiteral("stpIntroPage")));
     QVERIFY(intro);
-    QCOMPARE(intro->paramString(QStringLiteral("pageFooter")),
-             QStringLiteral("<font color=red>The setup configuration \"setup.xml\" could not be found. "
-                            "Nothing can be installed.</font>"));
-    QVERIFY(environment.logged(QStringLiteral("stpinstall no configuration: setup.xml was found neither in %1 nor "
-                                              "in %1/resources")
-                                   .arg(environment.path())));
+    footer.replace(QLatin1String("DIR"), environment.path());
+    QCOMPARE(intro->paramString(QStringLiteral("pageFooter")), QStringLiteral("<font color=red>%1</font>").arg(footer));
+    logLine.replace(QLatin1String("DIR"), environment.path());
+    QVERIFY2(environment.logged(logLine), qPrintable(environment.log().join('\n')));
+    QVERIFY(QTest::qWaitFor([intro] { return intro->instance().property(QStringLiteral("showing")).isFunction(); },
+                            2000));
+    QSignalSpy next(intro, &TKivPluginPage::enableNext);
+    QVERIFY(intro->showing());
+    QCOMPARE(next.count(), 1);
+    QCOMPARE(next.first().first().toBool(), false);
+}
 
-    // With a configuration the footer stays empty.
+void tst_InstallScripts::taskWithConfiguration()
+{
+    // With a configuration the footer stays empty and Next is left alone.
     ScriptEnvironment configured;
     QVERIFY(configured.writeSetup(setupXml(QStringLiteral("<product>Gadget</product>"))));
     TKivPluginManager other(nullptr, "other");
     TStpPlugin *found = new TStpPlugin(&other, "Setup");
-    TKivPluginPage *page = found->actions().value(0)->pageForName(QStringLiteral("stpIntroPage"));
+    TKivDynamicPage *page =
+        qobject_cast<TKivDynamicPage *>(found->actions().value(0)->pageForName(QStringLiteral("stpIntroPage")));
     QVERIFY(page);
     QCOMPARE(page->paramString(QStringLiteral("pageFooter")), QString());
+    QVERIFY(QTest::qWaitFor([page] { return page->instance().property(QStringLiteral("showing")).isFunction(); },
+                            2000));
+    QSignalSpy next(page, &TKivPluginPage::enableNext);
+    QVERIFY(page->showing());
+    QCOMPARE(next.count(), 0);
+}
+
+void tst_InstallScripts::taskSchedule_data()
+{
+    QTest::addColumn<bool>("payload");
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<QString>("requirementsNext"); // the next-page list, joined by ","
+    const QString docs = QStringLiteral("<component name=\"docs\"><handler>tbdocsinstaller</handler></component>");
+    const QStringList withPayload{"stpIntroPage",     "StpRequirementsPage",    "StpAgreementPage",
+                                  "StpUnpackPage",    "stpInstallLocationPage", "StpComponentPage",
+                                  "StpBrowsePage",    "StpListPage",            "StpRebootPage",
+                                  "stpCompletePage"};
+    QStringList withoutPayload = withPayload;
+    withoutPayload.removeAll(QStringLiteral("StpUnpackPage"));
+    QStringList docsWithPayload = withPayload;
+    docsWithPayload.insert(6, QStringLiteral("StpTembraDocsIntroPage"));
+    docsWithPayload.insert(7, QStringLiteral("StpGetDestinationPage"));
+    QStringList docsWithoutPayload = docsWithPayload;
+    docsWithoutPayload.removeAll(QStringLiteral("StpUnpackPage"));
+
+    QTest::newRow("with a payload") << true << QString() << withPayload << "";
+    QTest::newRow("without a payload") << false << QString() << withoutPayload << "StpAgreementPage";
+    QTest::newRow("documentation, with a payload") << true << docs << docsWithPayload << "";
+    QTest::newRow("documentation, without a payload") << false << docs << docsWithoutPayload << "StpAgreementPage";
+}
+
+void tst_InstallScripts::taskSchedule()
+{
+    QFETCH(bool, payload);
+    QFETCH(QString, config);
+    QFETCH(QStringList, pages);
+    QFETCH(QString, requirementsNext);
+    ScriptEnvironment environment;
+    QVERIFY(environment.writeSetup(setupXml(config)));
+    QTemporaryDir archive;
+    const QString payloadPath = payload ? payloadFile(archive.path()) : QString();
+    QVERIFY(!payload || !payloadPath.isEmpty());
+    // The test program itself carries no payload.
+    TKivPluginBase::sGlobals->set(QStringLiteral("payload"), payloadPath);
+    TKivPluginManager manager(nullptr, "host");
+    TStpPlugin *plugin = new TStpPlugin(&manager, "Setup");
+    TKivPluginBase::sGlobals->remove(QStringLiteral("payload"));
+    TKivPluginAction *action = plugin->actions().value(0);
+    QVERIFY(action);
+
+    QCOMPARE(action->pageNames(), pages);
+    for (const QString &name : pages)
+        QVERIFY2(action->pageForName(name), qPrintable(name));
+    QVERIFY(environment.logged(payload ? QStringLiteral("stpinstall payload loaded")
+                                       : QStringLiteral("stpinstall payload not loaded")));
+    QCOMPARE(action->pageForName(QStringLiteral("StpRequirementsPage"))->nextPageList().join(QLatin1Char(',')),
+             requirementsNext);
+    QCOMPARE(action->pageForName(QStringLiteral("stpIntroPage"))->nextPageList(),
+             QStringList{QStringLiteral("StpRequirementsPage")});
+}
+
+void tst_InstallScripts::taskPageOrder_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QStringList>("pages");
+    const QString gadget = QStringLiteral("<component name=\"gadget\"><group>Gadget</group></component>");
+    const QString docs = QStringLiteral("<component name=\"docs\"><handler>tbdocsinstaller</handler>%1</component>");
+    const QString grouped = gadget + docs.arg(QStringLiteral("<group>Documentation</group>"));
+    QTest::newRow("documentation chosen")
+        << grouped << true
+        << QStringList{"stpIntroPage", "StpComponentPage", "StpTembraDocsIntroPage", "StpGetDestinationPage",
+                       "StpListPage", "stpCompletePage"};
+    QTest::newRow("documentation not chosen")
+        << grouped << false << QStringList{"stpIntroPage", "StpComponentPage", "StpListPage", "stpCompletePage"};
+    QTest::newRow("documentation always installed")
+        << docs.arg(QString()) << true
+        << QStringList{"stpIntroPage", "StpTembraDocsIntroPage", "StpGetDestinationPage", "StpListPage",
+                       "stpCompletePage"};
+}
+
+void tst_InstallScripts::taskPageOrder()
+{
+    QFETCH(QString, config);
+    QFETCH(bool, chosen);
+    ScriptEnvironment environment;
+    QVERIFY(environment.writeSetup(setupXml(config)));
+    TKivPluginManager manager(nullptr, "host");
+    TStpPlugin *plugin = new TStpPlugin(&manager, "Setup");
+    TKivPluginAction *action = plugin->actions().value(0);
+    QVERIFY(action);
+    TStpManager *setup = plugin->setupManager();
+    for (int i = 0; i < setup->handlerCount(); ++i) {
+        if (setup->handler(i)->componentName() == QLatin1String("docs"))
+            setup->handler(i)->setSelected(chosen);
+    }
+    setup->updateHandlerStates();
+    // The script pages define their prepare functions once their init
+    // scripts ran.
+    QTest::qWait(50);
+
+    // Next, page by page, as the wizard asks; a page that comes twice is a
+    // loop.
+    QVERIFY(manager.selectAction(action));
+    QStringList pages;
+    while (pages.size() < 20) {
+        TKivPluginPage *before = manager.currentPage();
+        QVERIFY(manager.nextPage(nullptr));
+        TKivPluginPage *page = manager.currentPage();
+        if (!page || page == before)
+            break;
+        pages << page->objectName();
+    }
+    QTEST(pages, "pages");
 }
 
 void tst_InstallScripts::taskPriority()

@@ -77,7 +77,8 @@ void tst_InstallWizard::installation()
     const qint64 after = QDateTime::currentSecsSinceEpoch();
     const QByteArray describe = result.installer.describe().right(3000).toLocal8Bit();
 
-    QVERIFY2(result.installer.exitedWith(0), describe.constData());
+    // A failed run says so in the exit status.
+    QVERIFY2(result.installer.exitedWith(success ? 0 : 1), describe.constData());
     QCOMPARE(result.pages, kPages);
     QVERIFY2(result.installer.logged(QStringLiteral("stpinstall payload loaded")), describe.constData());
     QVERIFY(result.installer.logged(QStringLiteral("ListPage setting install success: %1").arg(success ? 1 : 0)));

@@ -17,6 +17,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void missingMainForm();
+    void handlerFactoryOrder();
+    void logOnStandardError();
 
 private:
     // A folder with the program and the stop plug-in beside it, where the
@@ -114,6 +116,39 @@ void tst_SetupStartup::missingMainForm()
     QVERIFY2(run.finished && run.status == QProcess::CrashExit, qPrintable(run.describe()));
     QVERIFY2(run.standardError.contains("!!! ERROR: Could not load main form"), run.standardError.constData());
     QVERIFY(!run.loggedStart(QStringLiteral("stop plug-in loaded")));
+}
+
+void tst_SetupStartup::handlerFactoryOrder()
+{
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(prepare(folder));
+    const InstallerRun run = folder.run(QStringList());
+    QVERIFY2(run.exitedWith(0), qPrintable(run.describe()));
+    const QString prefix = QStringLiteral("TStpManager registered handler factory: ");
+    QStringList names;
+    for (const QString &line : run.log) {
+        if (line.startsWith(prefix))
+            names << line.mid(prefix.size()).section(QLatin1Char(','), 0, 0);
+    }
+    // "instrpm" only once the super-user check has passed.
+    QCOMPARE(names, QStringList({QStringLiteral("default"), QStringLiteral("tbdocsinstaller"),
+                                 QStringLiteral("instexe"), QStringLiteral("instrpm")}));
+}
+
+void tst_SetupStartup::logOnStandardError()
+{
+    // A symbolic link, but one nobody else could have planted.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(prepare(folder));
+    QProcess process;
+    process.setWorkingDirectory(folder.root());
+    process.start(folder.program(), {QStringLiteral("-plog=/dev/stderr")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(errors.contains(" : kivAppPath: cwd: " + QFile::encodeName(folder.root()) + '\n'), errors.constData());
+    QVERIFY2(!errors.contains("Could not open the log file"), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_SetupStartup)

@@ -169,8 +169,7 @@ void tst_WizardHandlers::checkOutcome(const WizardRun &run, bool success)
 {
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
     QVERIFY2(!run.timedOut, describe.constData());
-    // The installer ends with 0 after a failed run too.
-    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    QVERIFY2(run.installer.exitedWith(success ? 0 : 1), describe.constData());
     QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: %1").arg(success ? 1 : 0)),
              describe.constData());
     QCOMPARE(run.listPageStayed, !success);

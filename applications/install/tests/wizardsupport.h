@@ -306,4 +306,13 @@ private:
     QString m_window;
 };
 
+// Cancel is the leftmost button at the bottom of the window, below the
+// left edge of the page, right of the sidebar.
+inline void pressCancel(Wizard &wizard)
+{
+    const QSize size = wizard.windowSize();
+    if (!size.isEmpty())
+        wizard.click(218, size.height() - 22);
+}
+
 #endif // WIZARDSUPPORT_H

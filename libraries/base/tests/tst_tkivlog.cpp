@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,12 @@ private slots:
     void appendKeepsContents();
     void kivErrorIsDebug();
     void refusesSymbolicLink();
+    void followsTrustedLink_data();
+    void followsTrustedLink();
+    void refusesPlantedLink_data();
+    void refusesPlantedLink();
+    void writesToStandardError();
+    void failureReportedOnce();
     void createdPrivate();
     void metaObjectOrder();
 
@@ -34,6 +42,48 @@ private:
 
     QScopedPointer<QTemporaryDir> m_dir;
 };
+
+namespace {
+
+// Standard error goes to a file while the object lives.
+class StderrCapture
+{
+public:
+    explicit StderrCapture(const QString &path)
+        : m_path(path)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() { restore(); }
+
+    // What was written, standard error given back.
+    QByteArray text()
+    {
+        restore();
+        QFile f(m_path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QString m_path;
+    int m_saved = -1;
+};
+
+} // namespace
 
 static const char *const kStamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}";
 
@@ -209,11 +259,118 @@ void tst_TKivLog::refusesSymbolicLink()
     target.write("precious\n");
     target.close();
     QVERIFY(QFile::link(path("victim"), path("log.txt")));
+    // A folder everybody may write, as /tmp.
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 01777), 0);
 
     TKivLog::defaultLog()->open(path("log.txt"));
     QVERIFY(!TKivLog::defaultLog()->isOpen());
     kivDebug("should go nowhere");
     QCOMPARE(readLines(path("victim")), QStringList() << "precious");
+}
+
+void tst_TKivLog::followsTrustedLink_data()
+{
+    QTest::addColumn<bool>("absolute");
+    QTest::addColumn<QString>("via");
+    QTest::newRow("absolute link") << true << QString();
+    QTest::newRow("relative link") << false << QString();
+    QTest::newRow("a link to a link") << true << QStringLiteral("middle");
+}
+
+void tst_TKivLog::followsTrustedLink()
+{
+    QFETCH(bool, absolute);
+    QFETCH(QString, via);
+    const QString target = absolute ? path("target.txt") : QStringLiteral("target.txt");
+    if (via.isEmpty()) {
+        QVERIFY(QFile::link(target, path("log.txt")));
+    } else {
+        QVERIFY(QFile::link(target, path(via)));
+        QVERIFY(QFile::link(path(via), path("log.txt")));
+    }
+    TKivLog::defaultLog()->open(path("log.txt"));
+    QVERIFY(TKivLog::defaultLog()->isOpen());
+    kivDebug("through the link");
+    const QStringList lines = readLines(path("target.txt"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().endsWith(" : through the link"));
+}
+
+void tst_TKivLog::refusesPlantedLink_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("linkFolder");
+    QTest::addColumn<bool>("foreignOwner");
+    QTest::addColumn<QString>("plantedFolder");
+    QTest::newRow("in a folder others may write") << QStringLiteral("open/log.txt") << QStringLiteral("open")
+                                                  << false << QString();
+    QTest::newRow("owned by another user") << QStringLiteral("log.txt") << QString() << true << QString();
+    QTest::newRow("a trusted link to a planted one")
+        << QStringLiteral("log.txt") << QString() << false << QStringLiteral("open");
+}
+
+void tst_TKivLog::refusesPlantedLink()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, linkFolder);
+    QFETCH(bool, foreignOwner);
+    QFETCH(QString, plantedFolder);
+    if (foreignOwner && ::geteuid() != 0)
+        QSKIP("giving a link away needs the super-user");
+
+    QFile victim(path("victim"));
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.write("precious\n");
+    victim.close();
+    for (const QString &folder : {linkFolder, plantedFolder}) {
+        if (folder.isEmpty())
+            continue;
+        QVERIFY(QDir(m_dir->path()).mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(path(folder)).constData(), 01777), 0);
+    }
+    if (plantedFolder.isEmpty()) {
+        QVERIFY(QFile::link(path("victim"), path(link)));
+    } else {
+        const QString planted = path(plantedFolder + QStringLiteral("/planted"));
+        QVERIFY(QFile::link(path("victim"), planted));
+        QVERIFY(QFile::link(planted, path(link)));
+    }
+    if (foreignOwner)
+        QCOMPARE(::lchown(QFile::encodeName(path(link)).constData(), 65534, 65534), 0);
+
+    StderrCapture capture(path("stderr.txt"));
+    TKivLog::defaultLog()->open(path(link));
+    QVERIFY(!TKivLog::defaultLog()->isOpen());
+    kivDebug("should go nowhere");
+    const QByteArray message = capture.text();
+    QCOMPARE(readLines(path("victim")), QStringList() << "precious");
+    QCOMPARE(message, "Could not open the log file " + QFile::encodeName(path(link))
+                          + ": a symbolic link that another user could have made\n");
+}
+
+void tst_TKivLog::writesToStandardError()
+{
+    StderrCapture capture(path("stderr.txt"));
+    TKivLog::defaultLog()->open(QStringLiteral("/dev/stderr"));
+    QVERIFY(TKivLog::defaultLog()->isOpen());
+    kivDebug("on standard error");
+    TKivLog::defaultLog()->open(QString());
+    const QStringList lines = QString::fromUtf8(capture.text()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(" : on standard error"), qPrintable(lines.first()));
+}
+
+void tst_TKivLog::failureReportedOnce()
+{
+    // Start-up and the plug-in manager open the same path.
+    const QString missing = path("missing/log.txt");
+    StderrCapture capture(path("stderr.txt"));
+    TKivLog::defaultLog()->open(missing);
+    TKivLog::defaultLog()->open(missing);
+    TKivLog::defaultLog()->open();
+    QVERIFY(!TKivLog::defaultLog()->isOpen());
+    QCOMPARE(capture.text(), "Could not open the log file " + QFile::encodeName(missing)
+                                 + ": No such file or directory\n");
 }
 
 void tst_TKivLog::createdPrivate()

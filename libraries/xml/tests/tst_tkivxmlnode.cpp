@@ -286,6 +286,12 @@ void tst_TKivXmlNode::syntaxError()
     QCOMPARE(lines.size(), 1);
     const QString expected = QString(" : XML syntax error at line %1: %2").arg(line).arg(reason);
     QVERIFY2(lines.first().endsWith(expected), qPrintable(lines.first()));
+    // The node keeps the reason for its reader, until a read succeeds.
+    QCOMPARE(tree->readErrorString(), reason);
+    QCOMPARE(tree->readErrorLine(), line);
+    QVERIFY(tree.read("<a/>"));
+    QCOMPARE(tree->readErrorString(), QString());
+    QCOMPARE(tree->readErrorLine(), 0);
 }
 
 void tst_TKivXmlNode::syntaxErrorNamesFile()

@@ -46,6 +46,8 @@ private slots:
     void identity();
     void notShown_data();
     void notShown();
+    void loadFailure_data();
+    void loadFailure();
     void localeMode_data();
     void localeMode();
     void choosing_data();
@@ -115,10 +117,6 @@ void tst_TStpAgreementPage::notShown_data()
     QTest::newRow("no agreement element") << "<product>Widget</product>" << true;
     QTest::newRow("agreement for another platform only")
         << "<agreement platform=\"win32\"><path>a.txt</path></agreement>" << true;
-    QTest::newRow("agreement file missing") << agreement(QString(), QStringLiteral("<path>none_{locale}.txt</path>"))
-                                            << false;
-    QTest::newRow("empty country map")
-        << agreement(QStringLiteral("location=\"inifile\""), QStringLiteral("<path>empty.ini</path>")) << false;
 }
 
 void tst_TStpAgreementPage::notShown()
@@ -139,6 +137,58 @@ void tst_TStpAgreementPage::notShown()
              agreementShownSet ? QStringLiteral("0") : QString());
 }
 
+void tst_TStpAgreementPage::loadFailure_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no file for the language nor for en_US")
+        << "de_DE" << agreement(QString(), QStringLiteral("<path>none_{locale}.txt</path>"))
+        << "The license agreement could not be loaded from \"none_de_DE.txt\", \"none_en_US.txt\".";
+    QTest::newRow("en_US tried once") << "en_US" << agreement(QString(), QStringLiteral("<path>none_{locale}.txt</path>"))
+                                      << "The license agreement could not be loaded from \"none_en_US.txt\".";
+    QTest::newRow("country map without entries")
+        << "en_US" << agreement(QStringLiteral("location=\"inifile\""), QStringLiteral("<path>empty.ini</path>"))
+        << "The license agreement could not be loaded from \"empty.ini\".";
+    QTest::newRow("country map missing")
+        << "en_US" << agreement(QStringLiteral("location=\"inifile\""), QStringLiteral("<path>gone.ini</path>"))
+        << "The license agreement could not be loaded from \"gone.ini\".";
+    QTest::newRow("no file named") << "en_US" << agreement(QString(), QString())
+                                   << "The license agreement could not be loaded: setup.xml names no file for it.";
+}
+
+void tst_TStpAgreementPage::loadFailure()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, xml);
+    QFETCH(QString, message);
+    kivSetLanguageCode(language);
+    Page p;
+    QVERIFY(writeFile(p.f.path(QStringLiteral("empty.ini")), "no entries\n"));
+    QVERIFY(load(p, xml));
+    p.f.action->addPage(p.page);
+    // The page shows all the same, with the reason in place of the text.
+    QCOMPARE(p.page->willShow(), 2);
+    QCOMPARE(p.f.action->nextPage(), p.page);
+    QVERIFY(!p.page->agreementLoaded());
+    QVERIFY(build(p));
+    p.frame->show();
+    QTextEdit *text = p.frame->findChild<QTextEdit *>();
+    QCOMPARE(text->toPlainText(), message);
+    QVERIFY(text->toHtml().contains(QLatin1String("color:#ff0000")));
+
+    // Nothing to accept: the choice stays closed and so does Next.
+    QSignalSpy next(p.page, &TKivPluginPage::enableNext);
+    QVERIFY(p.page->showing());
+    for (QRadioButton *button : p.frame->findChildren<QRadioButton *>()) {
+        QVERIFY(!button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QVERIFY(!next.isEmpty());
+    for (const QList<QVariant> &args : qAsConst(next))
+        QCOMPARE(args.at(0).toBool(), false);
+}
+
 void tst_TStpAgreementPage::localeMode_data()
 {
     QTest::addColumn<QString>("language");
@@ -153,8 +203,9 @@ void tst_TStpAgreementPage::localeMode_data()
     QTest::newRow("language missing, en_US found")
         << "de_DE" << QStringList{QStringLiteral("eula_en_US.txt")} << true << "eula_en_US.txt"
         << QStringList{QStringLiteral("eula_de_DE.txt"), QStringLiteral("eula_en_US.txt")};
-    QTest::newRow("neither found") << "fr_FR" << QStringList{QStringLiteral("eula_de_DE.txt")} << false
-                                   << "Could not load license agreement from eula_en_US.txt"
+    QTest::newRow("neither found") << "fr_FR" << QStringList{QStringLiteral("eula_de_DE.txt")} << true
+                                   << "<font color=red>The license agreement could not be loaded from "
+                                      "&quot;eula_fr_FR.txt&quot;, &quot;eula_en_US.txt&quot;.</font>"
                                    << QStringList{QStringLiteral("eula_fr_FR.txt"), QStringLiteral("eula_en_US.txt")};
 }
 
@@ -178,7 +229,7 @@ void tst_TStpAgreementPage::localeMode()
     QCOMPARE(attempts, tried);
     QCOMPARE(p.page->paramString(QStringLiteral("locale")), tried.last().mid(5, 5));
 
-    if (shown) {
+    if (shown && p.page->agreementLoaded()) {
         QVERIFY(build(p));
         QCOMPARE(p.frame->findChild<QTextEdit *>()->toPlainText(), text);
     }
@@ -405,17 +456,24 @@ void tst_TStpAgreementPage::countryChosenInTheBox()
     QRadioButton *accept = p.frame->findChildren<QRadioButton *>().at(0);
     accept->setChecked(true);
 
-    // France has no file: its error text is shown, the choice stays.
+    // France has no file: the page says so; the choice stays, closed,
+    // and Next is disabled.
+    QSignalSpy next(p.page, &TKivPluginPage::enableNext);
     combo->setCurrentIndex(combo->findText(QStringLiteral("France")));
     emit combo->textActivated(combo->currentText());
-    QCOMPARE(text->toPlainText(), QStringLiteral("Could not load license agreement from France.txt"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("The license agreement could not be loaded from \"France.txt\"."));
     QVERIFY(p.f.log.contains(QStringLiteral("File path:France.txt")));
     QVERIFY(accept->isChecked());
+    QVERIFY(!accept->isEnabled());
+    QCOMPARE(next.last().at(0).toBool(), false);
 
-    // Later prepares load the box's country.
+    // Later prepares load the box's country, and the choice opens again.
     QVERIFY(writeFile(p.f.path(QStringLiteral("France.txt")), "Fran\xc3\xa7" "ais"));
     QVERIFY(p.page->prepare());
     QCOMPARE(p.page->agreementText(), QStringLiteral("Fran\u00e7ais"));
+    QVERIFY(p.page->showing());
+    QVERIFY(accept->isEnabled());
+    QCOMPARE(next.last().at(0).toBool(), true);
 }
 
 QTEST_MAIN(tst_TStpAgreementPage)

@@ -157,29 +157,32 @@ void tst_TStpManager::loadConfig_data()
     QTest::addColumn<bool>("hasConfig");
     QTest::addColumn<QStringList>("handlerTypes");
     QTest::addColumn<QString>("logLine"); // DIR: the folder
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("errorLine");
 
-    QTest::newRow("no file") << QByteArray() << false << QStringList() << "";
+    QTest::newRow("no file") << QByteArray() << false << QStringList() << "" << "" << 0;
     QTest::newRow("two components in order")
         << setupXml("<component name=\"b\"><handler>instexe</handler></component><component name=\"a\"/>") << true
-        << QStringList{"instexe", "default"} << "adding handler: a to fHandlerList";
+        << QStringList{"instexe", "default"} << "adding handler: a to fHandlerList" << "" << 0;
     QTest::newRow("syntax error")
-        << QByteArray("<setup><component name=\"a\"></setup>") << false << QStringList()
-        << "Setup configuration DIR/setup.xml not used: it is not well-formed XML";
-    QTest::newRow("other root element") << QByteArray("<install><component name=\"a\"/></install>") << false
-                                        << QStringList()
-                                        << "Setup configuration DIR/setup.xml not used: its root element is not \"setup\"";
+        << QByteArray("<setup>\n<component name=\"a\">\n</setup>") << false << QStringList()
+        << "Setup configuration DIR/setup.xml not used: it is not well-formed XML" << "mismatched tag" << 3;
+    QTest::newRow("other root element")
+        << QByteArray("<install><component name=\"a\"/></install>") << false << QStringList()
+        << "Setup configuration DIR/setup.xml not used: its root element is not \"setup\""
+        << "its root element is \"install\", not \"setup\"" << 0;
     QTest::newRow("unknown handler type")
         << setupXml("<component name=\"a\"><handler>nosuch</handler><display_name>A</display_name></component>")
-        << true << QStringList() << "instantiating handler: nosuch for A";
+        << true << QStringList() << "instantiating handler: nosuch for A" << "" << 0;
     QTest::newRow("empty handler type")
         << setupXml("<component name=\"a\"><handler></handler></component>") << true << QStringList()
-        << "instantiating handler:  for ";
+        << "instantiating handler:  for " << "" << 0;
     QTest::newRow("architectures of an unknown processor")
         << setupXml("<component name=\"a\"><cpu_architecture>ia32 amd64</cpu_architecture></component>") << true
-        << QStringList{"default"} << "adding handler: a to fHandlerList";
+        << QStringList{"default"} << "adding handler: a to fHandlerList" << "" << 0;
     QTest::newRow("features logged")
         << setupXml("<component name=\"a\"><provides>F, G</provides><requires>H</requires></component>") << true
-        << QStringList{"default"} << "  a provides (F,G)";
+        << QStringList{"default"} << "  a provides (F,G)" << "" << 0;
 }
 
 void tst_TStpManager::loadConfig()
@@ -201,6 +204,8 @@ void tst_TStpManager::loadConfig()
     }
     if (!bytes.isEmpty())
         QCOMPARE(f.manager->configPath(), f.dir.path());
+    QTEST(f.manager->configError(), "error");
+    QTEST(f.manager->configErrorLine(), "errorLine");
     // Every lookup still answers its default.
     QCOMPARE(f.manager->pageString(QStringLiteral("chooser"), QStringLiteral("heading"), QStringLiteral("d")),
              QStringLiteral("d"));
@@ -431,8 +436,8 @@ void tst_TStpManager::run_data()
                                            << QStringList{"Setup Manager: start: Setup failed for handler a-name"}
                                            << QStringList{"Setup Manager: start: short circuit handler"};
     QTest::newRow("every product installed already")
-        << scripted("a", "status=\"done\"") + scripted("b", "status=\"done\"") << 1 << QStringList() << true
-        << QStringList() << QStringList();
+        << scripted("a", "status=\"done\"") + scripted("b", "status=\"done\"") << 1 << QStringList() << false
+        << QStringList{"Setup Manager: start: nothing was installed; no install record written"} << QStringList();
     QTest::newRow("an unscheduled component is no failure")
         << scripted("a") + scripted("b", "pure=\"True\"") << 1 << QStringList{"a"} << true << QStringList()
         << QStringList{"Setup Manager: start: Setup failed for handler b-name"};
@@ -442,8 +447,14 @@ void tst_TStpManager::run_data()
     QTest::newRow("a component failed before the run")
         << scripted("a", "status=\"failed\"") + scripted("b") << 0 << QStringList() << false
         << QStringList{"Setup Manager: start: handler a-name had failed before the run"} << QStringList();
-    QTest::newRow("no product component") << scripted("a", "", "<role>support</role>") << 1 << QStringList() << true
+    QTest::newRow("no product component") << scripted("a", "", "<role>support</role>") << 1 << QStringList() << false
                                           << QStringList() << QStringList();
+    QTest::newRow("no component") << QString() << 1 << QStringList() << false
+                                  << QStringList{"Setup Manager: start: nothing was installed; no install record written"}
+                                  << QStringList();
+    QTest::newRow("only an immediate handler installs")
+        << scripted("a", "immediate=\"yes\"", "<role>support</role>") << 1 << QStringList{"a"} << true
+        << QStringList() << QStringList();
     QTest::newRow("immediate handler runs in the first pass")
         << scripted("a") + scripted("b", "immediate=\"yes\"") << 1 << QStringList{"b", "a"} << true << QStringList()
         << QStringList();

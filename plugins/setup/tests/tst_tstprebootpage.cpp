@@ -109,11 +109,15 @@ void tst_TStpRebootPage::build()
 
     QSignalSpy background(p.page, &TKivPluginPage::background);
     QSignalSpy back(p.page, &TKivPluginPage::enableBack);
+    QSignalSpy next(p.page, &TKivPluginPage::enableNext);
     QVERIFY(p.page->shown());
     QCOMPARE(background.count(), 1);
     QCOMPARE(background.at(0).at(0).toBool(), false);
     QCOMPARE(back.count(), 1);
     QCOMPARE(back.at(0).at(0).toBool(), false);
+    // The install list page left Next disabled: the page is left forward.
+    QCOMPARE(next.count(), 1);
+    QCOMPARE(next.at(0).at(0).toBool(), true);
     QVERIFY(p.page->hiding());
 }
 

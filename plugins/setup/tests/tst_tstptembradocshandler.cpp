@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "setuptestsupport.h"
+#include "tkivpluginpage.h"
 
 #include <functional>
 #include <sys/stat.h>
@@ -60,6 +61,8 @@ class tst_TStpTembraDocsHandler : public QObject
 private slots:
     void initTestCase();
     void construction();
+    void pagesFollowTheChoice_data();
+    void pagesFollowTheChoice();
     void defaults();
     void defaultSourceIsHelp();
     void copy_data();
@@ -125,6 +128,43 @@ void tst_TStpTembraDocsHandler::construction()
     QCOMPARE(s.f.action->paramLong(QStringLiteral("tbdocs_src_size")), 42L);
     QCOMPARE(s.handler->objectName(), QStringLiteral("tbdocsinstaller"));
     QCOMPARE(s.handler->status(), STP::StatusUnknown);
+}
+
+void tst_TStpTembraDocsHandler::pagesFollowTheChoice_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("component chosen") << "" << true;
+    QTest::newRow("component not chosen") << "deselect" << false;
+    QTest::newRow("chosen again") << "deselect,select" << true;
+    QTest::newRow("handler list rebuilt without it") << "rebuild" << false;
+}
+
+void tst_TStpTembraDocsHandler::pagesFollowTheChoice()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, shown);
+    Setup s;
+    QVERIFY(prepare(s, QStringList(), "<srcdir>src</srcdir><group>Documentation</group>"));
+    for (const QString &step : change.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("rebuild")) {
+            s.f.manager->setConfiguration(nullptr);
+        } else {
+            s.handler->setSelected(step == QLatin1String("select"));
+            s.f.manager->updateHandlerStates();
+        }
+    }
+    const QStringList names{"StpTembraDocsIntroPage", "StpGetDestinationPage"};
+    for (const QString &name : names) {
+        TKivPluginPage *page = s.f.action->pageForName(name);
+        QVERIFY(page);
+        QCOMPARE(page->prepare(), shown);
+        // No row in the page list either.
+        QCOMPARE(page->willShow() != 0, shown);
+    }
+    // The search passes over pages that do not show.
+    TKivPluginPage *first = s.f.action->nextPage();
+    QCOMPARE(first ? first->objectName() : QString(), shown ? names.first() : QString());
 }
 
 void tst_TStpTembraDocsHandler::defaults()

@@ -17,6 +17,41 @@ function configurationText(config, name)
     return value ? value : "";
 }
 
+// The text with "&", "<" and ">" escaped, for rich text.
+function escaped(text)
+{
+    return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+}
+
+// The text with its %1, %2... replaced by the values, all in one pass.
+function filled(text, values)
+{
+    return text.replace(/%(\d)/g, function(all, n) { return values[n - 1]; });
+}
+
+// Why there is no configuration, for the first page (rich text); logged.
+function configurationProblem(manager)
+{
+    if (!manager.configPath) {
+        util.debugMessage("stpinstall no configuration: setup.xml was found neither in "
+                          + util.appPath() + " nor in " + util.resourcePath());
+        return qsTranslate("SetupInstallAction_init",
+                           "The setup configuration \"setup.xml\" could not be found. Nothing can be installed.");
+    }
+    var file = manager.configPath.replace(/\/+$/, "") + "/" + manager.configName;
+    var reason = manager.configError();
+    var line = manager.configErrorLine();
+    util.debugMessage("stpinstall no configuration: " + file + " could not be read: " + reason
+                      + (line > 0 ? " at line " + line : ""));
+    if (line > 0)
+        return filled(qsTranslate("SetupInstallAction_init",
+                                  "The setup configuration \"%1\" was found but could not be read: %2 at line %3. Nothing can be installed."),
+                      [escaped(file), escaped(reason), line]);
+    return filled(qsTranslate("SetupInstallAction_init",
+                              "The setup configuration \"%1\" was found but could not be read: %2. Nothing can be installed."),
+                  [escaped(file), escaped(reason)]);
+}
+
 var manager = new TStpManager(action);
 action.setObject("SetupManager", manager);
 
@@ -46,13 +81,8 @@ var intro = new TKivDynamicPage(action, "stpIntroPage", "Introduction", "StpRequ
 action.addPage(intro);
 if (!haveConfig) {
     // Without a configuration nothing can be installed: say so on the
-    // first page rather than leaving the task without pages.
-    util.debugMessage("stpinstall no configuration: setup.xml was found neither in "
-                      + util.appPath() + " nor in " + util.resourcePath());
-    intro.setParam("pageFooter", "<font color=red>"
-                   + qsTranslate("SetupInstallAction_init",
-                                 "The setup configuration \"setup.xml\" could not be found. Nothing can be installed.")
-                   + "</font>", false);
+    // first page, which then keeps Next disabled.
+    intro.setParam("pageFooter", "<font color=red>" + configurationProblem(manager) + "</font>", false);
 }
 
 var preq = new TStpRequirementsPage(action);
@@ -75,3 +105,13 @@ action.addPage(new TStpBrowsePage(action));
 action.addPage(new TStpListPage(action));
 action.addPage(new TStpRebootPage(action));
 action.addPage(new TKivDynamicPage(action, "stpCompletePage", "Complete"));
+
+// The handlers added their pages (the documentation installer's) while
+// setup.xml was read: they follow the components page, where the user
+// chooses what is installed, and show only for a chosen component.
+var handlerPages = manager.handlersPageList();
+for (var p = 0; p < handlerPages.length; ++p)
+    action.unschedulePage(handlerPages[p]);
+var afterComponents = action.pageNames().indexOf("StpComponentPage");
+for (var p = 0; p < handlerPages.length; ++p)
+    action.schedulePage(handlerPages[p], afterComponents < 0 ? -1 : afterComponents + 1 + p);

@@ -6,5 +6,10 @@ function showing()
 {
     page.enableCancelButton(true);
     page.enableBackButton(false);
+    // Without a configuration nothing can be installed (the footer says
+    // why): only Cancel leads out.
+    var manager = action.object("SetupManager");
+    if (!manager || !manager.hasConfig)
+        page.enableNextButton(false);
     return true;
 }

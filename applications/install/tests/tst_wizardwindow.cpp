@@ -1,0 +1,313 @@
+// The main window of the real installer on a real X server (Xvfb), driven
+// with xdotool: Return on every page, the reboot page, the configured
+// sidebar picture, a translated window, and the start without super-user
+// rights. The installers are packed here with payload-tool; the package
+// goes into a private root with rpm.
+#include "wizardsupport.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <memory>
+
+namespace {
+
+const QStringList kPages{QStringLiteral("stpIntroPage"),           QStringLiteral("StpAgreementPage"),
+                         QStringLiteral("StpUnpackPage"),          QStringLiteral("stpInstallLocationPage"),
+                         QStringLiteral("StpComponentPage"),       QStringLiteral("StpListPage"),
+                         QStringLiteral("stpCompletePage")};
+
+int pageCount(const QStringList &log)
+{
+    int pages = 0;
+    for (const QString &line : log)
+        pages += line.startsWith(QLatin1String("next page: ")) ? 1 : 0;
+    return pages;
+}
+
+QStringList factories(const QStringList &log)
+{
+    const QString prefix = QStringLiteral("TStpManager registered handler factory: ");
+    QStringList names;
+    for (const QString &line : log) {
+        if (line.startsWith(prefix))
+            names << line.mid(prefix.size()).section(QLatin1Char(','), 0, 0);
+    }
+    return names;
+}
+
+// A picture as setup.xml's "sidebar" element carries it.
+QByteArray inlinePng(const QSize &size, const QColor &color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "PNG:" + bytes.toHex();
+}
+
+// The installer with a payload (the licence text and the given files, by
+// payload path) in a private folder, with the demo's configuration for a
+// private root, changed by the given replacements.
+class Installer
+{
+public:
+    Installer(const QMap<QString, QByteArray> &payload, const QList<QPair<QByteArray, QByteArray>> &edits)
+    {
+        QStringList arguments{QStringLiteral("pack"), QStringLiteral("--stub"), QStringLiteral(SETUP_PROGRAM),
+                              QStringLiteral("--out"), m_packing.filePath(QStringLiteral("setup"))};
+        QStringList groups;
+        for (auto it = payload.cbegin(); it != payload.cend(); ++it) {
+            // Every folder of the path is a group below the one before.
+            const QStringList parts = it.key().split(QLatin1Char('/'));
+            QString parent;
+            for (int i = 0; i + 1 < parts.size(); ++i) {
+                if (!groups.contains(parts.at(i))) {
+                    groups << parts.at(i);
+                    arguments << QStringLiteral("--group")
+                              << QStringLiteral("%1:%1%2").arg(parts.at(i), parent.isEmpty() ? QString()
+                                                                                              : QLatin1Char(':') + parent);
+                }
+                parent = parts.at(i);
+            }
+            const QString source = m_packing.filePath(parts.last());
+            QFile file(source);
+            if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
+                return;
+            file.close();
+            arguments << QStringLiteral("--file") << QStringLiteral("%1:%2:%3").arg(parts.last(), source, parent);
+        }
+        arguments << QStringLiteral("--file") << QStringLiteral("license_en_US.txt:" DEMO_LICENCE);
+        if (runProgram(QStringLiteral(PAYLOAD_TOOL), arguments, QProcessEnvironment::systemEnvironment()) != 0)
+            return;
+
+        m_folder.reset(new InstallerFolder(m_packing.filePath(QStringLiteral("setup"))));
+        QFile templ(QStringLiteral(DEMO_SETUP_TEMPLATE));
+        if (!m_folder->isValid() || !templ.open(QIODevice::ReadOnly))
+            return;
+        m_root = QDir(m_folder->root()).filePath(QStringLiteral("root"));
+        m_system = QDir(m_folder->root()).filePath(QStringLiteral("system"));
+        QByteArray setup = templ.readAll();
+        setup.replace("@ROOT@", QFile::encodeName(m_root)).replace("@PACKAGE@", DEMO_PACKAGE);
+        for (const auto &edit : edits)
+            setup.replace(edit.first, edit.second);
+        m_valid = QDir().mkpath(m_root) && QDir().mkpath(m_system)
+            && m_folder->writeFile(QStringLiteral("bin/setup.xml"), setup)
+            && m_folder->addFile(QStringLiteral(DEMO_LICENCE), QStringLiteral("bin"));
+    }
+
+    bool isValid() const { return m_valid; }
+    const InstallerFolder &folder() const { return *m_folder; }
+    QString system() const { return m_system; }
+
+private:
+    QTemporaryDir m_packing;
+    std::unique_ptr<InstallerFolder> m_folder;
+    QString m_root;
+    QString m_system;
+    bool m_valid = false;
+};
+
+} // namespace
+
+class tst_WizardWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void returnPressesNext();
+    void rebootPage();
+    void configuredSidebar();
+    void translatedWindowMakesRoom();
+    void startWithoutSuperUser();
+
+private:
+    XServer m_server;
+    QString m_display;
+};
+
+void tst_WizardWindow::initTestCase()
+{
+    if (::geteuid() != 0)
+        QSKIP("the installer runs as the super-user");
+    m_display = m_server.start();
+    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
+}
+
+void tst_WizardWindow::returnPressesNext()
+{
+    Installer installer({}, {});
+    QVERIFY(installer.isValid());
+    const InstallerFolder &folder = installer.folder();
+    Wizard wizard(folder, wizardEnvironment(m_display, installer.system()));
+    // Return alone, on every page that waits for the user; Return on the
+    // first page once quit the installer.
+    QStringList stuck;
+    wizard.setPageHandler([&folder, &stuck](Wizard &w, const QString &page, const QStringList &log) {
+        if (page == QLatin1String("StpUnpackPage") || page == QLatin1String("StpListPage"))
+            return true; // they move on by themselves
+        if (page == QLatin1String("StpAgreementPage")) {
+            w.key(QStringLiteral("alt+a"));
+            QTest::qWait(200);
+        }
+        const int before = pageCount(log);
+        // As a user who clicked into the window: the focus is where the
+        // form puts it (Cancel, on the first page).
+        w.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), w.window()});
+        w.key(QStringLiteral("Return"));
+        if (page == QLatin1String("stpCompletePage"))
+            return true; // Done ends the program
+        QElapsedTimer timer;
+        timer.start();
+        while (pageCount(InstallerFolder::readLog(folder.logPath())) == before && timer.elapsed() < 5000)
+            QTest::qWait(50);
+        if (pageCount(InstallerFolder::readLog(folder.logPath())) == before)
+            stuck << page;
+        return true;
+    });
+    const WizardRun result = wizard.pressThrough();
+    const QByteArray describe = result.installer.describe().right(3000).toLocal8Bit();
+    QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(QLatin1Char(' '))));
+    QCOMPARE(result.pages, kPages);
+    QVERIFY2(result.installer.exitedWith(0), describe.constData());
+    QVERIFY(result.installer.logged(QStringLiteral("ListPage setting install success: 1")));
+}
+
+void tst_WizardWindow::rebootPage()
+{
+    // The lightest route by which a product asks for a restart: a script
+    // of its payload (the introduction page's build script, empty in the
+    // installer's own tree).
+    Installer installer({{QStringLiteral("ui/stpIntroPage/stpIntroPage_build.js"),
+                          QByteArrayLiteral("action.object(\"SetupManager\").setNeedReboot();\n")}},
+                        {});
+    QVERIFY(installer.isValid());
+    Wizard wizard(installer.folder(), wizardEnvironment(m_display, installer.system()));
+    const WizardRun result = wizard.pressThrough();
+    const QByteArray describe = result.installer.describe().right(3000).toLocal8Bit();
+
+    QStringList pages = kPages;
+    pages.insert(pages.indexOf(QStringLiteral("stpCompletePage")), QStringLiteral("StpRebootPage"));
+    // Next on the reboot page led on to the completion page, whose Done
+    // ended the program.
+    QCOMPARE(result.pages, pages);
+    QVERIFY2(result.installer.exitedWith(0), describe.constData());
+    QVERIFY(result.installer.logged(QStringLiteral("ListPage setting install success: 1")));
+    // The box was left unticked: no restart asked for.
+    QVERIFY(!result.installer.logged(QStringLiteral("Reboot Checkbox is set and manager wants a reboot")));
+}
+
+void tst_WizardWindow::configuredSidebar()
+{
+    Installer installer({}, {{QByteArrayLiteral("<product>Gadget</product>"),
+                              "<product>Gadget</product>\n  <sidebar>" + inlinePng(QSize(164, 414), Qt::magenta)
+                                  + "</sidebar>"}});
+    QVERIFY(installer.isValid());
+    Wizard wizard(installer.folder(), wizardEnvironment(m_display, installer.system()));
+    const QString shot = QDir(installer.folder().root()).filePath(QStringLiteral("agreement.png"));
+    wizard.setPageHandler([&shot](Wizard &w, const QString &page, const QStringList &) {
+        if (page == QLatin1String("StpAgreementPage"))
+            w.screenshot(shot);
+        return false;
+    });
+    const WizardRun result = wizard.pressThrough();
+    QVERIFY2(result.installer.exitedWith(0), result.installer.describe().right(3000).toLocal8Bit().constData());
+
+    // The setup pages show the configured picture where the default one was.
+    QImage image(shot);
+    QVERIFY(!image.isNull());
+    for (const QPoint &point : {QPoint(40, 60), QPoint(100, 300)})
+        QCOMPARE(QColor(image.pixel(point)), QColor(Qt::magenta));
+}
+
+void tst_WizardWindow::translatedWindowMakesRoom()
+{
+    // The licence page's default captions, not the demo's own.
+    Installer installer({}, {{QByteArrayLiteral("<text_agree>I &amp;accept the licence</text_agree>"), QByteArray()},
+                             {QByteArrayLiteral("<text_reject>I do &amp;not accept it</text_reject>"), QByteArray()}});
+    QVERIFY(installer.isValid());
+    Wizard wizard(installer.folder(), wizardEnvironment(m_display, installer.system()));
+    wizard.setArguments({QStringLiteral("-p"), QStringLiteral("LANG=de_DE")});
+    QMap<QString, QSize> sizes;
+    wizard.setPageHandler([&sizes](Wizard &w, const QString &page, const QStringList &) {
+        sizes.insert(page, w.windowSize());
+        return false;
+    });
+    // Nothing accepts the licence: the run ends on that page.
+    wizard.setPageLimit(3);
+    wizard.setTimeout(8000);
+    const WizardRun result = wizard.pressThrough();
+    QCOMPARE(result.pages.mid(0, 2), kPages.mid(0, 2));
+    const QSize intro = sizes.value(kPages.at(0));
+    const QSize agreement = sizes.value(kPages.at(1));
+    QVERIFY(intro.isValid() && agreement.isValid());
+    // "Ich akzeptiere die Bedingungen." and "Ich lehne die Bedingungen ab."
+    // side by side need more than the introduction does.
+    QVERIFY2(agreement.width() > intro.width(),
+             qPrintable(QStringLiteral("%1 against %2").arg(agreement.width()).arg(intro.width())));
+}
+
+void tst_WizardWindow::startWithoutSuperUser()
+{
+    // A private copy that the unprivileged user may reach and run, and a
+    // folder it may write its log into.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    const QByteArray testRoot = qgetenv("KIV_TEST_ROOT");
+    if (!testRoot.isEmpty())
+        QCOMPARE(::chmod(testRoot.constData(), 0711), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder.root()).constData(), 0755), 0);
+    const QString logDir = QDir(folder.root()).filePath(QStringLiteral("userlog"));
+    QVERIFY(QDir().mkpath(logDir));
+    QCOMPARE(::chmod(QFile::encodeName(logDir).constData(), 0777), 0);
+    const QString log = QDir(logDir).filePath(QStringLiteral("log.txt"));
+
+    const QProcessEnvironment environment = wizardEnvironment(m_display, folder.root());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder.root());
+    process.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid"), QStringLiteral("65534"), QStringLiteral("--regid"),
+                   QStringLiteral("65534"), QStringLiteral("--clear-groups"), folder.program(), QStringLiteral("-p"),
+                   QStringLiteral("log=%1").arg(log)});
+    QVERIFY(process.waitForStarted(10000));
+
+    // The message box, the only window of the process.
+    QStringList windows;
+    QElapsedTimer timer;
+    timer.start();
+    while (windows.isEmpty() && timer.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+        QTest::qWait(200);
+        QByteArray output;
+        runProgram(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(process.processId()), QStringLiteral("--name"), QStringLiteral(".")},
+                   environment, &output);
+        windows = QString::fromLatin1(output.trimmed()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QCOMPARE(windows.size(), 1);
+    QByteArray title;
+    runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windows.first()}, environment, &title);
+    QCOMPARE(title.trimmed(), QByteArray("Setup"));
+    // OK ends the program: a refused start is a failure.
+    runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), windows.first(),
+                                           QStringLiteral("Return")},
+               environment);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+
+    // No wizard: the factories that need no super-user, and nothing after.
+    const QStringList lines = InstallerFolder::readLog(log);
+    QCOMPARE(factories(lines),
+             QStringList({QStringLiteral("default"), QStringLiteral("tbdocsinstaller"), QStringLiteral("instexe")}));
+    for (const QString &line : lines)
+        QVERIFY2(!line.startsWith(QLatin1String("Connecting page")) && !line.startsWith(QLatin1String("next page")),
+                 qPrintable(line));
+}
+
+QTEST_GUILESS_MAIN(tst_WizardWindow)
+#include "tst_wizardwindow.moc"

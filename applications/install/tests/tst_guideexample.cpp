@@ -90,11 +90,10 @@ void tst_GuideExample::installation()
     const QByteArray describe = result.installer.describe().right(4000).toLocal8Bit();
 
     QVERIFY2(result.installer.exitedWith(0), describe.constData());
-    const QStringList pages{QStringLiteral("stpIntroPage"),           QStringLiteral("StpAgreementPage"),
-                            QStringLiteral("StpUnpackPage"),          QStringLiteral("stpInstallLocationPage"),
-                            QStringLiteral("StpComponentPage"),       QStringLiteral("StpTembraDocsIntroPage"),
-                            QStringLiteral("StpGetDestinationPage"),  QStringLiteral("StpListPage"),
-                            QStringLiteral("stpCompletePage")};
+    const QStringList pages{QStringLiteral("stpIntroPage"),          QStringLiteral("StpAgreementPage"),
+                            QStringLiteral("StpUnpackPage"),         QStringLiteral("StpComponentPage"),
+                            QStringLiteral("StpTembraDocsIntroPage"), QStringLiteral("StpGetDestinationPage"),
+                            QStringLiteral("StpListPage"),           QStringLiteral("stpCompletePage")};
     QCOMPARE(result.pages, pages);
     QVERIFY2(result.installer.logged(QStringLiteral("Trying to load agreement text from %1").arg(licenceFile)),
              describe.constData());

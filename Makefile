@@ -12,6 +12,10 @@ BUILD     ?= build
 ASANBUILD ?= build-asan
 FUZZBUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# The core and XML libraries' fuzz targets: seconds for each, run side by
+# side (value text form, packed string lists, command lines, XML tree).
+FUZZBASEBUILD ?= build-fuzz-base
+FUZZ_BASE_SECONDS ?= 30
 
 define install_packages
 	@missing=""; \
@@ -29,6 +33,18 @@ define build_tree
 	cmake --build $(1) -j $(JOBS)
 endef
 
+# A standalone fuzz project built with clang and libFuzzer; each fuzz test
+# runs for the given seconds, as many at a time as there are jobs.
+define fuzz_project
+	@if [ -f $(1)/CMakeLists.txt ]; then \
+	    cmake -S $(1) -B $(2) -G Ninja \
+	          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	          -DFUZZ_SECONDS=$(3) && \
+	    cmake --build $(2) -j $(JOBS) && \
+	    (cd $(2) && ctest --output-on-failure -j $(JOBS)); \
+	else true; fi
+endef
+
 .PHONY: test demo
 
 test:
@@ -37,13 +53,8 @@ test:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(call build_tree,$(ASANBUILD),-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON)
 	cd $(ASANBUILD) && ctest --output-on-failure -j $(JOBS)
-	@if [ -f libraries/payload/fuzz/CMakeLists.txt ]; then \
-	    cmake -S libraries/payload/fuzz -B $(FUZZBUILD) -G Ninja \
-	          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	          -DFUZZ_SECONDS=$(FUZZ_SECONDS) && \
-	    cmake --build $(FUZZBUILD) -j $(JOBS) && \
-	    (cd $(FUZZBUILD) && ctest --output-on-failure); \
-	fi
+	$(call fuzz_project,libraries/payload/fuzz,$(FUZZBUILD),$(FUZZ_SECONDS))
+	$(call fuzz_project,libraries/base/fuzz,$(FUZZBASEBUILD),$(FUZZ_BASE_SECONDS))
 
 demo:
 	$(install_packages)

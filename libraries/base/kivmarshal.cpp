@@ -21,12 +21,73 @@ int hexDigit(char c)
     return -1;
 }
 
+// UTF-8 of text. A lone surrogate, which toUtf8() turns into "?", is
+// written as the three bytes its code would take (0xed 0xa0-0xbf 0x80-0xbf),
+// so that it reads back.
+QByteArray utf8Bytes(const QString &text)
+{
+    QByteArray bytes;
+    const int size = text.size();
+    int run = 0; // start of the well-formed text not yet converted
+    for (int i = 0; i < size; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (!QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        bytes += QStringView(text).mid(run, i - run).toUtf8();
+        bytes += char(0xe0 | (c >> 12));
+        bytes += char(0x80 | ((c >> 6) & 0x3f));
+        bytes += char(0x80 | (c & 0x3f));
+        run = i + 1;
+    }
+    if (run == 0)
+        return text.toUtf8();
+    bytes += QStringView(text).mid(run).toUtf8();
+    return bytes;
+}
+
+// fromUtf8() with the size, so that NUL bytes stay, and keeping a leading
+// byte-order mark, which fromUtf8() drops.
+void appendUtf8(QString &text, const char *bytes, int size)
+{
+    while (size >= 3 && bytes[0] == '\xef' && bytes[1] == '\xbb' && bytes[2] == '\xbf') {
+        text += QChar(QChar::ByteOrderMark);
+        bytes += 3;
+        size -= 3;
+    }
+    text += QString::fromUtf8(bytes, size);
+}
+
+// The text of UTF-8 bytes, NUL bytes and the surrogate form above included.
+QString fromUtf8Bytes(const QByteArray &bytes)
+{
+    QString text;
+    const int size = bytes.size();
+    int run = 0;
+    for (int i = 0; i + 2 < size; ++i) {
+        const uchar lead = uchar(bytes.at(i));
+        const uchar second = uchar(bytes.at(i + 1));
+        const uchar third = uchar(bytes.at(i + 2));
+        if (lead != 0xed || (second & 0xe0) != 0xa0 || (third & 0xc0) != 0x80)
+            continue;
+        appendUtf8(text, bytes.constData() + run, i - run);
+        text += QChar(ushort(0xd000 | ((second & 0x3f) << 6) | (third & 0x3f)));
+        i += 2;
+        run = i + 1;
+    }
+    appendUtf8(text, bytes.constData() + run, size - run);
+    return text;
+}
+
 } // namespace
 
 QString marshalString(const QString &text)
 {
     static const char digits[] = "0123456789abcdef";
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = utf8Bytes(text);
     QByteArray out;
     out.reserve(bytes.size() * 3);
     for (const char c : bytes) {
@@ -44,7 +105,7 @@ QString marshalString(const QString &text)
 
 QString unmarshalString(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = utf8Bytes(text);
     QByteArray out;
     out.reserve(bytes.size());
     for (int i = 0; i < bytes.size(); ++i) {
@@ -57,13 +118,13 @@ QString unmarshalString(const QString &text)
         const int low = i + 2 < bytes.size() ? hexDigit(bytes.at(i + 2)) : -1;
         if (high < 0 || low < 0) {
             TKivObject::logError(QStringLiteral("Could not decode escape in string: %1 (%2)")
-                                     .arg(text, QString::fromUtf8(bytes.mid(i + 1, 2))));
+                                     .arg(text, fromUtf8Bytes(bytes.mid(i + 1, 2))));
             break;
         }
         out += char(high * 16 + low);
         i += 2;
     }
-    return QString::fromUtf8(out);
+    return fromUtf8Bytes(out);
 }
 
 QString marshalStringList(const QStringList &list)

@@ -97,26 +97,34 @@ const TKivValue *TKivDictionary::lookup(const QString &key) const
     return nullptr;
 }
 
-void TKivDictionary::store(const QString &key, const TKivValue &value)
+void TKivDictionary::store(const QString &key, TKivValue &&value)
 {
     QString part = key;
     TKivDictionary *target = resolve(part, nullptr, true);
-    if (target && target != this) {
-        if (value.type() == TKivValue::TypeString)
-            target->set(part, value.asString());
-        else
-            target->store(part, value);
-        return;
-    }
-    const QString localKey = key; // the arguments may refer to an entry
-    const TKivValue copy = value;
+    if (target && target != this)
+        target->store(part, std::move(value));
+    else
+        insertLocal(key, value);
+}
+
+// Takes the value over by a swap: a copy would write it, and log it, again.
+void TKivDictionary::insertLocal(const QString &key, TKivValue &value)
+{
+    const QString localKey = key; // key may be an entry's
     remove(localKey);
-    m_entries.insert(localKey, copy);
+    m_entries[localKey].swap(value);
 }
 
 void TKivDictionary::set(const QString &key, const QString &value)
 {
-    store(key, TKivValue(value));
+    QString part = key;
+    TKivDictionary *target = resolve(part, nullptr, true);
+    if (target && target != this) {
+        target->set(part, value);
+        return;
+    }
+    TKivValue text(value);
+    insertLocal(key, text);
 }
 
 void TKivDictionary::set(const QString &key, const char *value)
@@ -168,14 +176,22 @@ void TKivDictionary::set(const QString &key, const QStringList &value)
 
 void TKivDictionary::set(const QString &key, const TKivValue &value)
 {
-    store(key, value);
+    if (value.type() == TKivValue::TypeString) {
+        QString part = key;
+        TKivDictionary *target = resolve(part, nullptr, true);
+        if (target && target != this) {
+            target->set(part, value.asString());
+            return;
+        }
+    }
+    store(key, TKivValue(value));
 }
 
 void TKivDictionary::set(const QString &key)
 {
     TKivValue empty;
     empty.set();
-    store(key, empty);
+    store(key, std::move(empty));
 }
 
 void TKivDictionary::remove(const QString &key)
@@ -191,9 +207,12 @@ void TKivDictionary::remove(const QString &key)
     }
     if (value) {
         // Take the entry out before it is destroyed: releasing a nested
-        // dictionary may run code that reads this one.
-        const TKivValue old = m_entries.take(part);
-        Q_UNUSED(old)
+        // dictionary may run code that reads this one. Swapped out, since a
+        // copy would write (and log) the value once more.
+        TKivValue old;
+        const auto it = m_entries.find(part);
+        old.swap(it.value());
+        m_entries.erase(it);
     }
 }
 

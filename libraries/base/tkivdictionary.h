@@ -80,7 +80,10 @@ private:
     // The dictionary and value a read of key finds, parents consulted with
     // the whole key; null when nothing holds it.
     const TKivValue *lookup(const QString &key) const;
-    void store(const QString &key, const TKivValue &value);
+    // Writes value, made by the caller, under key (into a nested dictionary
+    // for a dotted key); texts go through the virtual set instead.
+    void store(const QString &key, TKivValue &&value);
+    void insertLocal(const QString &key, TKivValue &value);
 
     QMap<QString, TKivValue> m_entries;
     TKivDictionary *m_parent;

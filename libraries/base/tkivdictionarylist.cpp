@@ -5,8 +5,6 @@
 #include "tkivlog.h"
 #include "tkivtranslatorcache.h"
 
-#include <QRegularExpression>
-
 TKivDictionaryList::TKivDictionaryList(const QList<TKivDictionaryBase *> &dictionaries)
     : m_dictionaries(dictionaries)
 {
@@ -39,8 +37,12 @@ TKivValue TKivDictionaryList::search(const QString &key, TKivDictionaryBase **fo
 
 QString TKivDictionaryList::interpolateString(const QString &text, QTranslator *translator) const
 {
-    static const QRegularExpression pattern(QStringLiteral("\\{([-_a-zA-Z0-9]+)\\}"));
-    return kivFillPlaceholders(text, pattern, [this, translator](const QString &name, QString *value) {
+    // Names of ASCII letters, digits, "-" and "_".
+    static const KivPlaceholderSyntax syntax{0, [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_');
+    }};
+    return kivFillPlaceholders(text, syntax, [this, translator](const QString &name, QString *value) {
         kivDebug(QStringLiteral("looking for interpolation %1").arg(name));
         for (TKivDictionaryBase *dictionary : m_dictionaries) {
             if (dictionary && dictionary->contains(name)) {

@@ -117,24 +117,54 @@ QString TKivPluginBase::packStringList(const QStringList &list)
 
 QStringList TKivPluginBase::unpackStringList(const QString &text)
 {
-    static const QRegularExpression escape(QStringLiteral("\\!\\{(\\d+)\\}"));
+    // Each "!{code}" becomes the character of that decimal code, scanned by
+    // hand: a pattern matches nothing in text that holds a lone surrogate.
+    // The scan resumes at the character an escape gave, so a "!" produced
+    // that way may begin the next escape.
     QStringList items = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
     for (QString &item : items) {
-        // Each replacement is shorter than its escape, so this ends.
-        int position = 0;
+        if (!item.contains(QLatin1Char('!')))
+            continue;
+        const int size = item.size();
+        QString out;
+        out.reserve(size);
+        bool producedMark = false;
+        int i = 0;
         for (;;) {
-            const QRegularExpressionMatch match = escape.match(item, position);
-            if (!match.hasMatch())
-                break;
-            bool ok = false;
-            const ushort code = match.captured(1).toUShort(&ok, 10);
-            if (!ok) {
-                position = match.capturedEnd(0); // no character has that code
-                continue;
+            if (!producedMark) {
+                if (i >= size)
+                    break;
+                const QChar c = item.at(i++);
+                if (c != QLatin1Char('!')) {
+                    out += c;
+                    continue;
+                }
             }
-            position = match.capturedStart(0);
-            item.replace(position, match.capturedLength(0), QChar(code));
+            producedMark = false;
+            // A "!" stands before position i.
+            int end = i;
+            if (end < size && item.at(end) == QLatin1Char('{')) {
+                const int digits = ++end;
+                while (end < size && item.at(end) >= QLatin1Char('0') && item.at(end) <= QLatin1Char('9'))
+                    ++end;
+                if (end > digits && end < size && item.at(end) == QLatin1Char('}')) {
+                    bool ok = false;
+                    const ushort code = item.midRef(digits, end - digits).toUShort(&ok, 10);
+                    if (ok && code == '!') {
+                        producedMark = true;
+                    } else if (ok) {
+                        out += QChar(code);
+                    } else {
+                        out += QLatin1Char('!'); // no character has that code
+                        out += item.midRef(i, end + 1 - i);
+                    }
+                    i = end + 1;
+                    continue;
+                }
+            }
+            out += QLatin1Char('!');
         }
+        item = out;
     }
     return items;
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -116,6 +117,18 @@ void TKivValue::clear()
     m_text = QString();
     m_pointer = nullptr;
     m_type = TypeNull;
+}
+
+void TKivValue::swap(TKivValue &other) noexcept
+{
+    static_assert(sizeof(m_double) == sizeof(m_pointer) && sizeof(m_long) == sizeof(m_pointer),
+                  "the payload is one word");
+    unsigned char payload[sizeof(m_pointer)];
+    std::memcpy(payload, &m_pointer, sizeof payload);
+    std::memcpy(&m_pointer, &other.m_pointer, sizeof payload);
+    std::memcpy(&other.m_pointer, payload, sizeof payload);
+    std::swap(m_type, other.m_type);
+    m_text.swap(other.m_text);
 }
 
 void TKivValue::set()

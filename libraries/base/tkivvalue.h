@@ -46,6 +46,8 @@ public:
     bool isEmpty() const { return m_type == TypeEmpty; }
 
     void clear();
+    // Exchanges the contents without writing either value.
+    void swap(TKivValue &other) noexcept;
 
     void set();
     void set(bool value);

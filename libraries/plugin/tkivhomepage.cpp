@@ -42,6 +42,8 @@ TKivActionListBoxItem *asTaskListRow(QTreeWidgetItem *item)
 TKivHomePage::TKivHomePage(TKivPluginWidget *widget)
     : TKivPluginPage(nullptr, QString(), tr("Welcome to the Brevicor Marvolent Wizard")), m_widget(widget)
 {
+    // The main form shows "{pageTitle}" over every page, this one too.
+    setParam(QStringLiteral("pageTitle"), title(), false);
 }
 
 TKivHomePage::~TKivHomePage() = default;

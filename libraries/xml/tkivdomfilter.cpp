@@ -1,5 +1,6 @@
 #include "tkivdomfilter.h"
 
+#include "kivtext_p.h"
 #include "tkivdomfilteritem.h"
 #include "tkivxmlnode.h"
 
@@ -75,9 +76,10 @@ void TKivDomFilter::parse(const QStringList &items)
                                                 | QRegularExpression::DotMatchesEverythingOption);
     clear();
     for (const QString &item : items) {
-        const QRegularExpressionMatch m = pattern.match(item);
+        const QRegularExpressionMatch m = pattern.match(kivPatternSubject(item));
         if (m.hasMatch())
-            m_items.append(new TKivDomFilterItem(m.captured(1), m.captured(2)));
+            m_items.append(new TKivDomFilterItem(item.mid(m.capturedStart(1), m.capturedLength(1)),
+                                                 item.mid(m.capturedStart(2), m.capturedLength(2))));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tkivxmlnode.h"
 
+#include "kivtext_p.h"
 #include "tkivlog.h"
 #include "tkivxmldata.h"
 #include "tkivxmlelement.h"
@@ -329,10 +330,10 @@ TKivXmlNode *TKivXmlNode::platformChild(const QString &path)
             break;
         QString name = part;
         TKivDomFilter filter;
-        const QRegularExpressionMatch m = filtered.match(part);
+        const QRegularExpressionMatch m = filtered.match(kivPatternSubject(part));
         if (m.hasMatch()) {
-            name = m.captured(1);
-            filter.parse(m.captured(2));
+            name = part.mid(m.capturedStart(1), m.capturedLength(1));
+            filter.parse(part.mid(m.capturedStart(2), m.capturedLength(2)));
         }
         TKivXmlNode *winner = nullptr;
         TKivXmlNode *candidate = nullptr;

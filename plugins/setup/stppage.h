@@ -14,6 +14,13 @@ class TStpManager;
 // "SetupManager"; null without an action or manager.
 TStpManager *stpSetupManager(TKivPluginAction *action);
 
+// text with the run's {product}, {version} and {variant} put in: the
+// manager's parameters (which fall back to the install action's), else the
+// configuration's element of that name. One without a value is left out
+// with a blank beside it, so neither braces nor doubled blanks show. Other
+// placeholders stay for the caller to fill.
+QString stpProductText(const QString &text, TStpManager *manager);
+
 // A word-wrapped label aligned top left, with the given size policy; its
 // height-for-width setting is kept.
 void stpSetWrappedText(QLabel *label, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical);

@@ -24,14 +24,14 @@ TStpBrowsePage::TStpBrowsePage(TKivPluginAction *action)
 {
     setListName(tr("Configuration"));
     // Like every setup page: the main form shows "{pageTitle}".
-    setParam(QStringLiteral("pageTitle"), tr("{product} {version} {variant} Installer"), true);
+    setParam(QStringLiteral("pageTitle"), title(), true);
 }
 
 TStpBrowsePage::~TStpBrowsePage() = default;
 
 QString TStpBrowsePage::title()
 {
-    const QString text = tr("{product} {version} {variant} Installer");
+    const QString text = stpProductText(tr("{product} {version} {variant} Installer"), m_manager.data());
     return kivFormatString(m_manager ? kivSubstituteString(text, m_manager.data(), false) : text, 1);
 }
 
@@ -53,7 +53,7 @@ void TStpBrowsePage::setDefaultTarget(const QString &path)
 QString TStpBrowsePage::browserString(const QString &name, const QString &def)
 {
     const QString text = m_manager ? m_manager->pageString(QStringLiteral("browser"), name, def) : def;
-    return kivSubstituteString(text, plugin(), false);
+    return kivSubstituteString(stpProductText(text, m_manager.data()), plugin(), false);
 }
 
 bool TStpBrowsePage::prepare()

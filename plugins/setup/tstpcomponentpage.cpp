@@ -7,9 +7,9 @@
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
 #include "tkivpluginmanager.h"
-#include "tkivtreewidget.h"
 #include "tkivxmlnode.h"
 #include "tstphandler.h"
+#include "tstplistview.h"
 #include "tstpmanager.h"
 
 #include <QDir>
@@ -23,7 +23,7 @@ TStpComponentPage::TStpComponentPage(TKivPluginAction *action)
                      tr("Please choose components for {product} {version} {variant}")),
       m_manager(stpSetupManager(action))
 {
-    setParam(QStringLiteral("pageTitle"), tr("Please choose components for {product} {version} {variant}"), true);
+    setParam(QStringLiteral("pageTitle"), title(), true);
     setListName(tr("Configuration"));
 }
 
@@ -31,7 +31,8 @@ TStpComponentPage::~TStpComponentPage() = default;
 
 QString TStpComponentPage::title()
 {
-    const QString text = tr("Please choose components for {product} {version} {variant}");
+    const QString text =
+        stpProductText(tr("Please choose components for {product} {version} {variant}"), m_manager.data());
     return kivFormatString(kivSubstituteString(text, m_manager.data(), false), 1);
 }
 
@@ -110,10 +111,7 @@ bool TStpComponentPage::build(TKivFrame *pParent)
     QVBoxLayout *layout = new QVBoxLayout(pParent);
     layout->setSpacing(0);
 
-    // The install list's view class is not available to this page; the
-    // toolkit tree with the same settings stands in for it.
-    m_tree = new TKivTreeWidget(pParent);
-    m_tree->setObjectName(QStringLiteral("handlerlist"));
+    m_tree = new TStpListView(pParent, "handlerlist");
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     policy.setHeightForWidth(m_tree->sizePolicy().hasHeightForWidth());
     m_tree->setSizePolicy(policy);
@@ -131,7 +129,8 @@ bool TStpComponentPage::build(TKivFrame *pParent)
         m_manager ? m_manager->pageString(QStringLiteral("chooser"), QStringLiteral("heading"),
                                           tr("Please choose which components you would like Setup to install"))
                   : tr("Please choose which components you would like Setup to install");
-    setParam(QStringLiteral("pageTitle"), kivSubstituteString(heading, plugin(), false), true);
+    setParam(QStringLiteral("pageTitle"),
+             kivSubstituteString(stpProductText(heading, m_manager.data()), plugin(), false), true);
 
     connect(m_tree, SIGNAL(itemActivated(QTreeWidgetItem *, int)), this, SLOT(itemActivated(QTreeWidgetItem *)));
     connect(m_tree, SIGNAL(itemClicked(QTreeWidgetItem *, int)), this, SLOT(itemActivated(QTreeWidgetItem *)));
@@ -255,7 +254,7 @@ void TStpComponentPage::itemActivated(QTreeWidgetItem *item)
     QString footer = h->translatableData(QStringLiteral("message"), QString());
     if (footer.isNull())
         footer = m_manager->pageString(QStringLiteral("chooser"), QStringLiteral("message"), tr("{state_message}"));
-    footer = kivSubstituteXml(footer, h->config(), h, false);
+    footer = kivSubstituteXml(stpProductText(footer, m_manager.data()), h->config(), h, false);
     setParam(QStringLiteral("pageFooter"), footer, true);
     if (footer != before) {
         if (TKivPluginManager *pluginManager = manager())

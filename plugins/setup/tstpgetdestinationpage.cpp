@@ -22,14 +22,15 @@ TStpGetDestinationPage::TStpGetDestinationPage(TKivPluginAction *action)
       m_destination(QString()),
       m_manager(stpSetupManager(action))
 {
-    setParam(QStringLiteral("pageTitle"), tr("Select destination for {product} {version} {variant}"), true);
+    setParam(QStringLiteral("pageTitle"), title(), true);
 }
 
 TStpGetDestinationPage::~TStpGetDestinationPage() = default;
 
 QString TStpGetDestinationPage::fill(const QString &text) const
 {
-    return m_manager ? kivSubstituteString(text, m_manager.data(), false) : text;
+    const QString product = stpProductText(text, m_manager.data());
+    return m_manager ? kivSubstituteString(product, m_manager.data(), false) : product;
 }
 
 QString TStpGetDestinationPage::title()
@@ -44,6 +45,8 @@ QString TStpGetDestinationPage::sideBarImageName()
 
 bool TStpGetDestinationPage::prepare()
 {
+    // Made while setup.xml was read: the task's product texts came later.
+    setParam(QStringLiteral("pageTitle"), title(), true);
     setDestination(getDefaultDestination());
     return true;
 }
@@ -158,7 +161,7 @@ bool TStpGetDestinationPage::validateDestination(const QString &d)
         const QDir dir(d);
         if (dir.exists() && !kivPathsEqual(QDir::cleanPath(dir.absolutePath()), QDir::cleanPath(getProductHelpDir()))
             && !kivIsDirEmpty(dir)) {
-            showMessage(tr("The directory %1 is not empty.  Select Next if you would like to install to this "
+            showMessage(tr("The directory %1 is not empty.  Select Continue if you would like to install to this "
                            "destination anyway, or Change to choose an alternate destination.")
                             .arg(shown));
         } else if (m_message) {
@@ -185,7 +188,7 @@ QString TStpGetDestinationPage::getProductHelpDir()
 {
     if (!m_manager)
         return QString();
-    const QDir product(fill(QStringLiteral("/usr/tyr/orvane{version}")));
+    const QDir product(kivSubstituteString(QStringLiteral("/usr/tyr/orvane{version}"), m_manager.data(), false));
     return QDir::toNativeSeparators(product.filePath(QStringLiteral("Help")));
 }
 

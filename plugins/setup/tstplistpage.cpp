@@ -27,6 +27,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QProcess>
+#include <QTextBrowser>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -76,7 +77,8 @@ TStpListPage::~TStpListPage() = default;
 
 QString TStpListPage::fill(const QString &text, TKivDictionary *dict) const
 {
-    return kivSubstituteXml(text, m_manager ? m_manager->configuration() : nullptr, dict, false);
+    return kivSubstituteXml(stpProductText(text, m_manager.data()), m_manager ? m_manager->configuration() : nullptr,
+                            dict, false);
 }
 
 QString TStpListPage::title()
@@ -128,6 +130,16 @@ bool TStpListPage::build(TKivFrame *pParent)
     m_listView->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_listView->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_listView);
+
+    m_messageView = new QTextBrowser(pParent);
+    m_messageView->setObjectName(QStringLiteral("messageView"));
+    m_messageView->setFrameShape(QFrame::NoFrame);
+    m_messageView->setPalette(m_listView->palette());
+    m_messageView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_messageView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_messageView->setHtml(m_messages.join(QStringLiteral("<br/>")));
+    m_messageView->setVisible(!m_messages.isEmpty());
+    layout->addWidget(m_messageView);
 
     TKivXmlNode *config = m_manager ? m_manager->configuration() : nullptr;
     TKivXmlNode *launch = config ? config->platformChild(QStringLiteral("post_install_launch")) : TKivXmlNode::nullNode();
@@ -404,7 +416,10 @@ void TStpListPage::exceptionMessage(STP::eMessageType mtype, TStpHandler *handle
     kivDebug(QStringLiteral("!!!! ExceptionMessage(%1):%2").arg(int(mtype)).arg(message));
     if (mtype == STP::MessageError || mtype == STP::MessageFatal)
         m_failed = true;
-    setParam(QStringLiteral("pageFooter"), m_messages.join(QStringLiteral("<br/>")), true);
+    if (m_messageView) {
+        m_messageView->setHtml(m_messages.join(QStringLiteral("<br/>")));
+        m_messageView->show();
+    }
 }
 
 bool TStpListPage::hiding()

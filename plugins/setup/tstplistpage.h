@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QLabel;
+class QTextBrowser;
 class QTreeWidgetItem;
 class TKivDictionary;
 class TKivFreeDiskSpaceMonitorCollection;
@@ -23,7 +24,7 @@ class TStpManager;
 // The page of the install task on which the installation happens
 // ("StpListPage"). When shown it disables the navigation and runs the setup
 // manager's start() inside a progress bracket, with one row per component
-// showing its state and the handlers' messages in the page footer. After
+// showing its state and the handlers' messages below the rows. After
 // the run it sets the page title, the task's finish mode and the action
 // parameter "install_success", removes the unpacked files and moves on by
 // itself unless something went wrong, and writes the disk-usage statistics
@@ -88,6 +89,8 @@ private:
     // the handler replaced before its run ended does not count.
     QSet<TStpHandler *> m_failedHandlers;
     QStringList m_messages;
+    // The messages, scrolled when they are more than it can show.
+    QTextBrowser *m_messageView = nullptr;
     QString m_prolog;
     QLabel *m_prologLabel = nullptr;
     QCheckBox *m_checkBox = nullptr;

@@ -1,6 +1,7 @@
 #include "tstpmanager.h"
 
 #include "kivutils.h"
+#include "stppage.h"
 #include "stpscripttypes.h"
 #include "tkivdynamicuimanager.h"
 #include "tkivfile.h"
@@ -240,7 +241,11 @@ QString TStpManager::pageString(const QString &page, const QString &name, const 
     TKivXmlNode *element = m_configuration->child(page, TKivDomFilter::null(), 0);
     if (element->isNull())
         return def;
-    return localizedString(element, name, def);
+    TKivXmlNode *child = localizedChild(element, name);
+    if (child->isNull())
+        return def;
+    // A page shows the run's product texts; one the run has not is left out.
+    return presentText(kivSubstituteXml(stpProductText(presentText(child->data()), this), element, this, false));
 }
 
 QString TStpManager::localizedString(TKivXmlNode *node, const QString &name, const QString &def)

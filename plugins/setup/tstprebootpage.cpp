@@ -61,7 +61,7 @@ bool TStpRebootPage::build(TKivFrame *pParent)
     const QString heading = tr("One of the setup components of {product} {version} needs to have the system "
                                "rebooted in order to complete installation. Please reboot your computer.");
     kivDebug(heading);
-    m_head->setText(factory.preLocalizedMessage(heading));
+    m_head->setText(factory.preLocalizedMessage(stpProductText(heading, m_manager.data())));
 
     QHBoxLayout *row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);

@@ -94,7 +94,7 @@ TStpRequirementsPage::TStpRequirementsPage(TKivPluginAction *action)
     const QString tempPath = kivTempFilesystem();
     setParam(QStringLiteral("system_volume_path"), systemPath.isNull() ? QStringLiteral("") : systemPath, true);
     setParam(QStringLiteral("temp_volume_path"), tempPath.isNull() ? QStringLiteral("") : tempPath, true);
-    setParam(QStringLiteral("pageTitle"), tr("System Requirements for {product} {version} {variant}"), true);
+    setParam(QStringLiteral("pageTitle"), title(), true);
     m_freeFormatter.setLists(
         QStringList{QStringLiteral("%1 bytes free"), QStringLiteral("%1 kilobytes free"),
                     QStringLiteral("%1 megabytes free"), QStringLiteral("%1 gigabytes free"),
@@ -113,7 +113,7 @@ TStpRequirementsPage::~TStpRequirementsPage()
 
 QString TStpRequirementsPage::title()
 {
-    const QString text = tr("System Requirements for {product} {version} {variant}");
+    const QString text = stpProductText(tr("System Requirements for {product} {version} {variant}"), m_manager.data());
     return kivFormatString(kivSubstituteString(text, m_manager.data(), false), 1);
 }
 
@@ -187,7 +187,8 @@ QString TStpRequirementsPage::heading(const QString &def)
 {
     const QString text =
         m_manager ? m_manager->pageString(QStringLiteral("requirements"), QStringLiteral("heading"), def) : def;
-    return kivSubstituteXml(text, m_manager ? m_manager->configuration() : nullptr, plugin(), false);
+    return kivSubstituteXml(stpProductText(text, m_manager.data()), m_manager ? m_manager->configuration() : nullptr,
+                            plugin(), false);
 }
 
 bool TStpRequirementsPage::checkRequirements()

@@ -13,14 +13,15 @@ TStpTembraDocsIntroPage::TStpTembraDocsIntroPage(TKivPluginAction *action)
     : TKivPluginPage(action, QStringLiteral("StpTembraDocsIntroPage"), tr("{product} {version} {variant} Installer")),
       m_manager(stpSetupManager(action))
 {
-    setParam(QStringLiteral("pageTitle"), tr("{product} {version} {variant} Installer"), true);
+    setParam(QStringLiteral("pageTitle"), title(), true);
 }
 
 TStpTembraDocsIntroPage::~TStpTembraDocsIntroPage() = default;
 
 QString TStpTembraDocsIntroPage::fill(const QString &text) const
 {
-    return m_manager ? kivSubstituteString(text, m_manager.data(), false) : text;
+    const QString product = stpProductText(text, m_manager.data());
+    return m_manager ? kivSubstituteString(product, m_manager.data(), false) : product;
 }
 
 QString TStpTembraDocsIntroPage::title()
@@ -35,6 +36,8 @@ QString TStpTembraDocsIntroPage::sideBarImageName()
 
 bool TStpTembraDocsIntroPage::prepare()
 {
+    // Made while setup.xml was read: the task's product texts came later.
+    setParam(QStringLiteral("pageTitle"), title(), true);
     return true;
 }
 
@@ -49,7 +52,7 @@ bool TStpTembraDocsIntroPage::build(TKivFrame *pParent)
         fill(tr("Welcome to the {product} {version} {variant} installer.<p>This utility will guide you through the "
                 "process of installing your documentation. If you choose to not install the documentation, you can "
                 "read it directly off this DVD. <p>For further details, please refer to the installation guide, "
-                "provided as a PDF file, on the {product} {version} installation DVD.<p>Click Next to install the "
+                "provided as a PDF file, on the {product} {version} installation DVD.<p>Click Continue to install the "
                 "{product} {version} {variant}.")));
     layout->addWidget(m_head);
     return true;

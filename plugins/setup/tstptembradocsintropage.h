@@ -30,7 +30,8 @@ public slots:
     bool hiding() override;
 
 private:
-    // {product}, {version} and {variant} from the setup manager.
+    // {product}, {version} and {variant} of the run, other placeholders
+    // from the setup manager.
     QString fill(const QString &text) const;
 
     QLabel *m_head = nullptr;

@@ -207,8 +207,8 @@
         <translation>Der Pfad liegt auf einem Dateisystem, das nicht genügend freien Speicherplatz für die Dokumentation hat. Auf dem Dateisystem sind %2 MB frei; %3 MB werden benötigt.</translation>
     </message>
     <message>
-        <source>The directory %1 is not empty.  Select Next if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
-        <translation>Das Verzeichnis %1 ist nicht leer. Wählen Sie „Weiter“, wenn Sie trotzdem an diesem Ziel installieren möchten, oder „Ändern“, um ein anderes Ziel auszuwählen.</translation>
+        <source>The directory %1 is not empty.  Select Continue if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
+        <translation>Das Verzeichnis %1 ist nicht leer. Wählen Sie „Fortfahren“, wenn Sie trotzdem an diesem Ziel installieren möchten, oder „Ändern“, um ein anderes Ziel auszuwählen.</translation>
     </message>
 </context>
 <context>
@@ -474,8 +474,8 @@ Sie sollten die bereits nach %1 kopierten Dateien gegebenenfalls entfernen.</tra
         <translation>Installationsprogramm für {product} {version} {variant}</translation>
     </message>
     <message>
-        <source>Welcome to the {product} {version} {variant} installer.&lt;p&gt;This utility will guide you through the process of installing your documentation. If you choose to not install the documentation, you can read it directly off this DVD. &lt;p&gt;For further details, please refer to the installation guide, provided as a PDF file, on the {product} {version} installation DVD.&lt;p&gt;Click Next to install the {product} {version} {variant}.</source>
-        <translation>Willkommen beim Installationsprogramm für {product} {version} {variant}.&lt;p&gt;Dieses Programm führt Sie durch die Installation Ihrer Dokumentation. Wenn Sie die Dokumentation nicht installieren möchten, können Sie sie direkt von dieser DVD lesen. &lt;p&gt;Weitere Informationen finden Sie in der Installationsanleitung, die als PDF-Datei auf der Installations-DVD von {product} {version} enthalten ist.&lt;p&gt;Klicken Sie auf „Weiter“, um {product} {version} {variant} zu installieren.</translation>
+        <source>Welcome to the {product} {version} {variant} installer.&lt;p&gt;This utility will guide you through the process of installing your documentation. If you choose to not install the documentation, you can read it directly off this DVD. &lt;p&gt;For further details, please refer to the installation guide, provided as a PDF file, on the {product} {version} installation DVD.&lt;p&gt;Click Continue to install the {product} {version} {variant}.</source>
+        <translation>Willkommen beim Installationsprogramm für {product} {version} {variant}.&lt;p&gt;Dieses Programm führt Sie durch die Installation Ihrer Dokumentation. Wenn Sie die Dokumentation nicht installieren möchten, können Sie sie direkt von dieser DVD lesen. &lt;p&gt;Weitere Informationen finden Sie in der Installationsanleitung, die als PDF-Datei auf der Installations-DVD von {product} {version} enthalten ist.&lt;p&gt;Klicken Sie auf „Fortfahren“, um {product} {version} {variant} zu installieren.</translation>
     </message>
 </context>
 <context>
@@ -599,6 +599,10 @@ Sie sollten die bereits nach %1 kopierten Dateien gegebenenfalls entfernen.</tra
         <source>Installing this software requires {spacerequired} of space.&lt;br/&gt;&lt;br/&gt;You have chosen to install this software on the disk </source>
         <translation>Für die Installation dieser Software werden {spacerequired} Speicherplatz benötigt.&lt;br/&gt;&lt;br/&gt;Sie haben diese Software zur Installation auf folgendem Datenträger gewählt: </translation>
     </message>
+    <message>
+        <source>Select the volume where you want to install the software.</source>
+        <translation>Wählen Sie das Volume, auf dem Sie die Software installieren möchten.</translation>
+    </message>
 </context>
 <context>
     <name>stpIntroPage_form</name>
@@ -616,6 +620,10 @@ Sie sollten die bereits nach %1 kopierten Dateien gegebenenfalls entfernen.</tra
     <message>
         <source>Welcome to the {product} Installer</source>
         <translation>Willkommen beim Installationsprogramm für {product}</translation>
+    </message>
+    <message>
+        <source>Welcome to the Installer</source>
+        <translation>Willkommen beim Installationsprogramm</translation>
     </message>
 </context>
 </TS>

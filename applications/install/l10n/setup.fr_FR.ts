@@ -207,8 +207,8 @@
         <translation>Le chemin se trouve sur un système de fichiers qui ne dispose pas de suffisamment d&apos;espace libre pour la documentation. Le système de fichiers dispose de %2 Mo libres ; %3 Mo sont nécessaires.</translation>
     </message>
     <message>
-        <source>The directory %1 is not empty.  Select Next if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
-        <translation>Le répertoire %1 n&apos;est pas vide. Sélectionnez « Suivant » si vous souhaitez tout de même installer à cet emplacement, ou « Modifier » pour choisir une autre destination.</translation>
+        <source>The directory %1 is not empty.  Select Continue if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
+        <translation>Le répertoire %1 n&apos;est pas vide. Sélectionnez « Continuer » si vous souhaitez tout de même installer à cet emplacement, ou « Modifier » pour choisir une autre destination.</translation>
     </message>
 </context>
 <context>
@@ -474,8 +474,8 @@ Vous pouvez supprimer les fichiers déjà copiés dans %1.</translation>
         <translation>Programme d&apos;installation de {product} {version} {variant}</translation>
     </message>
     <message>
-        <source>Welcome to the {product} {version} {variant} installer.&lt;p&gt;This utility will guide you through the process of installing your documentation. If you choose to not install the documentation, you can read it directly off this DVD. &lt;p&gt;For further details, please refer to the installation guide, provided as a PDF file, on the {product} {version} installation DVD.&lt;p&gt;Click Next to install the {product} {version} {variant}.</source>
-        <translation>Bienvenue dans le programme d&apos;installation de {product} {version} {variant}.&lt;p&gt;Cet utilitaire vous guide tout au long de l&apos;installation de votre documentation. Si vous choisissez de ne pas installer la documentation, vous pouvez la consulter directement depuis ce DVD. &lt;p&gt;Pour plus de détails, consultez le guide d&apos;installation, fourni au format PDF sur le DVD d&apos;installation de {product} {version}.&lt;p&gt;Cliquez sur « Suivant » pour installer {product} {version} {variant}.</translation>
+        <source>Welcome to the {product} {version} {variant} installer.&lt;p&gt;This utility will guide you through the process of installing your documentation. If you choose to not install the documentation, you can read it directly off this DVD. &lt;p&gt;For further details, please refer to the installation guide, provided as a PDF file, on the {product} {version} installation DVD.&lt;p&gt;Click Continue to install the {product} {version} {variant}.</source>
+        <translation>Bienvenue dans le programme d&apos;installation de {product} {version} {variant}.&lt;p&gt;Cet utilitaire vous guide tout au long de l&apos;installation de votre documentation. Si vous choisissez de ne pas installer la documentation, vous pouvez la consulter directement depuis ce DVD. &lt;p&gt;Pour plus de détails, consultez le guide d&apos;installation, fourni au format PDF sur le DVD d&apos;installation de {product} {version}.&lt;p&gt;Cliquez sur « Continuer » pour installer {product} {version} {variant}.</translation>
     </message>
 </context>
 <context>
@@ -599,6 +599,10 @@ Vous pouvez supprimer les fichiers déjà copiés dans %1.</translation>
         <source>Installing this software requires {spacerequired} of space.&lt;br/&gt;&lt;br/&gt;You have chosen to install this software on the disk </source>
         <translation>L&apos;installation de ce logiciel nécessite {spacerequired} d&apos;espace.&lt;br/&gt;&lt;br/&gt;Vous avez choisi d&apos;installer ce logiciel sur le disque </translation>
     </message>
+    <message>
+        <source>Select the volume where you want to install the software.</source>
+        <translation>Sélectionnez le volume sur lequel vous souhaitez installer le logiciel.</translation>
+    </message>
 </context>
 <context>
     <name>stpIntroPage_form</name>
@@ -616,6 +620,10 @@ Vous pouvez supprimer les fichiers déjà copiés dans %1.</translation>
     <message>
         <source>Welcome to the {product} Installer</source>
         <translation>Bienvenue dans le programme d&apos;installation de {product}</translation>
+    </message>
+    <message>
+        <source>Welcome to the Installer</source>
+        <translation>Bienvenue dans le programme d&apos;installation</translation>
     </message>
 </context>
 </TS>

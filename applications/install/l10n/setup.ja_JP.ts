@@ -207,8 +207,8 @@
         <translation>このパスのファイルシステムには、ドキュメントを格納するのに十分な空き容量がありません。ファイルシステムの空き容量は %2 MB で、%3 MB が必要です。</translation>
     </message>
     <message>
-        <source>The directory %1 is not empty.  Select Next if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
-        <translation>ディレクトリ %1 は空ではありません。このままこの場所にインストールする場合は [次へ] を、別のインストール先を選択する場合は [変更] を選択してください。</translation>
+        <source>The directory %1 is not empty.  Select Continue if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
+        <translation>ディレクトリ %1 は空ではありません。このままこの場所にインストールする場合は [続行] を、別のインストール先を選択する場合は [変更] を選択してください。</translation>
     </message>
 </context>
 <context>
@@ -474,8 +474,8 @@ You may want to remove any files copied to %1.</source>
         <translation>{product} {version} {variant} インストーラ</translation>
     </message>
     <message>
-        <source>Welcome to the {product} {version} {variant} installer.&lt;p&gt;This utility will guide you through the process of installing your documentation. If you choose to not install the documentation, you can read it directly off this DVD. &lt;p&gt;For further details, please refer to the installation guide, provided as a PDF file, on the {product} {version} installation DVD.&lt;p&gt;Click Next to install the {product} {version} {variant}.</source>
-        <translation>{product} {version} {variant} インストーラへようこそ。&lt;p&gt;このユーティリティは、ドキュメントのインストール手順を案内します。ドキュメントをインストールしない場合は、この DVD から直接参照することもできます。&lt;p&gt;詳細については、{product} {version} インストール DVD に PDF ファイルとして収録されているインストール ガイドを参照してください。&lt;p&gt;[次へ] をクリックして {product} {version} {variant} をインストールします。</translation>
+        <source>Welcome to the {product} {version} {variant} installer.&lt;p&gt;This utility will guide you through the process of installing your documentation. If you choose to not install the documentation, you can read it directly off this DVD. &lt;p&gt;For further details, please refer to the installation guide, provided as a PDF file, on the {product} {version} installation DVD.&lt;p&gt;Click Continue to install the {product} {version} {variant}.</source>
+        <translation>{product} {version} {variant} インストーラへようこそ。&lt;p&gt;このユーティリティは、ドキュメントのインストール手順を案内します。ドキュメントをインストールしない場合は、この DVD から直接参照することもできます。&lt;p&gt;詳細については、{product} {version} インストール DVD に PDF ファイルとして収録されているインストール ガイドを参照してください。&lt;p&gt;[続行] をクリックして {product} {version} {variant} をインストールします。</translation>
     </message>
 </context>
 <context>
@@ -599,6 +599,10 @@ You may want to remove any files copied to %1.</source>
         <source>Installing this software requires {spacerequired} of space.&lt;br/&gt;&lt;br/&gt;You have chosen to install this software on the disk </source>
         <translation>このソフトウェアのインストールには {spacerequired} の空き領域が必要です。&lt;br/&gt;&lt;br/&gt;このソフトウェアのインストール先として選択したディスク: </translation>
     </message>
+    <message>
+        <source>Select the volume where you want to install the software.</source>
+        <translation>ソフトウェアをインストールするボリュームを選択してください。</translation>
+    </message>
 </context>
 <context>
     <name>stpIntroPage_form</name>
@@ -616,6 +620,10 @@ You may want to remove any files copied to %1.</source>
     <message>
         <source>Welcome to the {product} Installer</source>
         <translation>{product} インストーラへようこそ</translation>
+    </message>
+    <message>
+        <source>Welcome to the Installer</source>
+        <translation>インストーラへようこそ</translation>
     </message>
 </context>
 </TS>

@@ -207,8 +207,8 @@
         <translation>该路径所在的文件系统没有足够的可用空间来容纳文档。该文件系统有 %2 MB 可用空间；需要 %3 MB。</translation>
     </message>
     <message>
-        <source>The directory %1 is not empty.  Select Next if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
-        <translation>目录 %1 不为空。如果仍要安装到此位置，请选择“下一步”；如果要选择其他目标位置，请选择“更改”。</translation>
+        <source>The directory %1 is not empty.  Select Continue if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
+        <translation>目录 %1 不为空。如果仍要安装到此位置，请选择“继续”；如果要选择其他目标位置，请选择“更改”。</translation>
     </message>
 </context>
 <context>
@@ -473,8 +473,8 @@ You may want to remove any files copied to %1.</source>
         <translation>{product} {version} {variant} 安装程序</translation>
     </message>
     <message>
-        <source>Welcome to the {product} {version} {variant} installer.&lt;p&gt;This utility will guide you through the process of installing your documentation. If you choose to not install the documentation, you can read it directly off this DVD. &lt;p&gt;For further details, please refer to the installation guide, provided as a PDF file, on the {product} {version} installation DVD.&lt;p&gt;Click Next to install the {product} {version} {variant}.</source>
-        <translation>欢迎使用 {product} {version} {variant} 安装程序。&lt;p&gt;本实用程序将引导您完成文档的安装过程。如果您选择不安装文档，也可以直接从此 DVD 阅读。&lt;p&gt;有关详细信息，请参阅 {product} {version} 安装 DVD 上以 PDF 文件形式提供的安装指南。&lt;p&gt;单击“下一步”安装 {product} {version} {variant}。</translation>
+        <source>Welcome to the {product} {version} {variant} installer.&lt;p&gt;This utility will guide you through the process of installing your documentation. If you choose to not install the documentation, you can read it directly off this DVD. &lt;p&gt;For further details, please refer to the installation guide, provided as a PDF file, on the {product} {version} installation DVD.&lt;p&gt;Click Continue to install the {product} {version} {variant}.</source>
+        <translation>欢迎使用 {product} {version} {variant} 安装程序。&lt;p&gt;本实用程序将引导您完成文档的安装过程。如果您选择不安装文档，也可以直接从此 DVD 阅读。&lt;p&gt;有关详细信息，请参阅 {product} {version} 安装 DVD 上以 PDF 文件形式提供的安装指南。&lt;p&gt;单击“继续”安装 {product} {version} {variant}。</translation>
     </message>
 </context>
 <context>
@@ -598,6 +598,10 @@ You may want to remove any files copied to %1.</source>
         <source>Installing this software requires {spacerequired} of space.&lt;br/&gt;&lt;br/&gt;You have chosen to install this software on the disk </source>
         <translation>安装此软件需要 {spacerequired} 的空间。&lt;br/&gt;&lt;br/&gt;您已选择将此软件安装到磁盘 </translation>
     </message>
+    <message>
+        <source>Select the volume where you want to install the software.</source>
+        <translation>请选择要安装软件的卷。</translation>
+    </message>
 </context>
 <context>
     <name>stpIntroPage_form</name>
@@ -615,6 +619,10 @@ You may want to remove any files copied to %1.</source>
     <message>
         <source>Welcome to the {product} Installer</source>
         <translation>欢迎使用 {product} 安装程序</translation>
+    </message>
+    <message>
+        <source>Welcome to the Installer</source>
+        <translation>欢迎使用安装程序</translation>
     </message>
 </context>
 </TS>

@@ -189,6 +189,7 @@ private slots:
     void taskPageOrder();
     void taskPriority();
 
+    void introduction_data();
     void introduction();
     void diskSpaceToString_data();
     void diskSpaceToString();
@@ -227,12 +228,16 @@ void tst_InstallScripts::taskProductTexts_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("installPath");
     QTest::addColumn<QString>("help");
-    QTest::newRow("all given") << "<product>Gadget</product><version>2.0</version>"
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QString>("windowTitle");
+    QTest::newRow("all given") << "<product>Gadget</product><version>2.0</version><variant>Pro</variant>"
                                   "<install_path>/opt/gadget</install_path><help_string>gdg</help_string>"
-                               << "Gadget" << "2.0" << "/opt/gadget" << "gdg";
-    QTest::newRow("no install path") << "<product>Gadget</product>" << "Gadget" << "" << "/usr" << "";
-    QTest::newRow("empty install path") << "<install_path></install_path>" << "" << "" << "/usr" << "";
-    QTest::newRow("no configuration") << QString() << "" << "" << "/usr" << "";
+                               << "Gadget" << "2.0" << "/opt/gadget" << "gdg" << "Pro" << "Install Gadget";
+    QTest::newRow("no install path") << "<product>Gadget</product>" << "Gadget" << "" << "/usr" << "" << ""
+                                     << "Install Gadget";
+    QTest::newRow("empty install path") << "<install_path></install_path>" << "" << "" << "/usr" << "" << ""
+                                        << "Install Software";
+    QTest::newRow("no configuration") << QString() << "" << "" << "/usr" << "" << "" << "Install Software";
 }
 
 void tst_InstallScripts::taskProductTexts()
@@ -242,6 +247,8 @@ void tst_InstallScripts::taskProductTexts()
     QFETCH(QString, version);
     QFETCH(QString, installPath);
     QFETCH(QString, help);
+    QFETCH(QString, variant);
+    QFETCH(QString, windowTitle);
     ScriptEnvironment environment;
     if (!config.isNull())
         QVERIFY(environment.writeSetup(setupXml(config)));
@@ -255,7 +262,9 @@ void tst_InstallScripts::taskProductTexts()
     QCOMPARE(action->paramString(QStringLiteral("version")), version);
     QCOMPARE(action->paramString(QStringLiteral("install_path")), installPath);
     QCOMPARE(action->paramString(QStringLiteral("help_string")), help);
-    QCOMPARE(environment.window.windowTitle(), QStringLiteral("Install {product}"));
+    QCOMPARE(action->paramString(QStringLiteral("variant")), variant);
+    // Filled at once: compiled pages, which may come first, hold no product.
+    QCOMPARE(environment.window.windowTitle(), windowTitle);
     QCOMPARE(action->title(), QStringLiteral("Install Software"));
     QCOMPARE(action->icon().size(), QSize(48, 48));
     QVERIFY(environment.logged(QStringLiteral("Global payload redirect:")));
@@ -451,14 +460,25 @@ void tst_InstallScripts::taskPriority()
     QCOMPARE(action->priority(), long(TKivDynamicAction::PriorityImperative));
 }
 
+void tst_InstallScripts::introduction_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("pageTitle");
+    QTest::newRow("a product") << "Gadget" << "Welcome to the {product} Installer";
+    QTest::newRow("no product") << "" << "Welcome to the Installer";
+}
+
 void tst_InstallScripts::introduction()
 {
+    QFETCH(QString, product);
+    QFETCH(QString, pageTitle);
     ScriptEnvironment environment;
     Task task(environment);
+    task.action->setParam(QStringLiteral("product"), product, false);
     TKivDynamicPage *page = task.page(QStringLiteral("stpIntroPage"));
     QVERIFY(page);
     QCOMPARE(page->listName(), QStringLiteral("Introduction"));
-    QCOMPARE(page->paramString(QStringLiteral("pageTitle")), QStringLiteral("Welcome to the {product} Installer"));
+    QCOMPARE(page->paramString(QStringLiteral("pageTitle")), pageTitle);
     QVERIFY(page->prepare());
     TKivFrame *frame = task.build(page);
     QLabel *label = frame->findChild<QLabel *>(QStringLiteral("label"));
@@ -538,6 +558,9 @@ void tst_InstallScripts::locationShowing_data()
         << "<product>Gadget</product><locationPage/><requirements><space>2500000</space></requirements>"
         << "Select the volume where you want to install the Gadget software."
         << "Installing this software requires 3 MB of space.";
+    QTest::newRow("no product") << "<locationPage/>"
+                                << "Select the volume where you want to install the software."
+                                << "Installing this software requires  bytes of space.";
     QTest::newRow("texts of the configuration")
         << "<product>Gadget</product><locationPage><description>Pick a place for {product}.</description>"
            "<message>About {space_required}.</message></locationPage>"
@@ -552,7 +575,10 @@ void tst_InstallScripts::locationShowing()
     ScriptEnvironment environment;
     QVERIFY(environment.writeSetup(setupXml(config)));
     Task task(environment);
-    task.action->setParam(QStringLiteral("product"), QStringLiteral("Gadget"), false);
+    // As the install task's script leaves it: empty without one.
+    task.action->setParam(QStringLiteral("product"),
+                          config.contains(QLatin1String("<product>")) ? QStringLiteral("Gadget") : QStringLiteral(""),
+                          false);
     task.action->setParam(QStringLiteral("install_path"), QStringLiteral("/opt/gadget"), false);
     TKivDynamicPage *page = task.page(QStringLiteral("stpInstallLocationPage"));
     QVERIFY(page);
@@ -631,20 +657,35 @@ void tst_InstallScripts::completion_data()
 {
     QTest::addColumn<QString>("success");
     QTest::addColumn<QString>("help");
+    QTest::addColumn<QString>("site"); // the configuration's help_url; null: none
     QTest::addColumn<QString>("pageTitle");
     QTest::addColumn<QString>("message");
     const QString succeeded = QStringLiteral("Installation completed successfully");
-    QTest::newRow("success") << "1" << "" << succeeded << "The software was successfully installed.";
+    const QString installed = QStringLiteral("The software was successfully installed.");
+    const QString online = QStringLiteral(
+        "The Help for your installed product is internet-based. It will be accessed automatically provided you have "
+        "an internet connection. If you require a local copy to be installed, you can obtain it from: ");
+    auto link = [](const QString &address) { return QStringLiteral("<a href=\"%1\">%1</a>").arg(address); };
+    QTest::newRow("success") << "1" << "" << QString() << succeeded << installed;
     QTest::newRow("success with online help")
-        << "1" << "gadget" << succeeded
-        << "The Help for your installed product is internet-based. It will be accessed automatically provided "
-           "you have an internet connection. If you require a local copy to be installed, you can obtain it from: "
-           "<a href=\"https://help.brevicor.com/gadget-helpdownload-enu\">"
-           "https://help.brevicor.com/gadget-helpdownload-enu</a>";
-    QTest::newRow("failed run") << "0" << "gadget" << "Installation failed"
+        << "1" << "gadget" << "https://help.example.org" << succeeded
+        << online + link(QStringLiteral("https://help.example.org/gadget-helpdownload-enu"));
+    QTest::newRow("help site with a closing slash and a path")
+        << "1" << "gadget" << "http://example.org/help/" << succeeded
+        << online + link(QStringLiteral("http://example.org/help/gadget-helpdownload-enu"));
+    QTest::newRow("help name and site are markup-safe")
+        << "1" << "a b\"<i>" << "https://example.org/?x=1&y=2" << succeeded
+        << online + link(QStringLiteral("https://example.org/?x=1&amp;y=2/a%20b%22%3Ci%3E-helpdownload-enu"));
+    QTest::newRow("help name without a site: no link") << "1" << "gadget" << QString() << succeeded << installed;
+    QTest::newRow("empty site: no link") << "1" << "gadget" << "" << succeeded << installed;
+    QTest::newRow("site that is no web address: no link")
+        << "1" << "gadget" << "javascript:alert(1)" << succeeded << installed;
+    QTest::newRow("site with markup: no link")
+        << "1" << "gadget" << "https://example.org/\"><b>x</b>" << succeeded << installed;
+    QTest::newRow("failed run") << "0" << "gadget" << "https://help.example.org" << "Installation failed"
                                 << "The software could not be installed. The messages of the installation page "
                                    "tell what went wrong.";
-    QTest::newRow("no run") << "" << "" << "Installation failed"
+    QTest::newRow("no run") << "" << "" << QString() << "Installation failed"
                             << "The software could not be installed. The messages of the installation page "
                                "tell what went wrong.";
 }
@@ -653,9 +694,13 @@ void tst_InstallScripts::completion()
 {
     QFETCH(QString, success);
     QFETCH(QString, help);
+    QFETCH(QString, site);
     QFETCH(QString, pageTitle);
     QFETCH(QString, message);
     ScriptEnvironment environment;
+    if (!site.isNull())
+        QVERIFY(environment.writeSetup(
+            setupXml(QStringLiteral("<help_url>%1</help_url>").arg(site.toHtmlEscaped()))));
     Task task(environment);
     task.action->setParam(QStringLiteral("help_string"), help, false);
     TKivDynamicPage *page = task.page(QStringLiteral("stpCompletePage"));

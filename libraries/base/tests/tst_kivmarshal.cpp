@@ -17,6 +17,9 @@ private slots:
     void escape();
     void badEscape_data();
     void badEscape();
+    void roundTrip_data();
+    void roundTrip();
+    void escapedNul();
     void list_data();
     void list();
     void notAList_data();
@@ -81,6 +84,52 @@ void tst_KivMarshal::badEscape()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().endsWith(QStringLiteral(":Error  Could not decode escape in string: %1 (%2)").arg(text, digits)),
              qPrintable(lines.first()));
+}
+
+void tst_KivMarshal::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    const QChar nul(0);
+    QTest::newRow("NUL alone") << QString(nul);
+    QTest::newRow("NUL inside") << (QStringLiteral("x") + nul + QStringLiteral("y"));
+    QTest::newRow("NUL before a non-ASCII letter") << (QString(nul) + QString::fromUtf8("é"));
+    QTest::newRow("lone low surrogate") << (QStringLiteral(":") + QChar(0xde82));
+    QTest::newRow("lone high surrogate at the end") << (QStringLiteral("a") + QChar(0xd83d));
+    QTest::newRow("high surrogate before a letter") << (QString(QChar(0xd83d)) + QStringLiteral("a"));
+    QTest::newRow("low before high surrogate") << (QString(QChar(0xde00)) + QChar(0xd83d));
+    QTest::newRow("surrogate pair") << QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("replacement character") << QString(QChar(0xfffd));
+    QTest::newRow("leading byte-order mark") << (QString(QChar(0xfeff)) + QChar(0xfeff) + QStringLiteral("B"));
+    QTest::newRow("byte-order mark after a lone surrogate") << (QString(QChar(0xdc00)) + QChar(0xfeff));
+}
+
+// Every text reads back equal on its own, as a list item, as a text value,
+// and as key and value of a nested dictionary.
+void tst_KivMarshal::roundTrip()
+{
+    QFETCH(QString, text);
+    QCOMPARE(unmarshalString(marshalString(text)), text);
+    QCOMPARE(unmarshalStringList(marshalStringList(QStringList() << text << "b")), QStringList() << text << "b");
+    QCOMPARE(TKivValue::unmarshal(TKivValue(text).marshal()).asString(), text);
+
+    TKivDictionary *inner = new TKivDictionary(nullptr);
+    inner->set(text, text);
+    TKivDictionary outer(nullptr);
+    outer.set(QStringLiteral("inner"), inner);
+    inner->release();
+    TKivDictionary *back = TKivDictionary::unmarshal(outer.marshal());
+    TKivDictionary *nested = back->getDictionary(QStringLiteral("inner"));
+    QVERIFY(nested);
+    QCOMPARE(nested->keys(), QStringList(text));
+    QCOMPARE(nested->values(), QStringList(text));
+    nested->release();
+    back->release();
+}
+
+void tst_KivMarshal::escapedNul()
+{
+    QCOMPARE(unmarshalString(QStringLiteral("a!00b")), QString::fromLatin1("a\0b", 3));
+    QCOMPARE(unmarshalStringList(QStringLiteral("#1:!00")), QStringList(QString(QChar(0))));
 }
 
 void tst_KivMarshal::list_data()

@@ -2,11 +2,13 @@
 #include <QtTest>
 
 #include "kivmessage.h"
+#include "kivmessage_p.h"
 #include "kivtranslation.h"
 #include "tkivdictionary.h"
 #include "tkivmessagefactory.h"
 #include "tkivpluginbase.h"
 #include "tkivxmlnode.h"
+#include "logcapture.h"
 
 namespace {
 
@@ -74,6 +76,9 @@ private slots:
     void substituteXml_data();
     void substituteXml();
     void substChildData();
+    void runaway_data();
+    void runaway();
+    void runawayUnknownNames();
     void expandEnvironment_data();
     void expandEnvironment();
     void formatString_data();
@@ -124,6 +129,20 @@ void tst_KivMessage::substituteString_data()
                                           << true << "<{a}>!";
     QTest::newRow("circle ends") << "{a}" << (QStringList() << "a={b}" << "b={a}") << QStringList()
                                  << QStringList() << true << "{a}";
+    QTest::newRow("placeholder ends after its value") << "{a}}" << (QStringList() << "a={b" << "b=x")
+                                                      << QStringList() << QStringList() << true << "x";
+    QTest::newRow("lone surrogate in the text") << QStringLiteral("{product}") + QChar(0xde82)
+                                                << QStringList("product=P") << QStringList() << QStringList()
+                                                << true << QStringLiteral("P") + QChar(0xde82);
+    QTest::newRow("lone surrogate in a value") << "{a}{product}"
+                                               << (QStringList() << QStringLiteral("a=") + QChar(0xd800)
+                                                                 << "product=P")
+                                               << QStringList() << QStringList() << true
+                                               << QString(QChar(0xd800)) + QStringLiteral("P");
+    QTest::newRow("replacement bound") << QStringLiteral("{a}").repeated(kivMaxSubstitutions + 10)
+                                       << QStringList("a=x") << QStringList() << QStringList() << true
+                                       << QStringLiteral("x").repeated(kivMaxSubstitutions)
+            + QStringLiteral("{a}").repeated(10);
 }
 
 static void fill(TKivDictionary *dictionary, const QStringList &pairs)
@@ -196,6 +215,8 @@ void tst_KivMessage::substituteXml_data()
     QTest::newRow("null node: dictionary only") << "{product}" << "setup.nosuch" << QStringList("product=D") << true
                                                 << "D";
     QTest::newRow("own placeholder in the tree ends") << "{loop}" << "setup" << none << true << "[{loop}]";
+    QTest::newRow("lone surrogate in the text") << QString(QChar(0xdc00)) + QStringLiteral("{product}") << "setup"
+                                                << none << true << QString(QChar(0xdc00)) + QStringLiteral("Pro");
     QTest::newRow("own placeholder in the dictionary ends") << "{a}" << "setup" << QStringList("a=<{a}>")
                                                             << true << "<{a}>";
 }
@@ -242,6 +263,69 @@ void tst_KivMessage::substChildData()
                 .isNull());
 }
 
+// Twelve values that each hold the next one twice, the last a long text:
+// filled in full they would give 4096 times that text.
+static QStringList doublingValues(const QString &last = QString(3500, QLatin1Char('L')))
+{
+    QStringList pairs;
+    for (char name = 'a'; name < 'm'; ++name)
+        pairs << QStringLiteral("x%1={x%2}{x%2}").arg(QLatin1Char(name)).arg(QLatin1Char(name + 1));
+    pairs << QStringLiteral("xm=") + last;
+    return pairs;
+}
+
+void tst_KivMessage::runaway_data()
+{
+    QTest::addColumn<bool>("throughXml");
+    QTest::newRow("dictionary values") << false;
+    QTest::newRow("setup document") << true;
+}
+
+void tst_KivMessage::runaway()
+{
+    QFETCH(bool, throughXml);
+    const QStringList pairs = doublingValues();
+    LogCapture log;
+    QElapsedTimer timer;
+    timer.start();
+    QString result;
+    if (throughXml) {
+        QByteArray xml = "<setup>\n";
+        for (const QString &pair : pairs) {
+            const int eq = pair.indexOf(QLatin1Char('='));
+            xml += QStringLiteral("  <%1>%2</%1>\n").arg(pair.left(eq), pair.mid(eq + 1)).toUtf8();
+        }
+        xml += "  <title>{xa}</title>\n</setup>\n";
+        Tree tree(xml);
+        QVERIFY(tree.ok());
+        result = kivSubstChildDataXml(QStringLiteral("setup.title"), tree.node(QString()), nullptr);
+    } else {
+        TKivDictionary dictionary(nullptr);
+        fill(&dictionary, pairs);
+        result = kivSubstituteString(QStringLiteral("{xa}"), &dictionary, true);
+    }
+    QVERIFY2(result.size() <= kivMaxFilledLength, qPrintable(QString::number(result.size())));
+    QVERIFY(result.startsWith(QString(3500, QLatin1Char('L')) + QLatin1Char('L')));
+    QVERIFY(result.endsWith(QStringLiteral("{xb}")));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(log.contains(QStringLiteral("Placeholder filling stopped at {xm}: the text would grow beyond %1 characters")
+                             .arg(kivMaxFilledLength)));
+}
+
+// Each of some 300,000 placeholders that nothing holds asks the global
+// parameters, which read the settings store.
+void tst_KivMessage::runawayUnknownNames()
+{
+    TKivDictionary dictionary(nullptr);
+    fill(&dictionary, doublingValues(QStringLiteral("{z}").repeated(1000)));
+    QElapsedTimer timer;
+    timer.start();
+    const QString result = kivSubstituteString(QStringLiteral("{xa}"), &dictionary, true);
+    QVERIFY(result.size() <= kivMaxFilledLength);
+    QVERIFY(result.startsWith(QStringLiteral("{z}{z}")));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+}
+
 void tst_KivMessage::expandEnvironment_data()
 {
     QTest::addColumn<QString>("text");
@@ -254,6 +338,8 @@ void tst_KivMessage::expandEnvironment_data()
     QTest::newRow("own placeholder ends") << "${KIV_SELF}" << "${KIV_SELF}x";
     QTest::newRow("circle ends") << "${KIV_C1}" << "${KIV_C1}";
     QTest::newRow("beyond Latin-1") << "${KIV_WIDE}" << QString::fromUtf8("日本");
+    QTest::newRow("lone surrogate in the text") << QStringLiteral("${KIV_A}") + QChar(0xd800)
+                                                << QStringLiteral("a") + QChar(0xd800);
 }
 
 void tst_KivMessage::expandEnvironment()
@@ -280,6 +366,10 @@ void tst_KivMessage::formatString_data()
     QTest::newRow("white space removed") << text << 2 << "abc";
     QTest::newRow("both: removal wins") << text << 3 << "abc";
     QTest::newRow("tabs and other white space") << QString::fromUtf8("a\t\u00a0b") << 2 << "ab";
+    QTest::newRow("lone surrogate, white space removed") << QStringLiteral("a \n") + QChar(0xdc00) + QStringLiteral(" b")
+                                                         << 2 << QStringLiteral("a") + QChar(0xdc00) + QStringLiteral("b");
+    QTest::newRow("surrogate pair, white space removed") << QString::fromUtf8("a \xf0\x9f\x98\x80 b") << 2
+                                                         << QString::fromUtf8("a\xf0\x9f\x98\x80" "b");
 }
 
 void tst_KivMessage::formatString()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "logcapture.h"
 #include "refcount.h"
 #include "tkivdictionary.h"
 
@@ -13,6 +14,8 @@ private slots:
     void missingKeyDefaults();
     void setters_data();
     void setters();
+    void oneLinePerWrite_data();
+    void oneLinePerWrite();
     void parentFallback();
     void typedGettersSkipOtherKinds();
     void typeOfIsLocal();
@@ -111,6 +114,55 @@ void tst_TKivDictionary::setters()
     d.set(key, 1L);
     QCOMPARE(d.keys(), QStringList(key));
     QCOMPARE(d.typeOf(key), int(TKivValue::TypeLong));
+}
+
+void tst_TKivDictionary::oneLinePerWrite_data()
+{
+    QTest::addColumn<int>("setter");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("text") << 0 << "k" << "Setting value at abc to string abc";
+    QTest::newRow("latin-1 text") << 1 << "k" << QString::fromUtf8("Setting value at é to string é");
+    QTest::newRow("long") << 2 << "k" << "Setting value at -5 to long -5";
+    QTest::newRow("bool") << 3 << "k" << "Setting value at 1 to bool 1";
+    QTest::newRow("double") << 4 << "k" << "Setting value at 0.25 to double 0.25";
+    QTest::newRow("list") << 5 << "k" << "Setting value at a,b to stringlist a,b";
+    QTest::newRow("value") << 6 << "k" << "Setting value at 9 to long 9";
+    QTest::newRow("text value") << 7 << "k" << "Setting value at t to string t";
+    QTest::newRow("empty") << 8 << "k" << "Setting value at %1 to empty";
+    QTest::newRow("text into a nested dictionary") << 0 << "n.k" << "Setting value at abc to string abc";
+    QTest::newRow("long into a nested dictionary") << 2 << "n.k" << "Setting value at -5 to long -5";
+    QTest::newRow("text value into a nested dictionary") << 7 << "n.k" << "Setting value at t to string t";
+    QTest::newRow("replacing a key") << 2 << "old" << "Setting value at -5 to long -5";
+}
+
+void tst_TKivDictionary::oneLinePerWrite()
+{
+    QFETCH(int, setter);
+    QFETCH(QString, key);
+    QFETCH(QString, line);
+    TKivDictionary d(nullptr);
+    TKivDictionary *nested = new TKivDictionary(nullptr);
+    d.set(QStringLiteral("n"), nested);
+    nested->release();
+    d.set(QStringLiteral("old"), QStringLiteral("x"));
+    const TKivValue nine(9L);
+    const TKivValue text(QStringLiteral("t"));
+
+    LogCapture log;
+    switch (setter) {
+    case 0: d.set(key, QStringLiteral("abc")); break;
+    case 1: d.set(key, "\xe9"); break;
+    case 2: d.set(key, -5L); break;
+    case 3: d.set(key, true); break;
+    case 4: d.set(key, 0.25); break;
+    case 5: d.set(key, QStringList() << "a" << "b"); break;
+    case 6: d.set(key, nine); break;
+    case 7: d.set(key, text); break;
+    case 8: d.set(key); break;
+    }
+    QCOMPARE(log.messages().filter(QStringLiteral("Setting value at")), QStringList(line));
+    QVERIFY(d.exists(key));
 }
 
 void tst_TKivDictionary::parentFallback()

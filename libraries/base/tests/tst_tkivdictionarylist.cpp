@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "kivmarshal.h"
+#include "kivmessage_p.h"
 #include "logcapture.h"
 #include "refcount.h"
 #include "tkivdictionary.h"
@@ -15,6 +16,7 @@ private slots:
     void interpolate_data();
     void interpolate();
     void interpolateLogs();
+    void interpolateRunaway();
     void listCopies();
 };
 
@@ -78,6 +80,8 @@ void tst_TKivDictionaryList::interpolate_data()
                                                   << QStringList() << "y-y";
     QTest::newRow("same name again after its expansion") << "{a}{a}" << QStringList("a=z") << QStringList()
                                                          << "zz";
+    QTest::newRow("lone surrogate in the text") << QStringLiteral("{k}") + QChar(0xdfff) << QStringList("k=v")
+                                                << QStringList() << QStringLiteral("v") + QChar(0xdfff);
 }
 
 static void fill(TKivDictionary &dictionary, const QStringList &pairs)
@@ -117,6 +121,23 @@ void tst_TKivDictionaryList::interpolateLogs()
     for (const QString &line : lines)
         found = found || line.endsWith(QStringLiteral(":found rep: v for k"));
     QVERIFY(found);
+}
+
+// Twelve values that each hold the next one twice: filled in full, 3.6 KB
+// would give 4096 times the last one.
+void tst_TKivDictionaryList::interpolateRunaway()
+{
+    TKivDictionary d(nullptr);
+    for (char name = 'a'; name < 'm'; ++name)
+        d.set(QStringLiteral("x%1").arg(QLatin1Char(name)), QStringLiteral("{x%1}{x%1}").arg(QLatin1Char(name + 1)));
+    d.set(QStringLiteral("xm"), QString(3500, QLatin1Char('L')));
+    const TKivDictionaryList list(QList<TKivDictionaryBase *>() << &d);
+    QElapsedTimer timer;
+    timer.start();
+    const QString result = list.interpolateString(QStringLiteral("{xa}"), nullptr);
+    QVERIFY2(result.size() <= kivMaxFilledLength, qPrintable(QString::number(result.size())));
+    QVERIFY(result.startsWith(QString(3501, QLatin1Char('L'))));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void tst_TKivDictionaryList::listCopies()

@@ -514,6 +514,10 @@ void tst_TKivPluginBase::pack_data()
     QTest::newRow("one empty item") << QStringList("") << "";
     QTest::newRow("plain") << (QStringList() << "x y" << QString::fromUtf8("é")) << QString::fromUtf8("x y:é");
     QTest::newRow("escape-like text") << QStringList("!{58}") << "!{33}!{123}58!{125}";
+    QTest::newRow("lone surrogate") << QStringList(QStringLiteral(":") + QChar(0xde82))
+                                    << (QStringLiteral("!{58}") + QChar(0xde82));
+    QTest::newRow("NUL character") << (QStringList() << QString(QChar(0)) << "!")
+                                   << (QString(QChar(0)) + QStringLiteral(":!{33}"));
 }
 
 void tst_TKivPluginBase::pack()
@@ -533,6 +537,12 @@ void tst_TKivPluginBase::unpack_data()
     QTest::newRow("escape mark then colon code") << "!{33}{58}" << QStringList(":");
     QTest::newRow("any code") << "!{65}!{233}" << QStringList(QString::fromUtf8("Aé"));
     QTest::newRow("code beyond 16 bits stays") << "!{70000}x" << QStringList("!{70000}x");
+    QTest::newRow("escape mark twice then colon code") << "!{33}{33}{58}" << QStringList(":");
+    QTest::newRow("produced mark without escape") << "!{33}x!{33}" << QStringList("!x!");
+    QTest::newRow("code beyond 16 bits after produced mark") << "!{33}{70000}" << QStringList("!{70000}");
+    QTest::newRow("no digits") << "!{}!{x}!{5" << QStringList("!{}!{x}!{5");
+    QTest::newRow("escape after a lone surrogate") << (QString(QChar(0xd800)) + QStringLiteral("!{123}"))
+                                                   << QStringList(QString(QChar(0xd800)) + QStringLiteral("{"));
     QTest::newRow("empty list packs to one empty item") << TKivPluginBase::packStringList(QStringList())
                                                         << QStringList("");
 }

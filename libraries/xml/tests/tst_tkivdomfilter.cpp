@@ -52,6 +52,10 @@ void tst_TKivDomFilter::parse_data()
     QTest::newRow("no name") << "=1" << Items();
     QTest::newRow("dot in name does not match") << "a.b=1;c=2" << Items{{"c", "2"}};
     QTest::newRow("repeated name kept twice") << "a=1;a=2" << Items{{"a", "1"}, {"a", "2"}};
+    QTest::newRow("lone surrogate in the value") << QStringLiteral("k=v") + QChar(0xdc00)
+                                                 << Items{{"k", QStringLiteral("v") + QChar(0xdc00)}};
+    QTest::newRow("lone surrogate in the name") << QStringLiteral("k") + QChar(0xd800) + QStringLiteral("=1;b=2")
+                                                << Items{{"b", "2"}};
 }
 
 void tst_TKivDomFilter::parse()

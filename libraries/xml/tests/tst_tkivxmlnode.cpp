@@ -654,6 +654,8 @@ void tst_TKivXmlNode::platformPath_data()
     QTest::newRow("dots only") << "..." << false << QString();
     QTest::newRow("from the plain node") << "setup.component.installer" << true << "linux installer";
     QTest::newRow("plain node ignores the name") << "other.component.installer" << true << "linux installer";
+    QTest::newRow("filter before a lone surrogate") << QStringLiteral("component(type=doc)") + QChar(0xde82)
+            + QStringLiteral(".installer") << false << "doc installer";
 }
 
 void tst_TKivXmlNode::platformPath()

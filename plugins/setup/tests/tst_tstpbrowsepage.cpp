@@ -144,7 +144,7 @@ void tst_TStpBrowsePage::build()
     QCOMPARE(p.page->objectName(), QStringLiteral("StpBrowsePage"));
     QCOMPARE(p.page->title(), QStringLiteral("Widget 9 Installer"));
     QCOMPARE(p.page->listName(), QStringLiteral("Configuration"));
-    QCOMPARE(p.page->paramString(QStringLiteral("pageTitle")), QStringLiteral("{product} {version} {variant} Installer"));
+    QCOMPARE(p.page->paramString(QStringLiteral("pageTitle")), QStringLiteral("Widget 9 Installer"));
     QVERIFY(p.page->prepare());
     QVERIFY(p.page->build(p.frame.data()));
 

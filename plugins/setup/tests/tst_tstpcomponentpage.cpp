@@ -11,6 +11,7 @@
 #include "setuptestsupport.h"
 #include "tkivframe.h"
 #include "tstpcomponentpage.h"
+#include "tstplistview.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ private slots:
     void prepare_data();
     void prepare();
     void tree();
+    void treeIsTransparent();
     void expandGroups_data();
     void expandGroups();
     void checkStates();
@@ -179,6 +181,27 @@ void tst_TStpComponentPage::tree()
 
     QCOMPARE(p.page->paramString(QStringLiteral("pageTitle")), QStringLiteral("Pick for Widget on disk"));
     QCOMPARE(p.page->paramString(QStringLiteral("pageFooter")), QStringLiteral("Choose components from the list above."));
+}
+
+void tst_TStpComponentPage::treeIsTransparent()
+{
+    // The page's background shows through the list, as on the install
+    // list page: the list view of the setup pages, not a plain tree.
+    Page p;
+    QVERIFY(load(p, kFour));
+    QVERIFY(qobject_cast<TStpListView *>(p.tree));
+    QPalette green = p.frame->palette();
+    green.setColor(QPalette::Window, QColor(0, 160, 0));
+    p.frame->setPalette(green);
+    p.frame->setAutoFillBackground(true);
+    p.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.frame.data()));
+    const QImage image = p.frame->grab().toImage();
+    // Below the last row, inside the list.
+    const QRect list = p.tree->geometry();
+    const QPoint empty(list.left() + list.width() / 2, list.bottom() - 2);
+    QVERIFY(p.tree->itemAt(p.tree->viewport()->mapFrom(p.frame.data(), empty)) == nullptr);
+    QCOMPARE(image.pixelColor(empty), QColor(0, 160, 0));
 }
 
 void tst_TStpComponentPage::expandGroups_data()

@@ -31,6 +31,8 @@ class tst_TStpDocsPages : public QObject
 private slots:
     void initTestCase();
     void introPage();
+    void productTexts_data();
+    void productTexts();
     void defaultDestination();
     void validate_data();
     void validate();
@@ -75,7 +77,7 @@ void tst_TStpDocsPages::introPage()
     QVERIFY(load(p));
     TStpTembraDocsIntroPage *page = p.intro;
     QCOMPARE(page->title(), QStringLiteral("Widget 9 Installer"));
-    QCOMPARE(page->paramString(QStringLiteral("pageTitle")), QStringLiteral("{product} {version} {variant} Installer"));
+    QCOMPARE(page->paramString(QStringLiteral("pageTitle")), QStringLiteral("Widget 9 Installer"));
     QCOMPARE(page->sideBarImageName(), QStringLiteral("PNG: 00"));
     QVERIFY(page->prepare());
 
@@ -86,8 +88,8 @@ void tst_TStpDocsPages::introPage()
     QVERIFY(head);
     QVERIFY(head->wordWrap());
     QCOMPARE(head->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-    QVERIFY(head->text().startsWith(QStringLiteral("Welcome to the Widget 9  installer.<p>")));
-    QVERIFY(head->text().endsWith(QStringLiteral("Click Next to install the Widget 9 .")));
+    QVERIFY(head->text().startsWith(QStringLiteral("Welcome to the Widget 9 installer.<p>")));
+    QVERIFY(head->text().endsWith(QStringLiteral("Click Continue to install the Widget 9.")));
 
     QSignalSpy background(page, &TKivPluginPage::background);
     QSignalSpy back(page, &TKivPluginPage::enableBack);
@@ -97,6 +99,64 @@ void tst_TStpDocsPages::introPage()
     QCOMPARE(back.at(0).at(0).toBool(), false);
     QCOMPARE(next.at(0).at(0).toBool(), true);
     QVERIFY(page->hiding());
+}
+
+void tst_TStpDocsPages::productTexts_data()
+{
+    QTest::addColumn<QString>("taskVariant"); // null: not set on the task
+    QTest::addColumn<QString>("config");      // product texts of setup.xml
+    QTest::addColumn<QString>("name");        // as the pages show it
+    QTest::newRow("variant of the task") << "Pro" << "" << "Widget 9 Pro";
+    QTest::newRow("variant only in setup.xml") << QString() << "<variant>Pro</variant>" << "Widget 9 Pro";
+    QTest::newRow("the task's variant first") << "Pro" << "<variant>Lite</variant>" << "Widget 9 Pro";
+    QTest::newRow("no variant") << QString() << "" << "Widget 9";
+    QTest::newRow("empty variant") << "" << "<variant></variant>" << "Widget 9";
+}
+
+void tst_TStpDocsPages::productTexts()
+{
+    QFETCH(QString, taskVariant);
+    QFETCH(QString, config);
+    QFETCH(QString, name);
+
+    // The pages are made while setup.xml is read, before the task holds
+    // the product texts.
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(QStringLiteral("<product>Widget</product><version>9</version>") + config
+                            + QString::fromLatin1(kDocs).arg(100))));
+    TKivPluginPage *intro = f.action->pageForName(QStringLiteral("StpTembraDocsIntroPage"));
+    TKivPluginPage *destination = f.action->pageForName(QStringLiteral("StpGetDestinationPage"));
+    QVERIFY(intro && destination);
+    f.action->setParam(QStringLiteral("product"), QStringLiteral("Widget"), false);
+    f.action->setParam(QStringLiteral("version"), QStringLiteral("9"), false);
+    if (!taskVariant.isNull())
+        f.action->setParam(QStringLiteral("variant"), taskVariant, false);
+
+    // The headings the main window shows, and the pages' own texts.
+    QVERIFY(intro->prepare());
+    QTest::ignoreMessage(QtDebugMsg, "/usr/tyr/orvane9/Help: destination does not exist or is not writable; "
+                                     "defaulting to homedir");
+    QVERIFY(destination->prepare());
+    QCOMPARE(intro->paramString(QStringLiteral("pageTitle")), QStringLiteral("%1 Installer").arg(name));
+    QCOMPARE(intro->title(), QStringLiteral("%1 Installer").arg(name));
+    QCOMPARE(destination->paramString(QStringLiteral("pageTitle")),
+             QStringLiteral("Select destination for %1").arg(name));
+    QCOMPARE(destination->title(), QStringLiteral("Select destination for %1").arg(name));
+
+    TKivFrame introFrame(nullptr, intro);
+    QVERIFY(intro->build(&introFrame));
+    const QString head = introFrame.findChild<QLabel *>(QStringLiteral("fpHead"))->text();
+    QVERIFY2(head.startsWith(QStringLiteral("Welcome to the %1 installer.<p>").arg(name)), qPrintable(head));
+    QVERIFY2(head.contains(QStringLiteral("on the Widget 9 installation DVD.")), qPrintable(head));
+    QVERIFY2(head.endsWith(QStringLiteral("<p>Click Continue to install the %1.").arg(name)), qPrintable(head));
+
+    TKivFrame destinationFrame(nullptr, destination);
+    QVERIFY(destination->build(&destinationFrame));
+    QStringList labels;
+    for (QLabel *label : destinationFrame.findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY2(labels.contains(QStringLiteral("Install the %1 to:").arg(name)),
+             qPrintable(labels.join(QLatin1Char('\n'))));
 }
 
 void tst_TStpDocsPages::defaultDestination()
@@ -128,12 +188,12 @@ void tst_TStpDocsPages::validate_data()
     QTest::newRow("directory made on install") << "TMP/new" << 100 << true << "";
     QTest::newRow("directory holding files")
         << "TMP/full" << 100 << true
-        << red("The directory TMP/full is not empty.  Select Next if you would like to install to this destination "
-               "anyway, or Change to choose an alternate destination.");
+        << red("The directory TMP/full is not empty.  Select Continue if you would like to install to this "
+               "destination anyway, or Change to choose an alternate destination.");
     QTest::newRow("markup in the name is shown as text")
         << "TMP/<b>full" << 100 << true
-        << red("The directory TMP/&lt;b&gt;full is not empty.  Select Next if you would like to install to this "
-               "destination anyway, or Change to choose an alternate destination.");
+        << red("The directory TMP/&lt;b&gt;full is not empty.  Select Continue if you would like to install to "
+               "this destination anyway, or Change to choose an alternate destination.");
     QTest::newRow("cannot be written") << "TMP/file.txt/sub" << 100 << false
                                        << red("You do not have permission to write to TMP/file.txt/sub");
     QTest::newRow("too large") << "TMP/empty" << 2500 << false

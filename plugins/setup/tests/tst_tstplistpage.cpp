@@ -18,7 +18,10 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTreeWidgetItem>
 #include <QtTest>
 
@@ -141,6 +144,7 @@ private slots:
     void run_data();
     void run();
     void runWithoutSetupManager();
+    void longMessages();
     void prepareRootPath_data();
     void prepareRootPath();
     void removeCreatedDirectories_data();
@@ -182,7 +186,7 @@ void tst_TStpListPage::constructionAndView()
     QCOMPARE(host.page->listName(), QStringLiteral("Installation"));
     QVERIFY(host.page->prepare());
     QVERIFY(f.load(setupXml(QStringLiteral("<product>Gadget</product><version>2</version>"))));
-    QCOMPARE(host.page->title(), QStringLiteral("Installing Gadget 2 {variant}"));
+    QCOMPARE(host.page->title(), QStringLiteral("Installing Gadget 2"));
     QVERIFY(host.build());
     QCOMPARE(host.page->paramString(QStringLiteral("pageTitle")),
              QStringLiteral("Gadget Setup is preparing to install the following software. Please wait..."));
@@ -243,7 +247,7 @@ void tst_TStpListPage::run_data()
     QTest::addColumn<bool>("success");
     QTest::addColumn<bool>("movesOn");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("footer");
+    QTest::addColumn<QString>("shownMessages"); // below the rows
     QTest::addColumn<QString>("icon");
 
     const QString finished = QStringLiteral("Gadget Setup has finished installing the following software.");
@@ -281,7 +285,7 @@ void tst_TStpListPage::run()
     QFETCH(bool, success);
     QFETCH(bool, movesOn);
     QFETCH(QString, title);
-    QFETCH(QString, footer);
+    QFETCH(QString, shownMessages);
     QFETCH(QString, icon);
 
     SetupFixture f;
@@ -310,8 +314,16 @@ void tst_TStpListPage::run()
     QCOMPARE(host.page->paramString(QStringLiteral("pageTitle")), title);
     QVERIFY(!refresh.isEmpty());
     QCOMPARE(refresh.last().first().value<TKivPluginBase *>(), host.page);
-    if (!footer.isEmpty())
-        QCOMPARE(host.page->paramString(QStringLiteral("pageFooter")), footer);
+    // The messages stand below the rows, not in the footer.
+    QTextBrowser *messages = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(messages);
+    QCOMPARE(messages->isVisibleTo(&host.frame), !shownMessages.isEmpty());
+    if (!shownMessages.isEmpty()) {
+        QTextDocument expected;
+        expected.setHtml(shownMessages);
+        QCOMPARE(messages->toPlainText(), expected.toPlainText());
+    }
+    QCOMPARE(host.page->paramString(QStringLiteral("pageFooter")), QString());
     QVERIFY(f.action->finishQuit());
     QVERIFY(host.page->lastPage());
 
@@ -319,6 +331,37 @@ void tst_TStpListPage::run()
     QTreeWidgetItem *last = view->topLevelItem(view->topLevelItemCount() - 1);
     QVERIFY(sameImage(last->icon(0), icon));
     QCOMPARE(view->currentItem(), last);
+}
+
+void tst_TStpListPage::longMessages()
+{
+    // Two errors of many lines each: more than the page has room for.
+    QStringList texts;
+    for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QStringLiteral("%1 package: dependency number %2 is missing").arg(name).arg(i);
+        texts << lines.join(QLatin1Char('\n'));
+    }
+    SetupFixture f;
+    // Line breaks in an attribute are character references.
+    QString components = messaging(QStringLiteral("a"), STP::MessageError, texts.at(0))
+        + messaging(QStringLiteral("b"), STP::MessageError, texts.at(1));
+    QVERIFY(f.load(setupXml(components.replace(QLatin1Char('\n'), QLatin1String("&#10;")))));
+    PageHost host(f);
+    QVERIFY(host.build());
+    host.frame.resize(400, 300);
+    host.frame.show();
+    QVERIFY(host.run(f));
+
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    // Every line of both messages is there, and the view scrolls to them.
+    QCOMPARE(view->toPlainText(), texts.join(QLatin1Char('\n')));
+    QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
+    QVERIFY(view->verticalScrollBar()->isVisible());
+    QVERIFY(view->height() < view->document()->size().height());
 }
 
 void tst_TStpListPage::runWithoutSetupManager()

@@ -422,7 +422,8 @@ void tst_Translations::windowInGerman()
     TStpPlugin *plugin = new TStpPlugin(window->pluginWidget()->manager(), "Setup");
     TKivPluginAction *action = plugin->actions().value(0);
     QVERIFY(action);
-    QCOMPARE(window->windowTitle(), QStringLiteral("{product} installieren"));
+    // Without "setup.xml" there is no product to name.
+    QCOMPARE(window->windowTitle(), QStringLiteral("Software installieren"));
     QCOMPARE(action->title(), QStringLiteral("Software installieren"));
     // The home page lists the task under its category.
     QCOMPARE(TKivPluginAction::categoryPathLocalized(QStringLiteral("Administrative Tasks")),
@@ -441,7 +442,7 @@ void tst_Translations::windowInGerman()
     const QString footer = intro->paramString(QStringLiteral("pageFooter"));
     QVERIFY2(footer.contains(QStringLiteral("„setup.xml“ wurde nicht gefunden")), qPrintable(footer));
     QTRY_COMPARE(intro->paramString(QStringLiteral("pageTitle")),
-                 QStringLiteral("Willkommen beim Installationsprogramm für {product}"));
+                 QStringLiteral("Willkommen beim Installationsprogramm"));
     // qsTr takes its context from the script's file name.
     QTRY_COMPARE(location->listName(), QStringLiteral("Konfiguration"));
 }
@@ -453,14 +454,14 @@ void tst_Translations::installerShowsLanguage_data()
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("German") << QStringList{QStringLiteral("-p"), QStringLiteral("LANG=de_DE")}
                             << ":/l10n/de_DE/setup.de_DE.qm"
-                            << QStringList{QStringLiteral("window title: {product} installieren"),
+                            << QStringList{QStringLiteral("window title: Software installieren"),
                                            QStringLiteral("btnBack: Zurück"), QStringLiteral("btnCancel: Abbrechen")};
     QTest::newRow("Japanese") << QStringList{QStringLiteral("-pLANG=ja_JP")} << ":/l10n/ja_JP/setup.ja_JP.qm"
-                              << QStringList{QStringLiteral("window title: {product} のインストール"),
+                              << QStringList{QStringLiteral("window title: ソフトウェアのインストール"),
                                              QStringLiteral("btnBack: 戻る")};
     // The environment has LANG=C.UTF-8: English, as in the code.
     QTest::newRow("no language") << QStringList() << QString()
-                                 << QStringList{QStringLiteral("window title: Install {product}"),
+                                 << QStringList{QStringLiteral("window title: Install Software"),
                                                 QStringLiteral("btnBack: Back")};
 }
 

@@ -66,15 +66,22 @@ manager.loadConfig(action, [util.appPath(), util.resourcePath()]);
 var config = manager.configuration();
 var haveConfig = config && !config.isNull();
 
-var productTexts = [["product", ""], ["version", ""], ["install_path", "/usr"]];
+var productTexts = [["product", ""], ["version", ""], ["variant", ""], ["install_path", "/usr"]];
 for (var i = 0; i < productTexts.length; ++i) {
     var value = configurationText(config, productTexts[i][0]);
     action.setParam(productTexts[i][0], value != "" ? value : productTexts[i][1]);
 }
 action.setParam("help_string", configurationText(config, "help_string"));
 
-mainWindow.windowTitle = qsTranslate("SetupInstallAction_init", "Install {product}");
 action.title = action.prepString(qsTranslate("SetupInstallAction_init", "Install Software"));
+// Filled now: the window fills placeholders from the page it shows, and
+// compiled pages hold no product.
+var product = action.paramString("product");
+if (product)
+    mainWindow.windowTitle = qsTranslate("SetupInstallAction_init", "Install {product}")
+        .replace("{product}", function () { return product; });
+else
+    mainWindow.windowTitle = action.title;
 action.icon = util.loadPixmapResource("images/setup.png");
 
 var intro = new TKivDynamicPage(action, "stpIntroPage", "Introduction", "StpRequirementsPage");

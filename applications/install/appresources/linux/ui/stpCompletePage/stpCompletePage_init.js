@@ -1,20 +1,40 @@
 // The completion page: the last page of the install task. Its texts are
 // settled when it is shown, by the outcome of the install run.
 
+// The help site of the configuration's "help_url" without a closing "/";
+// empty when there is none or it is no plain web address.
+function helpSite()
+{
+    var manager = action.object("SetupManager");
+    var config = manager ? manager.configuration() : null;
+    if (!config || config.isNull())
+        return "";
+    var site = config.localizedPlatformChildData("help_url", util.defaultLocale());
+    site = site ? String(site).trim() : "";
+    if (!site)
+        return "";
+    if (!/^https?:\/\/[^\s"'<>{}\\]+$/i.test(site)) {
+        util.debugMessage("help_url is no web address, no help link: " + site);
+        return "";
+    }
+    return site.replace(/\/+$/, "").replace(/&/g, "&amp;");
+}
+
 function showSuccess()
 {
     page.setParam("pageTitle", qsTranslate("stpCompletePage_init", "Installation completed successfully"));
     page.setParam("title", qsTranslate("stpCompletePage_init", "Installation Succeeded"));
     var help = action.paramString("help_string");
-    if (help) {
-        var address = "https://help.brevicor.com/{help_string}-helpdownload-enu";
+    var site = helpSite();
+    if (help && site) {
+        var address = site + "/{help_string}-helpdownload-enu";
         var text = qsTranslate("stpCompletePage_init",
                                "The Help for your installed product is internet-based. It will be accessed "
                                + "automatically provided you have an internet connection. If you require a local "
                                + "copy to be installed, you can obtain it from: ")
             + "<a href=\"" + address + "\">" + address + "</a>";
         var values = util.newDictionary();
-        values.set("help_string", help);
+        values.set("help_string", encodeURIComponent(help));
         page.setParam("message", values.interpolate(text));
     } else {
         page.setParam("message", qsTranslate("stpCompletePage_init", "The software was successfully installed."));

@@ -32,7 +32,10 @@ function showing()
     pageWidget.btnPathEdit.text = action.paramString("install_path");
 
     var message = qsTr("Installing this software requires {space_required} of space.");
-    var description = qsTr("Select the volume where you want to install the {product} software.");
+    // Without a product name the text names none.
+    var description = action.paramString("product")
+        ? qsTr("Select the volume where you want to install the {product} software.")
+        : qsTr("Select the volume where you want to install the software.");
     var config = configuration();
     if (config && config.hasChild("locationPage")) {
         var location = config.child(0, "locationPage");

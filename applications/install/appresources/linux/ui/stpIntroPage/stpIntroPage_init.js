@@ -1,6 +1,10 @@
 // The introduction page: the first page of the install task.
 page.listName = qsTranslate("stpIntroPage_init", "Introduction");
-page.setParam("pageTitle", qsTranslate("stpIntroPage_init", "Welcome to the {product} Installer"));
+// Without a product name the heading names none.
+if (action.paramString("product"))
+    page.setParam("pageTitle", qsTranslate("stpIntroPage_init", "Welcome to the {product} Installer"));
+else
+    page.setParam("pageTitle", qsTranslate("stpIntroPage_init", "Welcome to the Installer"));
 
 function showing()
 {

@@ -1,57 +1,81 @@
 #!/bin/sh
-# Runs the demo installer folder that the build made (BUILD/applications/
-# install/demo/folder): the installer with its payload, setup.xml, the
-# licence text and the package it installs into a private root below the
-# build folder.
+# Runs an installer folder: the demo folder that the build made
+# (BUILD/applications/install/demo/folder: the installer with its payload,
+# setup.xml, the licence text and the package it installs into a private
+# root below the build folder), or any installer folder of your own (a
+# folder that holds the installer program "setup" and what it installs).
 #
 # With DISPLAY set the wizard opens on that display for you to press
 # through. Without one it runs under Xvfb: the script presses through every
 # page with xdotool and saves a screenshot of each page (ImageMagick's
-# import) in BUILD/applications/install/demo/screenshots.
+# import) in OUT/screenshots.
 #
-# Usage: run-demo.sh [BUILD [INSTALLER OPTIONS...]]   (BUILD: build)
-# e.g. run-demo.sh build -p LANG=de_DE runs the wizard in German.
+# Usage: run-demo.sh [BUILD | FOLDER] [INSTALLER OPTIONS...]   (default: build)
+# e.g. run-demo.sh build -p LANG=de_DE runs the demo wizard in German;
+#      run-demo.sh path/to/folder -p LANG=de_DE runs the installer in that folder.
+#
+# OUT is BUILD/applications/install/demo for the demo; for another folder it
+# is $RUN_DEMO_OUT, or a new folder below $TMPDIR (default /tmp). It holds the
+# debug log (setup.log), the screenshots and private settings stores
+# (settings/): the installer's per-user settings and the install record go
+# there, nothing of the host's settings changes. What the installer itself
+# does (rpm, copies) is up to its setup.xml.
+# ACCEPT_KEY (default alt+a) is the key that ticks the licence's accept box.
+# The exit status is the installer's.
 set -eu
 
-build=${1:-build}
+target=${1:-build}
 [ $# -gt 0 ] && shift
-demo=$(cd "$build/applications/install/demo" 2>/dev/null && pwd) || {
-    echo "run-demo.sh: no demo folder in $build; build it first (make demo)" >&2
-    exit 1
-}
-folder=$demo/folder
-installer=$folder/setup
-[ -x "$installer" ] || { echo "run-demo.sh: $installer is missing; build it first" >&2; exit 1; }
+if [ -f "$target/setup" ] && [ -x "$target/setup" ]; then
+    demo=
+    folder=$(cd "$target" && pwd)
+    out=${RUN_DEMO_OUT:-$(mktemp -d "${TMPDIR:-/tmp}/run-installer.XXXXXX")}
+    mkdir -p "$out"
+    out=$(cd "$out" && pwd)
+else
+    demo=$(cd "$target/applications/install/demo" 2>/dev/null && pwd) || {
+        echo "run-demo.sh: $target is neither an installer folder (with an executable setup) nor a build folder with the demo; build it first (make demo)" >&2
+        exit 1
+    }
+    folder=$demo/folder
+    out=$demo
+    [ -x "$folder/setup" ] || { echo "run-demo.sh: $folder/setup is missing; build it first" >&2; exit 1; }
+    # A fresh private root for the demo's package.
+    rm -rf "$demo/root"
+    mkdir -p "$demo/root"
+fi
+accept_key=${ACCEPT_KEY:-alt+a}
 
-# A fresh private root for the package and private settings stores: the
-# install record goes to $demo/settings/system, nothing of the host changes.
-rm -rf "$demo/root" "$demo/settings"
-mkdir -p "$demo/root" "$demo/settings/home" "$demo/settings/user" "$demo/settings/system"
-mkdir -m 0700 "$demo/settings/runtime"
-HOME=$demo/settings/home
-XDG_CONFIG_HOME=$demo/settings/user
-XDG_CONFIG_DIRS=$demo/settings/system
-XDG_RUNTIME_DIR=$demo/settings/runtime
+# Private settings stores: the install record goes to $out/settings/system.
+rm -rf "$out/settings"
+mkdir -p "$out/settings/home" "$out/settings/user" "$out/settings/system"
+mkdir -m 0700 "$out/settings/runtime"
+HOME=$out/settings/home
+XDG_CONFIG_HOME=$out/settings/user
+XDG_CONFIG_DIRS=$out/settings/system
+XDG_RUNTIME_DIR=$out/settings/runtime
 export HOME XDG_CONFIG_HOME XDG_CONFIG_DIRS XDG_RUNTIME_DIR
 unset QT_QPA_PLATFORM
-log=$demo/setup.log
+log=$out/setup.log
 
 report() {
     echo "Debug log: $log"
-    if rpm -q --root "$demo/root" --dbpath /var/lib/rpm gadget >/dev/null 2>&1; then
-        echo "Installed into the private root $demo/root: $(rpm -q --root "$demo/root" --dbpath /var/lib/rpm gadget)"
-    else
-        echo "The package is not installed in $demo/root."
+    if [ -n "$demo" ]; then
+        if rpm -q --root "$demo/root" --dbpath /var/lib/rpm gadget >/dev/null 2>&1; then
+            echo "Installed into the private root $demo/root: $(rpm -q --root "$demo/root" --dbpath /var/lib/rpm gadget)"
+        else
+            echo "The package is not installed in $demo/root."
+        fi
     fi
-    record=$XDG_CONFIG_DIRS/Brevicor/Gadget.conf
-    if [ -f "$record" ]; then
+    for record in "$XDG_CONFIG_DIRS"/*/*.conf; do
+        [ -f "$record" ] || continue
         echo "Install record $record:"
         sed 's/^/    /' "$record"
-    fi
+    done
 }
 
 if [ -n "${DISPLAY:-}" ]; then
-    echo "Opening the demo installer on $DISPLAY."
+    echo "Opening the installer $folder/setup on $DISPLAY."
     status=0
     (cd "$folder" && ./setup -p "log=$log" "$@") || status=$?
     report
@@ -62,11 +86,11 @@ for tool in Xvfb xdotool import; do
     command -v $tool >/dev/null 2>&1 || { echo "run-demo.sh: $tool is needed without a display" >&2; exit 1; }
 done
 
-shots=$demo/screenshots
+shots=$out/screenshots
 rm -rf "$shots"
 mkdir -p "$shots"
 
-displayfile=$demo/display
+displayfile=$out/display
 rm -f "$displayfile"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
 xvfb=$!
@@ -85,7 +109,7 @@ while [ ! -s "$displayfile" ]; do
 done
 DISPLAY=:$(cat "$displayfile")
 export DISPLAY
-echo "Running the demo installer under Xvfb on $DISPLAY."
+echo "Running the installer $folder/setup under Xvfb on $DISPLAY."
 
 rm -f "$log"
 (cd "$folder" && exec ./setup -p "log=$log" "$@") &
@@ -139,7 +163,7 @@ while kill -0 "$installer_pid" 2>/dev/null; do
             # These pages move on by themselves.
             ;;
         StpAgreementPage)
-            xdotool key --window "$w" alt+a
+            xdotool key --window "$w" "$accept_key"
             sleep 0.3
             press_next
             ;;

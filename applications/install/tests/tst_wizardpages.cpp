@@ -264,7 +264,8 @@ void tst_WizardPages::failureMessages()
         if (match.hasMatch())
             messages << match.captured(1);
     }
-    QVERIFY2(messages.size() == 2, describe.constData());
+    // One at least per package: rpm's error output may come in more chunks.
+    QVERIFY2(messages.size() >= 2, describe.constData());
 
     // Once the run has ended, the list page's message view holds both in
     // full, and scrolls where it cannot show them at once.

@@ -61,7 +61,8 @@ bool TStpTembraDocsIntroPage::build(TKivFrame *pParent)
 bool TStpTembraDocsIntroPage::shown()
 {
     emit background(false);
-    emit enableBack(false);
+    // The page follows the components page: Back leads to the choice.
+    emit enableBack(true);
     emit enableNext(true);
     return true;
 }

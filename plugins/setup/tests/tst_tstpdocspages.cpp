@@ -96,7 +96,7 @@ void tst_TStpDocsPages::introPage()
     QSignalSpy next(page, &TKivPluginPage::enableNext);
     QVERIFY(page->shown());
     QCOMPARE(background.at(0).at(0).toBool(), false);
-    QCOMPARE(back.at(0).at(0).toBool(), false);
+    QCOMPARE(back.at(0).at(0).toBool(), true);
     QCOMPARE(next.at(0).at(0).toBool(), true);
     QVERIFY(page->hiding());
 }

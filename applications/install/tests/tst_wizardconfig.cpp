@@ -59,7 +59,6 @@ private slots:
     void withoutConfiguration();
     void documentation_data();
     void documentation();
-    void documentationBack();
     void licenceNotFound();
 
 private:
@@ -125,18 +124,27 @@ void tst_WizardConfig::withoutConfiguration()
 void tst_WizardConfig::documentation_data()
 {
     QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("back"); // Back once on the documentation's welcome page
     QTest::addColumn<QStringList>("pages");
     QTest::newRow("documentation chosen")
-        << true
+        << true << false
         << QStringList{"stpIntroPage", "StpComponentPage", "StpTembraDocsIntroPage", "StpGetDestinationPage",
                        "StpListPage", "stpCompletePage"};
     QTest::newRow("documentation not chosen")
-        << false << QStringList{"stpIntroPage", "StpComponentPage", "StpListPage", "stpCompletePage"};
+        << false << false << QStringList{"stpIntroPage", "StpComponentPage", "StpListPage", "stpCompletePage"};
+    // Going back logs no page: the components page waits, and the driver
+    // presses Next on it; each documentation page then shows once more.
+    QTest::newRow("back from the documentation's welcome page to the components")
+        << true << true
+        << QStringList{"stpIntroPage",           "StpComponentPage",      "StpTembraDocsIntroPage",
+                       "StpTembraDocsIntroPage", "StpGetDestinationPage", "StpListPage",
+                       "stpCompletePage"};
 }
 
 void tst_WizardConfig::documentation()
 {
     QFETCH(bool, chosen);
+    QFETCH(bool, back);
     QFETCH(QStringList, pages);
 
     // A product of a package and its documentation tree beside the
@@ -158,6 +166,16 @@ void tst_WizardConfig::documentation()
     QProcessEnvironment environment = wizardEnvironment(m_display, system);
     environment.insert(QStringLiteral("HOME"), home);
     Wizard wizard(folder, environment);
+    bool wentBack = !back;
+    wizard.setPageHandler([&wentBack](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpTembraDocsIntroPage") || wentBack)
+            return false;
+        wentBack = true;
+        // Back is left of Next.
+        const QSize size = w.windowSize();
+        w.click(size.width() - 144, size.height() - 22);
+        return true;
+    });
     const WizardRun result = wizard.pressThrough();
     const QByteArray describe = result.installer.describe().right(3000).toLocal8Bit();
 
@@ -174,49 +192,6 @@ void tst_WizardConfig::documentation()
     QCOMPARE(runProgram(QStringLiteral("rpm"), query, environment), 0);
     QSettings record(QDir(system).filePath(QStringLiteral("Brevicor/Manual.conf")), QSettings::IniFormat);
     QVERIFY(record.contains(QStringLiteral("3.1/Setup/LastInstalled")));
-}
-
-void tst_WizardConfig::documentationBack()
-{
-    // From the documentation's welcome page, Back leads to the components
-    // page; going on again shows each documentation page once more, and
-    // the run installs as before.
-    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
-    QVERIFY(folder.isValid());
-    const QString root = QDir(folder.root()).filePath(QStringLiteral("root"));
-    const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
-    const QString home = QDir(folder.root()).filePath(QStringLiteral("home"));
-    QVERIFY(QDir().mkpath(root) && QDir().mkpath(system) && QDir().mkpath(home + QStringLiteral("/Help")));
-    QVERIFY(folder.writeFile(QStringLiteral("bin/Help/guide.html"), "<p>Guide</p>"));
-    const QString docs = QStringLiteral("<component name=\"docs\"><handler>tbdocsinstaller</handler>"
-                                        "<display_name>Manual</display_name><group>Documentation</group>"
-                                        "<srcdir>Help</srcdir><size>1</size><filecount>1</filecount></component>");
-    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(packageComponent(root) + docs)));
-
-    QProcessEnvironment environment = wizardEnvironment(m_display, system);
-    environment.insert(QStringLiteral("HOME"), home);
-    Wizard wizard(folder, environment);
-    bool wentBack = false;
-    wizard.setPageHandler([&wentBack](Wizard &w, const QString &page, const QStringList &) {
-        if (page != QLatin1String("StpTembraDocsIntroPage") || wentBack)
-            return false;
-        // Back is left of Next. Going back logs no page: the components
-        // page then waits, and the driver presses Next on it.
-        wentBack = true;
-        const QSize size = w.windowSize();
-        w.click(size.width() - 144, size.height() - 22);
-        return true;
-    });
-    const WizardRun result = wizard.pressThrough();
-    const QByteArray describe = result.installer.describe().right(3000).toLocal8Bit();
-
-    QVERIFY2(result.installer.exitedWith(0), describe.constData());
-    const QStringList pages{QStringLiteral("stpIntroPage"),          QStringLiteral("StpComponentPage"),
-                            QStringLiteral("StpTembraDocsIntroPage"), QStringLiteral("StpTembraDocsIntroPage"),
-                            QStringLiteral("StpGetDestinationPage"),  QStringLiteral("StpListPage"),
-                            QStringLiteral("stpCompletePage")};
-    QCOMPARE(result.pages, pages);
-    QCOMPARE(readAll(home + QStringLiteral("/Help/guide.html")), QByteArray("<p>Guide</p>"));
 }
 
 void tst_WizardConfig::licenceNotFound()

@@ -7,27 +7,14 @@
 #include <QDateTime>
 #include <QSettings>
 
-class tst_GuideExample : public QObject
+class tst_GuideExample : public WizardTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void installation_data();
     void installation();
-
-private:
-    XServer m_server;
-    QString m_display;
 };
-
-void tst_GuideExample::initTestCase()
-{
-    if (::geteuid() != 0)
-        QSKIP("the installer runs as the super-user");
-    m_display = m_server.start();
-    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
-}
 
 void tst_GuideExample::installation_data()
 {

@@ -16,27 +16,14 @@ const QStringList kPages{QStringLiteral("stpIntroPage"),           QStringLitera
 
 } // namespace
 
-class tst_InstallWizard : public QObject
+class tst_InstallWizard : public WizardTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void installation_data();
     void installation();
-
-private:
-    XServer m_server;
-    QString m_display;
 };
-
-void tst_InstallWizard::initTestCase()
-{
-    if (::geteuid() != 0)
-        QSKIP("the installer runs as the super-user");
-    m_display = m_server.start();
-    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
-}
 
 void tst_InstallWizard::installation_data()
 {

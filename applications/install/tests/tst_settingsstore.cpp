@@ -5,27 +5,14 @@
 
 #include <QSettings>
 
-class tst_SettingsStore : public QObject
+class tst_SettingsStore : public WizardTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void everyPersistedValueReachesTheFile_data();
     void everyPersistedValueReachesTheFile();
-
-private:
-    XServer m_server;
-    QString m_display;
 };
-
-void tst_SettingsStore::initTestCase()
-{
-    if (::geteuid() != 0)
-        QSKIP("the installer runs as the super-user");
-    m_display = m_server.start();
-    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
-}
 
 void tst_SettingsStore::everyPersistedValueReachesTheFile_data()
 {

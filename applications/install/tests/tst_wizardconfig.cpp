@@ -49,30 +49,17 @@ bool staysUntilCancelled(Wizard &wizard)
 
 } // namespace
 
-class tst_WizardConfig : public QObject
+class tst_WizardConfig : public WizardTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void withoutConfiguration_data();
     void withoutConfiguration();
     void documentation_data();
     void documentation();
     void licenceNotFound();
-
-private:
-    XServer m_server;
-    QString m_display;
 };
-
-void tst_WizardConfig::initTestCase()
-{
-    if (::geteuid() != 0)
-        QSKIP("the installer runs as the super-user");
-    m_display = m_server.start();
-    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
-}
 
 void tst_WizardConfig::withoutConfiguration_data()
 {

@@ -139,12 +139,11 @@ qint64 recordTime(const QString &system)
 
 } // namespace
 
-class tst_WizardHandlers : public QObject
+class tst_WizardHandlers : public WizardTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void components_data();
     void components();
     void repeatedInstall();
@@ -152,18 +151,7 @@ private slots:
 private:
     // Checks what the list page and the completion page said.
     void checkOutcome(const WizardRun &run, bool success);
-
-    XServer m_server;
-    QString m_display;
 };
-
-void tst_WizardHandlers::initTestCase()
-{
-    if (::geteuid() != 0)
-        QSKIP("the installer runs as the super-user");
-    m_display = m_server.start();
-    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
-}
 
 void tst_WizardHandlers::checkOutcome(const WizardRun &run, bool success)
 {

@@ -70,12 +70,11 @@ const char *const kAgreement = "<agreement><path>license_{locale}.txt</path><sea
 
 } // namespace
 
-class tst_WizardPages : public QObject
+class tst_WizardPages : public WizardTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void headings_data();
     void headings();
     void buttonNames_data();
@@ -91,18 +90,7 @@ private:
     {
         return QDir(folder.root()).filePath(QStringLiteral("system"));
     }
-
-    XServer m_server;
-    QString m_display;
 };
-
-void tst_WizardPages::initTestCase()
-{
-    if (::geteuid() != 0)
-        QSKIP("the installer runs as the super-user");
-    m_display = m_server.start();
-    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
-}
 
 bool tst_WizardPages::prepare(InstallerFolder &folder, const QString &body)
 {

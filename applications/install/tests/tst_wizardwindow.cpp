@@ -112,30 +112,17 @@ private:
 
 } // namespace
 
-class tst_WizardWindow : public QObject
+class tst_WizardWindow : public WizardTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void returnPressesNext();
     void rebootPage();
     void configuredSidebar();
     void translatedWindowMakesRoom();
     void startWithoutSuperUser();
-
-private:
-    XServer m_server;
-    QString m_display;
 };
-
-void tst_WizardWindow::initTestCase()
-{
-    if (::geteuid() != 0)
-        QSKIP("the installer runs as the super-user");
-    m_display = m_server.start();
-    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
-}
 
 void tst_WizardWindow::returnPressesNext()
 {

@@ -64,6 +64,29 @@ private:
     QProcess m_process;
 };
 
+// Base of the end-to-end test classes: they run as the super-user only, on
+// a private X server that lives as long as the test object.
+class WizardTestCase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the installer runs as the super-user");
+        m_display = m_server.start();
+        QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
+    }
+
+private:
+    XServer m_server;
+
+protected:
+    // The display name of the test's X server.
+    QString m_display;
+};
+
 // The environment of a wizard run on display: the xcb platform, the
 // system-wide settings store (where the install record goes) in system, and
 // the sanitizer options that libxkbcommon-x11 needs.

@@ -57,6 +57,27 @@ std::unique_ptr<frmMarvolentWiz> makeWindow(const QString &platform = QStringLit
     return window;
 }
 
+// A task of two plain pages, started on the window's page widget; the
+// window's plug-in manager owns it.
+struct TwoPages
+{
+    TKivPluginPage *first;
+    TKivPluginPage *second;
+};
+
+TwoPages startTwoPageTask(frmMarvolentWiz &window)
+{
+    TKivPlugin *plugin = new TKivPlugin(window.pluginWidget()->manager(), nullptr, "Test");
+    TKivPluginAction *action = new TKivPluginAction(plugin, QStringLiteral("Task"));
+    plugin->registerAction(action);
+    TwoPages pages{new TKivPluginPage(action, QStringLiteral("first"), QStringLiteral("First")),
+                   new TKivPluginPage(action, QStringLiteral("second"), QStringLiteral("Second"))};
+    action->addPage(pages.first);
+    action->addPage(pages.second);
+    window.pluginWidget()->changeTask(action);
+    return pages;
+}
+
 // A picture as setup.xml's "sidebar" element carries it.
 QString inlinePng(const QSize &size)
 {
@@ -257,14 +278,9 @@ void tst_FrmMarvolentWiz::buttonsReachThePageWidget()
 {
     auto window = makeWindow();
     TKivPluginManager *manager = window->pluginWidget()->manager();
-    TKivPlugin *plugin = new TKivPlugin(manager, nullptr, "Test");
-    TKivPluginAction *action = new TKivPluginAction(plugin, QStringLiteral("Task"));
-    plugin->registerAction(action);
-    TKivPluginPage *first = new TKivPluginPage(action, QStringLiteral("first"), QStringLiteral("First"));
-    TKivPluginPage *second = new TKivPluginPage(action, QStringLiteral("second"), QStringLiteral("Second"));
-    action->addPage(first);
-    action->addPage(second);
-    window->pluginWidget()->changeTask(action);
+    const TwoPages pages = startTwoPageTask(*window);
+    TKivPluginPage *first = pages.first;
+    TKivPluginPage *second = pages.second;
 
     QPushButton *next = child<QPushButton>(*window, "btnNext");
     QPushButton *back = child<QPushButton>(*window, "btnBack");
@@ -333,14 +349,9 @@ void tst_FrmMarvolentWiz::returnPressesNext()
     QFETCH(bool, nextEnabled);
     auto window = makeWindow();
     TKivPluginManager *manager = window->pluginWidget()->manager();
-    TKivPlugin *plugin = new TKivPlugin(manager, nullptr, "Test");
-    TKivPluginAction *action = new TKivPluginAction(plugin, QStringLiteral("Task"));
-    plugin->registerAction(action);
-    TKivPluginPage *first = new TKivPluginPage(action, QStringLiteral("first"), QStringLiteral("First"));
-    TKivPluginPage *second = new TKivPluginPage(action, QStringLiteral("second"), QStringLiteral("Second"));
-    action->addPage(first);
-    action->addPage(second);
-    window->pluginWidget()->changeTask(action);
+    const TwoPages pages = startTwoPageTask(*window);
+    TKivPluginPage *first = pages.first;
+    TKivPluginPage *second = pages.second;
     QPushButton *next = child<QPushButton>(*window, "btnNext");
     QVERIFY(next);
     QTest::mouseClick(next, Qt::LeftButton);

@@ -43,13 +43,10 @@ TStpHandler::TStpHandler(TKivXmlNode *config, TStpManager *manager, const char *
       m_manager(manager)
 {
     addErrorTable(sErrorList);
+    // Blanks around the list (pretty-printed XML) make no empty feature.
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-    const QString provided = translatableData(QStringLiteral("provides"), QStringLiteral(""));
-    if (!provided.isEmpty())
-        m_provides = provided.split(separators, Qt::KeepEmptyParts);
-    const QString required = translatableData(QStringLiteral("requires"), QStringLiteral(""));
-    if (!required.isEmpty())
-        m_requires = required.split(separators, Qt::KeepEmptyParts);
+    m_provides = translatableData(QStringLiteral("provides"), QStringLiteral("")).split(separators, Qt::SkipEmptyParts);
+    m_requires = translatableData(QStringLiteral("requires"), QStringLiteral("")).split(separators, Qt::SkipEmptyParts);
 }
 
 TStpHandler::~TStpHandler() = default;

@@ -110,9 +110,12 @@ void tst_TStpHandler::elements_data()
     QTest::newRow("three features")
         << "<component name=\"c\"><provides>one, two three</provides></component>" << "" << "" << product << full
         << checked << false << QStringList{"one", "two", "three"} << true << false << false;
-    QTest::newRow("leading separator gives an empty feature")
+    QTest::newRow("leading separator gives no empty feature")
         << "<component name=\"c\"><provides>, one</provides></component>" << "" << "" << product << full << checked
-        << false << QStringList{"", "one"} << true << false << false;
+        << false << QStringList{"one"} << true << false << false;
+    QTest::newRow("blanks around the list give no empty feature")
+        << "<component name=\"c\"><provides>\n  one\n  two, \n</provides></component>" << "" << "" << product
+        << full << checked << false << QStringList{"one", "two"} << true << false << false;
     QTest::newRow("placeholders of the element")
         << "<component name=\"c\" kind=\"Docs\"><display_name>{kind} for {product}</display_name>"
            "<fail>{mode}</fail><mode>short</mode></component>"
@@ -221,6 +224,13 @@ void tst_TStpHandler::selection_data()
                + component("c", "<requires>F</requires>") + component("d", "<requires>G</requires>")
         << QStringList()
         << QStringList{"a|1|0|required|b-name, c-name and d-name|scheduled and disabled because only provider"};
+    // Blanks tie nothing: the pure component provides what nobody needs.
+    QTest::newRow("pretty-printed lists, pure component not required")
+        << component("a", "<provides>\n  core\n</provides>") + component("b", "<requires> core </requires>")
+               + component("p", "<provides> extra </provides>", " pure=\"True\"")
+        << QStringList()
+        << QStringList{"a|1|0|required|b-name|scheduled and disabled because only provider",
+                       "p|0|0|pure||not scheduled and disabled because pure"};
     QTest::newRow("a requirer of two features is named once")
         << component("a", "<provides>F G</provides>") + component("b", "<requires>G, F</requires>")
         << QStringList() << QStringList{"a|1|0|required|b-name|scheduled and disabled because only provider"};

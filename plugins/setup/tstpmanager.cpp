@@ -387,6 +387,11 @@ int TStpManager::configErrorLine()
     return m_configErrorLine;
 }
 
+QStringList TStpManager::configurationErrors()
+{
+    return m_configurationErrors;
+}
+
 TStpManager::eInstallResult TStpManager::start()
 {
     const TStpHandlerList handlers = m_handlers;
@@ -513,13 +518,18 @@ void TStpManager::rebuildHandlerList()
 {
     cleanHandlerList();
     clearDependencyMaps();
+    m_configurationErrors.clear();
     if (!m_configuration)
         return;
+
+    int position = 0;
+    QMap<TStpHandler *, int> positions;
 
     const TKivXmlNodeIterator end = m_configuration->endChildren();
     for (TKivXmlNodeIterator it = m_configuration->children(QStringLiteral("component"), TKivDomFilter::null());
          it != end; ++it) {
         TKivXmlNode *component = *it;
+        ++position;
         TKivXmlNode *handlerNode = component->child(QStringLiteral("handler"), TKivDomFilter::null(), 0);
         const QString type = handlerNode->isNull() ? QStringLiteral("default") : presentText(handlerNode->data());
 
@@ -530,13 +540,17 @@ void TStpManager::rebuildHandlerList()
         kivDebug(QStringLiteral("instantiating handler: %1 for %2")
                      .arg(type, component->platformChildData(QStringLiteral("display_name"))));
         const STP::pfnHandlerFactory factory = handlerFactoryMap()->value(type, nullptr);
-        if (!factory)
+        if (!factory) {
+            addConfigurationError(tr("The component \"%1\" names the handler type \"%2\", which does not exist.")
+                                      .arg(componentLabel(component, position), type));
             continue;
+        }
         TStpHandler *h = factory(this, component);
         if (!h)
             continue;
         kivDebug(QStringLiteral("adding handler: %1 to fHandlerList").arg(h->componentName()));
         m_handlers.append(h);
+        positions.insert(h, position);
         if (h->isOptional())
             ++m_optionalCount;
 
@@ -550,7 +564,37 @@ void TStpManager::rebuildHandlerList()
             addRequirer(feature, h);
     }
 
+    // A requirement nobody meets leaves its component without a provider
+    // whatever the user chooses.
+    for (TStpHandler *h : qAsConst(m_handlers)) {
+        QStringList reported;
+        const QStringList required = h->requires();
+        for (const QString &feature : required) {
+            if (m_providers.contains(feature) || reported.contains(feature))
+                continue;
+            reported.append(feature);
+            addConfigurationError(tr("The component \"%1\" requires the feature \"%2\", which no component provides.")
+                                      .arg(componentLabel(h->config(), positions.value(h)), feature));
+        }
+    }
+
     updateHandlerStates();
+}
+
+QString TStpManager::componentLabel(TKivXmlNode *component, int position)
+{
+    QString label = component->attribute(QStringLiteral("name"));
+    if (label.isEmpty())
+        label = component->platformChildData(QStringLiteral("display_name"));
+    if (label.isEmpty())
+        label = tr("number %1").arg(position);
+    return label;
+}
+
+void TStpManager::addConfigurationError(const QString &text)
+{
+    kivDebug(QStringLiteral("Setup configuration error: %1").arg(text));
+    m_configurationErrors.append(text);
 }
 
 void TStpManager::cancel()

@@ -134,6 +134,11 @@ public slots:
     QString configError();
     // The line of the parser's reason; 0 when no line applies.
     int configErrorLine();
+    // What in the configuration keeps anything from being installed: a
+    // component naming a handler type without a factory, or requiring a
+    // feature that no component of the list provides. One text each, in
+    // configuration order; empty when there is none.
+    QStringList configurationErrors();
 
 public:
     // Deletes the handlers.
@@ -144,11 +149,17 @@ private:
     // line naming file when the bytes give none.
     TKivXmlNode *readConfiguration(const QByteArray &bytes, const QString &file);
     void freeDocuments();
+    // How a configuration error names a component: its name, else its
+    // display name, else its position among the components (from 1).
+    QString componentLabel(TKivXmlNode *component, int position);
+    // Logs text and adds it to the configuration errors.
+    void addConfigurationError(const QString &text);
 
     TKivXmlNode *m_configuration = nullptr;
     QString m_configPath;
     QString m_configError;
     int m_configErrorLine = 0;
+    QStringList m_configurationErrors;
     TStpHandlerList m_handlers;
     bool m_cancelling = false;
     bool m_needReboot = false;

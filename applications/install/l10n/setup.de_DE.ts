@@ -45,6 +45,10 @@
         <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
         <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2. Es kann nichts installiert werden.</translation>
     </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „%1“ enthält Fehler:&lt;br&gt;%2&lt;br&gt;Es kann nichts installiert werden.</translation>
+    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -346,6 +350,18 @@
     <message>
         <source>its root element is &quot;%1&quot;, not &quot;setup&quot;</source>
         <translation>sein Wurzelelement ist „%1“, nicht „setup“</translation>
+    </message>
+    <message>
+        <source>The component &quot;%1&quot; names the handler type &quot;%2&quot;, which does not exist.</source>
+        <translation>Die Komponente „%1“ nennt den Handler-Typ „%2“, den es nicht gibt.</translation>
+    </message>
+    <message>
+        <source>The component &quot;%1&quot; requires the feature &quot;%2&quot;, which no component provides.</source>
+        <translation>Die Komponente „%1“ benötigt das Merkmal „%2“, das keine Komponente bereitstellt.</translation>
+    </message>
+    <message>
+        <source>number %1</source>
+        <translation>Nummer %1</translation>
     </message>
 </context>
 <context>

@@ -45,6 +45,10 @@
         <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
         <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2. Rien ne peut être installé.</translation>
     </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » contient des erreurs :&lt;br&gt;%2&lt;br&gt;Rien ne peut être installé.</translation>
+    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -346,6 +350,18 @@
     <message>
         <source>its root element is &quot;%1&quot;, not &quot;setup&quot;</source>
         <translation>son élément racine est « %1 » et non « setup »</translation>
+    </message>
+    <message>
+        <source>The component &quot;%1&quot; names the handler type &quot;%2&quot;, which does not exist.</source>
+        <translation>Le composant « %1 » indique le type de gestionnaire « %2 », qui n&apos;existe pas.</translation>
+    </message>
+    <message>
+        <source>The component &quot;%1&quot; requires the feature &quot;%2&quot;, which no component provides.</source>
+        <translation>Le composant « %1 » requiert la fonctionnalité « %2 », qu&apos;aucun composant ne fournit.</translation>
+    </message>
+    <message>
+        <source>number %1</source>
+        <translation>numéro %1</translation>
     </message>
 </context>
 <context>

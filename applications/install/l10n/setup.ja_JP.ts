@@ -45,6 +45,10 @@
         <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
         <translation>セットアップ構成ファイル &quot;%1&quot; は見つかりましたが、読み込めませんでした: %2。何もインストールできません。</translation>
     </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>セットアップ構成ファイル &quot;%1&quot; にエラーがあります:&lt;br&gt;%2&lt;br&gt;何もインストールできません。</translation>
+    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -346,6 +350,18 @@
     <message>
         <source>its root element is &quot;%1&quot;, not &quot;setup&quot;</source>
         <translation>ルート要素が &quot;setup&quot; ではなく &quot;%1&quot; です</translation>
+    </message>
+    <message>
+        <source>The component &quot;%1&quot; names the handler type &quot;%2&quot;, which does not exist.</source>
+        <translation>コンポーネント &quot;%1&quot; が指定するハンドラーの種類 &quot;%2&quot; は存在しません。</translation>
+    </message>
+    <message>
+        <source>The component &quot;%1&quot; requires the feature &quot;%2&quot;, which no component provides.</source>
+        <translation>コンポーネント &quot;%1&quot; が必要とする機能 &quot;%2&quot; を提供するコンポーネントがありません。</translation>
+    </message>
+    <message>
+        <source>number %1</source>
+        <translation>%1 番目</translation>
     </message>
 </context>
 <context>

@@ -45,6 +45,10 @@
         <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
         <translation>找到了安装配置文件“%1”，但无法读取：%2。无法安装任何内容。</translation>
     </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>安装配置文件“%1”有错误：&lt;br&gt;%2&lt;br&gt;无法安装任何内容。</translation>
+    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -345,6 +349,18 @@
     <message>
         <source>its root element is &quot;%1&quot;, not &quot;setup&quot;</source>
         <translation>其根元素是“%1”，而不是“setup”</translation>
+    </message>
+    <message>
+        <source>The component &quot;%1&quot; names the handler type &quot;%2&quot;, which does not exist.</source>
+        <translation>组件“%1”指定的处理程序类型“%2”不存在。</translation>
+    </message>
+    <message>
+        <source>The component &quot;%1&quot; requires the feature &quot;%2&quot;, which no component provides.</source>
+        <translation>组件“%1”需要功能“%2”，但没有组件提供该功能。</translation>
+    </message>
+    <message>
+        <source>number %1</source>
+        <translation>第 %1 个</translation>
     </message>
 </context>
 <context>

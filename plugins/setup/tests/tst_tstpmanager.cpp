@@ -97,6 +97,8 @@ private slots:
     void setConfigurationReplacesEverything();
     void factories();
     void featureMaps();
+    void configurationErrors_data();
+    void configurationErrors();
     void texts_data();
     void texts();
     void setParameters();
@@ -314,6 +316,72 @@ void tst_TStpManager::featureMaps()
     QVERIFY(f.manager->listProvidersForFeature(QStringLiteral("nobody")).isEmpty());
     QVERIFY(f.manager->listRequirersForFeature(QStringLiteral("nobody")).isEmpty());
     QVERIFY(!f.manager->handler(f.manager->handlerCount()));
+}
+
+void tst_TStpManager::configurationErrors_data()
+{
+    QTest::addColumn<QString>("components");
+    QTest::addColumn<QStringList>("handlers");
+    QTest::addColumn<QStringList>("errors");
+
+    QTest::newRow("none")
+        << "<component name=\"a\"><provides>F</provides></component>"
+           "<component name=\"b\"><handler>instrpm</handler><requires>F</requires></component>"
+        << QStringList{"a", "b"} << QStringList();
+    QTest::newRow("misspelt handler type")
+        << "<component name=\"a\"><handler>instrmp</handler></component><component name=\"b\"/>"
+        << QStringList{"b"}
+        << QStringList{"The component \"a\" names the handler type \"instrmp\", which does not exist."};
+    QTest::newRow("empty handler type")
+        << "<component><display_name>Shown</display_name><handler/></component>" << QStringList()
+        << QStringList{"The component \"Shown\" names the handler type \"\", which does not exist."};
+    QTest::newRow("nameless component by position")
+        << "<component name=\"a\"/><component><handler>nothing</handler></component>" << QStringList{"a"}
+        << QStringList{"The component \"number 2\" names the handler type \"nothing\", which does not exist."};
+    QTest::newRow("requirement nobody provides")
+        << "<component name=\"a\"><requires>lantern-missing</requires></component>" << QStringList{"a"}
+        << QStringList{"The component \"a\" requires the feature \"lantern-missing\", which no component provides."};
+    QTest::newRow("provider of an unknown type provides nothing")
+        << "<component name=\"a\"><handler>instrmp</handler><provides>F</provides></component>"
+           "<component name=\"b\"><requires>F F</requires></component>"
+        << QStringList{"b"}
+        << QStringList{"The component \"a\" names the handler type \"instrmp\", which does not exist.",
+                       "The component \"b\" requires the feature \"F\", which no component provides."};
+    QTest::newRow("every error, in order")
+        << "<component name=\"a\"><requires>x y</requires></component>"
+           "<component name=\"b\"><handler>one</handler></component>"
+           "<component name=\"c\"><handler>two</handler></component>"
+           "<component name=\"d\"><requires>z</requires><provides>y</provides></component>"
+        << QStringList{"a", "d"}
+        << QStringList{"The component \"b\" names the handler type \"one\", which does not exist.",
+                       "The component \"c\" names the handler type \"two\", which does not exist.",
+                       "The component \"a\" requires the feature \"x\", which no component provides.",
+                       "The component \"d\" requires the feature \"z\", which no component provides."};
+}
+
+void tst_TStpManager::configurationErrors()
+{
+    QFETCH(QString, components);
+    QFETCH(QStringList, handlers);
+    QFETCH(QStringList, errors);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(components)));
+    QStringList names;
+    for (int i = 0; i < f.manager->handlerCount(); ++i)
+        names << f.manager->handler(i)->componentName();
+    QCOMPARE(names, handlers);
+    QCOMPARE(f.manager->configurationErrors(), errors);
+    QVERIFY(f.manager->hasConfig());
+    // The log names each one.
+    QStringList logged;
+    for (const QString &error : qAsConst(errors))
+        logged << QStringLiteral("Setup configuration error: %1").arg(error);
+    QCOMPARE(f.log.startingWith(QStringLiteral("Setup configuration error: ")), logged);
+
+    // A new configuration starts afresh.
+    TKivXmlNode root(nullptr);
+    f.manager->setConfiguration(&root);
+    QVERIFY(f.manager->configurationErrors().isEmpty());
 }
 
 void tst_TStpManager::texts_data()

@@ -52,6 +52,20 @@ function configurationProblem(manager)
                   [escaped(file), escaped(reason)]);
 }
 
+// The manager's configuration errors, one a line, for the first page (rich
+// text).
+function configurationErrorsText(manager)
+{
+    var file = manager.configPath.replace(/\/+$/, "") + "/" + manager.configName;
+    var errors = manager.configurationErrors();
+    var lines = [];
+    for (var i = 0; i < errors.length; ++i)
+        lines.push(escaped(errors[i]));
+    return filled(qsTranslate("SetupInstallAction_init",
+                              "The setup configuration \"%1\" has errors:<br>%2<br>Nothing can be installed."),
+                  [escaped(file), lines.join("<br>")]);
+}
+
 var manager = new TStpManager(action);
 action.setObject("SetupManager", manager);
 
@@ -90,6 +104,10 @@ if (!haveConfig) {
     // Without a configuration nothing can be installed: say so on the
     // first page, which then keeps Next disabled.
     intro.setParam("pageFooter", "<font color=red>" + configurationProblem(manager) + "</font>", false);
+} else if (manager.configurationErrors().length > 0) {
+    // Nor with components that name what does not exist (the manager
+    // logged each): the first page lists them and keeps Next disabled.
+    intro.setParam("pageFooter", "<font color=red>" + configurationErrorsText(manager) + "</font>", false);
 }
 
 var preq = new TStpRequirementsPage(action);

@@ -10,10 +10,10 @@ function showing()
 {
     page.enableCancelButton(true);
     page.enableBackButton(false);
-    // Without a configuration nothing can be installed (the footer says
-    // why): only Cancel leads out.
+    // Without a configuration, or with errors in it, nothing can be
+    // installed (the footer says why): only Cancel leads out.
     var manager = action.object("SetupManager");
-    if (!manager || !manager.hasConfig)
+    if (!manager || !manager.hasConfig || manager.configurationErrors().length > 0)
         page.enableNextButton(false);
     return true;
 }

@@ -481,8 +481,12 @@ bool TStpHandler::updateState()
         return changes != 0;
     }
 
+    // Every provided feature counts: one that this handler alone can give
+    // a scheduled requirer forces it, whatever the other features say.
     QStringList requirerNames;
-    bool decided = false;
+    bool forced = false;
+    bool alternate = false;
+    QString forcedBecause;
     for (const QString &feature : qAsConst(m_provides)) {
         kivDebug(QStringLiteral("Considering feature %1").arg(feature));
         int count = 0;
@@ -500,14 +504,11 @@ bool TStpHandler::updateState()
             continue;
         const TStpHandlerList providers = m_manager->listProvidersForFeature(feature);
         kivDebug(QStringLiteral("  providers for %1 (%2)").arg(feature, componentNames(providers)));
-        if (decided)
+        if (forced)
             continue;
         if (providers.size() == 1) {
-            changes += setScheduled(true);
-            changes += setEnabled(false);
-            setStateMessage(requiredBy);
-            kivDebug(QStringLiteral("Component: %1 scheduled and disabled because only provider").arg(name));
-            decided = true;
+            forced = true;
+            forcedBecause = QStringLiteral("only provider");
         } else if (providers.size() > 1) {
             bool otherScheduled = false;
             for (TStpHandler *provider : providers) {
@@ -515,28 +516,30 @@ bool TStpHandler::updateState()
                     otherScheduled = true;
             }
             if (otherScheduled) {
-                changes += setScheduled(m_selected);
-                changes += setEnabled(true);
-                setStateMessage(tr("{display_name} is optional."));
-                kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled because alternate provider")
-                             .arg(name));
+                alternate = true;
             } else {
-                changes += setScheduled(true);
-                changes += setEnabled(false);
-                setStateMessage(requiredBy);
-                kivDebug(QStringLiteral("Component: %1 scheduled and disabled because only selected provider")
-                             .arg(name));
+                forced = true;
+                forcedBecause = QStringLiteral("only selected provider");
             }
-            decided = true;
         }
     }
 
-    if (!decided && pure) {
+    if (forced) {
+        changes += setScheduled(true);
+        changes += setEnabled(false);
+        setStateMessage(requiredBy);
+        kivDebug(QStringLiteral("Component: %1 scheduled and disabled because %2").arg(name, forcedBecause));
+    } else if (alternate) {
+        changes += setScheduled(m_selected);
+        changes += setEnabled(true);
+        setStateMessage(tr("{display_name} is optional."));
+        kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled because alternate provider").arg(name));
+    } else if (pure) {
         changes += setScheduled(false);
         changes += setEnabled(false);
         kivDebug(QStringLiteral("Component: %1 not scheduled and disabled because pure").arg(name));
         setStateMessage(tr("{display_name} is installed only when another component requires it."));
-    } else if (!decided) {
+    } else {
         kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled by default").arg(name));
         changes += setScheduled(m_selected);
         changes += setEnabled(true);

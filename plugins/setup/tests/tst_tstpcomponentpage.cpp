@@ -76,6 +76,8 @@ private slots:
     void clickUpdatesFooterAndNext();
     void keyboardToggle();
     void dependencies();
+    void clicksKeepProviders_data();
+    void clicksKeepProviders();
     void nextCountsEveryHandler();
     void commitResetsFooter_data();
     void commitResetsFooter();
@@ -390,6 +392,86 @@ void tst_TStpComponentPage::dependencies()
     // A disabled box ignores the user.
     clickBox(p.tree, library);
     QCOMPARE(library->checkState(0), Qt::Checked);
+}
+
+void tst_TStpComponentPage::clicksKeepProviders_data()
+{
+    QTest::addColumn<QString>("components");
+    QTest::addColumn<QStringList>("clicks");    // rows clicked in turn
+    QTest::addColumn<QStringList>("scheduled"); // at the end
+
+    const auto grouped = [](const char *name, const char *body, const char *attributes = "") {
+        return component(QString::fromLatin1(name), QStringLiteral("<group>g</group>") + QString::fromLatin1(body),
+                         QString::fromLatin1(attributes));
+    };
+    // The pure alt needs gfx, which two give, and base, which core alone gives.
+    const QString shared = grouped("core", "<provides>gfx base</provides>") + grouped("other", "<provides>gfx</provides>")
+                           + component(QStringLiteral("alt"),
+                                       QStringLiteral("<provides>engine</provides><requires>gfx base</requires>"),
+                                       QStringLiteral("pure=\"True\""))
+                           + grouped("app", "<requires>engine</requires>");
+    QTest::newRow("deselecting the only provider of a later feature") << shared << QStringList{"core"}
+                                                                       << QStringList{"core", "other", "alt", "app"};
+    QTest::newRow("deselecting the alternate provider") << shared << QStringList{"other"}
+                                                        << QStringList{"core", "alt", "app"};
+    QTest::newRow("deselecting the requirer frees the providers")
+        << shared << QStringList{"app", "core", "other"} << QStringList();
+    QTest::newRow("requirer back after the providers went")
+        << shared << QStringList{"app", "core", "other", "app"} << QStringList{"core", "alt", "app"};
+
+    // Two features, each with one other provider that the user drops.
+    const QString pairs = grouped("both", "<provides>x y</provides>") + grouped("px", "<provides>x</provides>")
+                          + grouped("py", "<provides>y</provides>") + grouped("user", "<requires>x y</requires>");
+    QTest::newRow("both alternates dropped") << pairs << QStringList{"px", "py"} << QStringList{"both", "user"};
+    QTest::newRow("shared provider dropped first") << pairs << QStringList{"both", "px"}
+                                                   << QStringList{"py", "user", "px"};
+}
+
+void tst_TStpComponentPage::clicksKeepProviders()
+{
+    QFETCH(QString, components);
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, scheduled);
+    Page p;
+    QVERIFY(load(p, components));
+    p.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.frame.data()));
+
+    // Every feature a scheduled component requires has a scheduled provider.
+    const auto unmet = [&p]() {
+        QStringList missing;
+        for (int i = 0; i < p.f.manager->handlerCount(); ++i) {
+            TStpHandler *h = p.f.manager->handler(i);
+            if (!h->isScheduled())
+                continue;
+            for (const QString &feature : h->requires()) {
+                bool met = false;
+                for (TStpHandler *provider : p.f.manager->listProvidersForFeature(feature))
+                    met = met || provider->isScheduled();
+                if (!met)
+                    missing << QStringLiteral("%1 needs %2").arg(h->componentName(), feature);
+            }
+        }
+        return missing;
+    };
+    QCOMPARE(unmet(), QStringList());
+    for (const QString &name : qAsConst(clicks)) {
+        QTreeWidgetItem *item = row(p, name);
+        QVERIFY2(item, qPrintable(name));
+        clickBox(p.tree, item);
+        QVERIFY2(unmet().isEmpty(), qPrintable(QStringLiteral("after %1: %2").arg(name, unmet().join(", "))));
+    }
+    QStringList names;
+    for (int i = 0; i < p.f.manager->handlerCount(); ++i) {
+        TStpHandler *h = p.f.manager->handler(i);
+        if (h->isScheduled())
+            names << h->componentName();
+        // The boxes show what is scheduled.
+        QCOMPARE(row(p, h->componentName())->checkState(0), h->isScheduled() ? Qt::Checked : Qt::Unchecked);
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(scheduled.begin(), scheduled.end());
+    QCOMPARE(names, scheduled);
 }
 
 void tst_TStpComponentPage::nextCountsEveryHandler()

@@ -231,6 +231,14 @@ void tst_TStpHandler::selection_data()
         << QStringList()
         << QStringList{"a|1|0|required|b-name|scheduled and disabled because only provider",
                        "p|0|0|pure||not scheduled and disabled because pure"};
+    // The first feature has another provider; the second has none: that
+    // one decides, whatever the order.
+    QTest::newRow("a later feature only this one provides")
+        << component("core", "<provides>gfx base</provides>") + component("other", "<provides>gfx</provides>")
+               + component("alt", "<requires>gfx base</requires>")
+        << QStringList{"core"}
+        << QStringList{"core|1|0|required|alt-name|scheduled and disabled because only provider",
+                       "other|1|1|optional|alt-name|scheduled as selected and enabled because alternate provider"};
     QTest::newRow("a requirer of two features is named once")
         << component("a", "<provides>F G</provides>") + component("b", "<requires>G, F</requires>")
         << QStringList() << QStringList{"a|1|0|required|b-name|scheduled and disabled because only provider"};

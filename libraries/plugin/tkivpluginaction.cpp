@@ -538,11 +538,13 @@ bool TKivPluginAction::jump(const QString &sTarget)
     requestPage(parts, m->currentPage());
     SKivPluginPageRequest *request = m_pending.first();
     TKivPluginPage *target = page;
-    if (!pageChanging(currentPage(), target, true))
+    // A refused jump leaves no request: the next Next would serve it. (nextPage
+    // refuses while the wizard shuts down, or when its own vote fails.)
+    if (!pageChanging(currentPage(), target, true) || !m->nextPage(page)) {
+        if (m_pending.removeOne(request))
+            delete request;
         return false;
-    // nextPage refuses while the wizard shuts down: say so.
-    if (!m->nextPage(page))
-        return false;
+    }
     // The jump showed the first page named; the request goes on with the
     // rest, so that Next does not show that page again. (Showing the page
     // may have selected this task afresh, which drops pending requests.)

@@ -51,6 +51,8 @@ private slots:
     void sectionNames();
     void sideBarImage();
     void jump();
+    void refusedJump_data();
+    void refusedJump();
     void categoryRecords();
     void categoryLocalizedEveryLevel_data();
     void categoryLocalizedEveryLevel();
@@ -442,6 +444,42 @@ void tst_TKivPluginAction::jump()
     QCOMPARE(w.current(), QStringLiteral("Z"));
     QVERIFY(log.contains(QStringLiteral("page list: Z")));
     QVERIFY(log.messages().filter(QStringLiteral("page list: Y")).isEmpty());
+}
+
+void tst_TKivPluginAction::refusedJump_data()
+{
+    // A jump puts the change to the vote, and the manager's move once more.
+    QTest::addColumn<int>("refusedVote"); // counted from 1
+    QTest::newRow("the jump's own vote refused") << 1;
+    QTest::newRow("the move's vote refused") << 2;
+}
+
+void tst_TKivPluginAction::refusedJump()
+{
+    QFETCH(int, refusedVote);
+    Wizard w;
+    w.schedule({QStringLiteral("A"), QStringLiteral("B")});
+    w.map({QStringLiteral("Y"), QStringLiteral("Z")});
+    w.manager->selectAction(w.action);
+    w.manager->nextPage();
+
+    int votes = 0;
+    QMetaObject::Connection c = connect(w.manager, &TKivPluginManager::changing,
+                                        [&votes, refusedVote](TKivPluginPage *, TKivPluginPage *&, bool, bool &cancel) {
+                                            cancel = ++votes == refusedVote;
+                                        });
+    QVERIFY(!w.action->jump(QStringLiteral("Y.Z")));
+    disconnect(c);
+    QCOMPARE(votes, refusedVote);
+    QCOMPARE(w.current(), QStringLiteral("A"));
+    QVERIFY(w.action->atLastPage() == false);
+
+    // The refused jump left no request: Next follows the schedule.
+    LogCapture log;
+    w.manager->nextPage();
+    QCOMPARE(w.current(), QStringLiteral("B"));
+    QVERIFY(w.action->atLastPage());
+    QCOMPARE(pageLists(log), QStringList{QStringLiteral("B")});
 }
 
 void tst_TKivPluginAction::categoryRecords()

@@ -4,15 +4,9 @@
 #include "tstpmanager.h"
 #include "tstpprocess_p.h"
 
-#include <QFileInfo>
-
 TStpInstExeHandler::TStpInstExeHandler(TKivXmlNode *config, TStpManager *manager)
-    : TStpHandler(config, manager, "instexe")
+    : TStpProgramHandler(config, manager, "instexe")
 {
-    m_installerPath = findFile(translatableData(QStringLiteral("installer"), QStringLiteral("")));
-    kivDebug(QStringLiteral("installer: %1").arg(m_installerPath));
-    m_commandLine = translatableData(QStringLiteral("command_line"), QStringLiteral(""));
-    m_arguments = translatableWords(QStringLiteral("command_line"));
 }
 
 TStpInstExeHandler::~TStpInstExeHandler() = default;
@@ -29,29 +23,13 @@ void TStpInstExeHandler::enregister()
 
 STP::eStatus TStpInstExeHandler::status()
 {
-    if (storedStatus() == STP::StatusUnknown) {
-        if (m_installerPath.isEmpty()) {
-            setError(STP::MessageFatal, tr("Could not locate instexe executable (%1).")
-                                            .arg(translatableData(QStringLiteral("installer"), QStringLiteral(""))));
-            setStatus(STP::StatusUnavailable);
-        } else {
-            setStatus(STP::StatusReady);
-        }
-    }
-    return storedStatus();
+    return locatedStatus(tr("Could not locate instexe executable (%1)."));
 }
 
 bool TStpInstExeHandler::setup()
 {
-    if (!m_process)
-        m_process = new TStpProcess(this);
-
-    // The located path stays as it is: every run starts the same program.
-    const QFileInfo installer(m_installerPath);
-    const QString fileName = installer.fileName();
-    m_installerDir = installer.absolutePath();
-    const QString program =
-        installerProgram(m_installerPath, translatableData(QStringLiteral("installer"), QStringLiteral("")));
+    const QString fileName = prepareRun();
+    const QString installer = program();
 
     QStringList arguments(fileName);
     arguments += m_arguments;
@@ -59,38 +37,25 @@ bool TStpInstExeHandler::setup()
 
     emit background(uiStyle() == UiStyleFull);
 
-    m_process->inheritEnvironment();
+    TStpProcess *child = process();
+    child->inheritEnvironment();
     // What the program prints is not read: it must not pile up here.
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
-    m_process->setProgram(program);
-    m_process->setArguments(m_arguments);
-    m_process->setWorkingDirectory(installerWorkingDirectory());
-    if (!program.isEmpty()) {
-        kivDebug(QStringLiteral("instexe: starting %1 in %2").arg(program, m_process->workingDirectory()));
-        m_process->start(QIODevice::ReadOnly);
-    }
-    if (program.isEmpty() || !m_process->waitForStarted()) {
-        setError(STP::MessageFatal, tr("Could not launch executable (%1).").arg(m_installerDir));
+    child->setStandardOutputFile(QProcess::nullDevice());
+    child->setStandardErrorFile(QProcess::nullDevice());
+    if (!startProgram(installer, m_arguments, tr("Could not launch executable (%1).").arg(m_installerDir))) {
         emit aborted();
         return false;
     }
 
-    m_process->waitWhileRunning();
-
-    if (m_process->exitStatus() == QProcess::NormalExit) {
-        setStatus(m_process->exitCode() == 0 ? STP::StatusDone : STP::StatusFailed);
-    } else {
-        // Killed or crashed: the component is not installed.
-        kivDebug(QStringLiteral("instexe: %1 ended abnormally").arg(fileName));
-        setStatus(STP::StatusFailed);
+    const ProgramEnd end = waitForProgram();
+    if (end.succeeded()) {
+        setStatus(STP::StatusDone);
+        return true;
     }
-
-    if (status() == STP::StatusFailed) {
-        emit aborted();
-        return false;
-    }
-    return true;
+    // Killed or crashed: the component is not installed.
+    setStatus(STP::StatusFailed);
+    emit aborted();
+    return false;
 }
 
 bool TStpInstExeHandler::remove()

@@ -1,12 +1,7 @@
 #ifndef TSTPINSTEXEHANDLER_H
 #define TSTPINSTEXEHANDLER_H
 
-#include "tstphandler.h"
-
-#include <QString>
-#include <QStringList>
-
-class TStpProcess;
+#include "tstpprogramhandler.h"
 
 // The handler of the type "instexe": installs a component by running the
 // installer program named by its "installer" element with the words of its
@@ -14,7 +9,7 @@ class TStpProcess;
 // started at the path its search located, in the application directory,
 // and inherits the installer's environment; a program with a full
 // interface of its own gets the screen.
-class TStpInstExeHandler : public TStpHandler
+class TStpInstExeHandler : public TStpProgramHandler
 {
     Q_OBJECT
 
@@ -29,13 +24,6 @@ public slots:
     void abort() override;
     static void enregister();
     static TStpHandler *create(TStpManager *manager, TKivXmlNode *config);
-
-private:
-    TStpProcess *m_process = nullptr;
-    QString m_installerPath;
-    QString m_installerDir;
-    QString m_commandLine;
-    QStringList m_arguments;
 };
 
 #endif // TSTPINSTEXEHANDLER_H

@@ -6,7 +6,6 @@
 #include "tstpprocess_p.h"
 
 #include <QGuiApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -55,12 +54,8 @@ bool guiApplication()
 } // namespace
 
 TStpInstRpmHandler::TStpInstRpmHandler(TKivXmlNode *config, TStpManager *manager)
-    : TStpHandler(config, manager, "instrpm")
+    : TStpProgramHandler(config, manager, "instrpm")
 {
-    m_installerPath = findFile(translatableData(QStringLiteral("installer"), QStringLiteral("")));
-    kivDebug(QStringLiteral("installer: %1").arg(m_installerPath));
-    m_commandLine = translatableData(QStringLiteral("command_line"), QStringLiteral(""));
-    m_arguments = translatableWords(QStringLiteral("command_line"));
 }
 
 TStpInstRpmHandler::~TStpInstRpmHandler() = default;
@@ -86,16 +81,7 @@ bool TStpInstRpmHandler::isSuperUser()
 
 STP::eStatus TStpInstRpmHandler::status()
 {
-    if (storedStatus() == STP::StatusUnknown) {
-        if (m_installerPath.isEmpty()) {
-            setError(STP::MessageFatal, tr("Could not locate rpm executable (%1).")
-                                            .arg(translatableData(QStringLiteral("installer"), QStringLiteral(""))));
-            setStatus(STP::StatusUnavailable);
-        } else {
-            setStatus(STP::StatusReady);
-        }
-    }
-    return storedStatus();
+    return locatedStatus(tr("Could not locate rpm executable (%1)."));
 }
 
 bool TStpInstRpmHandler::setup()
@@ -103,15 +89,10 @@ bool TStpInstRpmHandler::setup()
     emit progressUpdate(m_position, m_maximum);
     m_alreadyInstalled = false;
     m_crashed = false;
-    if (!m_process)
-        m_process = new TStpProcess(this);
+    process();
 
-    // The located path stays as it is: every run starts the same tool.
-    const QFileInfo installer(m_installerPath);
-    const QString fileName = installer.fileName();
-    m_installerDir = installer.absolutePath();
-    const QString program =
-        installerProgram(m_installerPath, translatableData(QStringLiteral("installer"), QStringLiteral("")));
+    const QString fileName = prepareRun();
+    const QString program = this->program();
 
     QStringList arguments(fileName);
     arguments += m_arguments;
@@ -168,35 +149,18 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("msg: %1").arg(failureText));
 
-    if (!m_process)
-        m_process = new TStpProcess(this);
-    m_process->setProgram(program);
-    m_process->setArguments(arguments.mid(1));
-    m_process->setChildEnvironment(environment);
-    m_process->setWorkingDirectory(installerWorkingDirectory());
-    if (program.isEmpty()) {
-        setError(STP::MessageFatal, failureText);
+    process()->setChildEnvironment(environment);
+    if (!startProgram(program, arguments.mid(1), failureText))
         return false;
-    }
-    kivDebug(QStringLiteral("instrpm: starting %1 in %2").arg(program, m_process->workingDirectory()));
-    m_process->start(QIODevice::ReadOnly);
-    if (!m_process->waitForStarted()) {
-        setError(STP::MessageFatal, failureText);
-        return false;
-    }
 
-    m_process->waitWhileRunning();
+    const ProgramEnd end = waitForProgram();
     readFromStdout();
     readFromStderr();
 
-    if (m_process->exitStatus() == QProcess::NormalExit) {
-        *succeeded = m_process->exitCode() == 0;
-    } else {
-        // Killed or crashed: whatever it printed, nothing is known to be
-        // installed.
-        kivDebug(QStringLiteral("instrpm: %1 ended abnormally").arg(arguments.value(0)));
-        m_crashed = true;
-    }
+    // Killed or crashed: whatever it printed, nothing is known to be
+    // installed.
+    m_crashed = end.signalled;
+    *succeeded = end.succeeded();
     return true;
 }
 

@@ -1,12 +1,10 @@
 #ifndef TSTPINSTRPMHANDLER_H
 #define TSTPINSTRPMHANDLER_H
 
-#include "tstphandler.h"
+#include "tstpprogramhandler.h"
 
 #include <QString>
 #include <QStringList>
-
-class TStpProcess;
 
 // The handler of the type "instrpm": installs a component with the package
 // tool named by its "installer" element and the words of its
@@ -16,7 +14,7 @@ class TStpProcess;
 // directory, with nothing of the installer's environment but
 // LD_LIBRARY_PATH; its hash marks become progress and its error output
 // handler messages.
-class TStpInstRpmHandler : public TStpHandler
+class TStpInstRpmHandler : public TStpProgramHandler
 {
     Q_OBJECT
 
@@ -49,11 +47,6 @@ private:
     bool runCheck(const QString &program, const QStringList &arguments, QByteArray *output);
     void restoreCursor();
 
-    TStpProcess *m_process = nullptr;
-    QString m_installerPath;
-    QString m_installerDir;
-    QString m_commandLine;
-    QStringList m_arguments;
     bool m_alreadyInstalled = false;
     bool m_crashed = false;
     int m_maximum = 100;

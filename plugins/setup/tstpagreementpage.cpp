@@ -244,16 +244,14 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
     // agreement's "noscroll" says: the choice is open at once.
     m_scrollRequired = false;
 
-    QHBoxLayout *countryRow = new QHBoxLayout();
-    countryRow->addItem(rowSpacer());
     QLabel *countryLabel = new QLabel(pParent);
     countryLabel->setObjectName(QStringLiteral("fpCountryLabel"));
     countryLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     const QString countryText = kivSubstituteString(tr("Country or Region: "), plugin(), false);
     kivDebug(countryText);
     countryLabel->setText(countryText);
-    countryRow->addWidget(countryLabel);
     m_countryBox = new QComboBox(pParent);
+    m_countryBox->setObjectName(QStringLiteral("fpCountryBox"));
     m_countryBox->setEditable(false);
     m_countryBox->addItems(m_countries.keys());
     const QString defaultName = getDefaultCountry().country();
@@ -262,8 +260,18 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
         m_countryBox->setCurrentIndex(index);
     else if (m_countryBox->count() > 0)
         m_countryBox->setItemText(m_countryBox->currentIndex(), defaultName);
-    countryRow->addWidget(m_countryBox);
-    mainLayout->addLayout(countryRow);
+    // The country row belongs to the country map: in locale mode there is
+    // nothing to choose, and an empty box would take the first Tab stop.
+    if (m_agreement && m_agreement->attribute(QStringLiteral("location")) == QLatin1String("inifile")) {
+        QHBoxLayout *countryRow = new QHBoxLayout();
+        countryRow->addItem(rowSpacer());
+        countryRow->addWidget(countryLabel);
+        countryRow->addWidget(m_countryBox);
+        mainLayout->addLayout(countryRow);
+    } else {
+        countryLabel->hide();
+        m_countryBox->hide();
+    }
     connect(m_countryBox, SIGNAL(textActivated(const QString &)), this, SLOT(locationChanged(const QString &)));
     m_boxBuilt = true;
 

@@ -2,6 +2,7 @@
 
 #include "kivmessage.h"
 #include "stppage.h"
+#include "stppathlabel.h"
 #include "tkivframe.h"
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
@@ -93,10 +94,10 @@ bool TStpBrowsePage::build(TKivFrame *pParent)
     QVBoxLayout *groupLayout = new QVBoxLayout(group);
     stpSetPageLayout(groupLayout, QStringLiteral("targetGroupBoxLayout"));
 
-    QLabel *path = new QLabel(group);
+    // A path is shown as it is, never read as markup; a long one is
+    // elided, never widening the window.
+    TStpPathLabel *path = new TStpPathLabel(group);
     path->setObjectName(QStringLiteral("targetPath"));
-    // A path is shown as it is, never read as markup.
-    path->setTextFormat(Qt::PlainText);
     path->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     path->setText(target());
     groupLayout->addWidget(path);

@@ -3,11 +3,13 @@
 #include "kivmessage.h"
 #include "kivutils.h"
 #include "stppage.h"
+#include "stppathlabel.h"
 #include "tkivframe.h"
 #include "tkivpluginaction.h"
 #include "tstpmanager.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,6 +17,30 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// The user's home folder: HOME, or the password database's entry when HOME
+// is unset or empty; a null string when neither names one.
+QString homeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return QFile::decodeName(home);
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(int(size > 0 ? size : 16384), '\0');
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found
+        && found->pw_dir && *found->pw_dir)
+        return QFile::decodeName(found->pw_dir);
+    return QString();
+}
+
+} // namespace
 
 TStpGetDestinationPage::TStpGetDestinationPage(TKivPluginAction *action)
     : TKivPluginPage(action, QStringLiteral("StpGetDestinationPage"),
@@ -75,12 +101,11 @@ bool TStpGetDestinationPage::build(TKivFrame *pParent)
     labels->setContentsMargins(0, 0, 0, 0);
     QLabel *caption = new QLabel(kivFormatString(fill(tr("Install the {product} {version} {variant} to:")), 1), pParent);
     labels->addWidget(caption);
-    QLabel *indicator = new QLabel(pParent);
+    // A path is shown as it is, never read as markup; a long one is
+    // elided, never widening the window.
+    TStpPathLabel *indicator = new TStpPathLabel(pParent);
     indicator->setObjectName(QStringLiteral("destIndicator"));
-    // A path is shown as it is, never read as markup.
-    indicator->setTextFormat(Qt::PlainText);
     indicator->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    indicator->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     indicator->setText(getDestination());
     labels->addWidget(indicator);
     selectLayout->addLayout(labels);
@@ -118,10 +143,14 @@ bool TStpGetDestinationPage::hiding()
 void TStpGetDestinationPage::setDestination(const QString &d)
 {
     m_destination = QDir(d);
+    m_hasDestination = !d.isEmpty();
 }
 
 QString TStpGetDestinationPage::getDestination()
 {
+    // No destination is not the working directory.
+    if (!m_hasDestination)
+        return QString();
     return QDir::toNativeSeparators(m_destination.absolutePath());
 }
 
@@ -145,11 +174,14 @@ bool TStpGetDestinationPage::validateDestination(const QString &d)
 {
     const long needed = action() ? action()->paramLong(QStringLiteral("tbdocs_src_size")) : 0;
     long available = 0;
-    // The path goes into rich text: it must read as text.
-    const QString shown = d.toHtmlEscaped();
+    // The path goes into rich text: it must read as text, and a long one
+    // wraps.
+    const QString shown = stpWrappablePath(d);
 
     bool accepted = false;
-    if (!kivIsDirWritable(d, false)) {
+    if (d.isEmpty()) {
+        showMessage(tr("Choose a destination folder with Change."));
+    } else if (!kivIsDirWritable(d, false)) {
         showMessage(tr("You do not have permission to write to %1").arg(shown));
     } else if (!sufficientDiskSpace(d, needed, available)) {
         showMessage(fill(tr("The path is on a filesystem which does not have enough free space to accommodate the "
@@ -194,7 +226,11 @@ QString TStpGetDestinationPage::getProductHelpDir()
 
 QString TStpGetDestinationPage::getHomeHelpDir()
 {
-    return QDir::toNativeSeparators(QDir(QDir::homePath()).filePath(QStringLiteral("Help")));
+    // Never "/Help" for want of a home folder.
+    const QString home = homeFolder();
+    if (home.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(QDir(home).filePath(QStringLiteral("Help")));
 }
 
 QString TStpGetDestinationPage::getDefaultDestination()

@@ -30,7 +30,8 @@ public:
     QString title() override;
     QString sideBarImageName() override;
 
-    // The destination, absolute, native separators.
+    // The destination, absolute, native separators; a null string when
+    // there is none.
     QString getDestination();
     virtual QString getProductHelpDir();
     virtual QString getHomeHelpDir();
@@ -60,6 +61,8 @@ private:
     QLabel *m_message = nullptr;
     QPushButton *m_change = nullptr;
     QDir m_destination;
+    // False while no destination was set, or an empty one.
+    bool m_hasDestination = false;
     QPointer<TStpManager> m_manager;
 };
 

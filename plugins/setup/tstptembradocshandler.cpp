@@ -227,8 +227,15 @@ bool TStpTembraDocsHandler::copyTree(const QString &src, const QString &dst, boo
         setErrorString(tr("%1 is a symbolic link").arg(dst));
         return false;
     }
-    if (!target.exists())
-        QDir().mkdir(dst);
+    if (!target.exists()) {
+        if (::mkdir(QFile::encodeName(dst).constData(), 0777) != 0) {
+            setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(errno)));
+            return false;
+        }
+    } else if (!target.isDir()) {
+        setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(ENOTDIR)));
+        return false;
+    }
 
     const QString canonical = QFileInfo(src).canonicalFilePath();
     m_copying.append(canonical);
@@ -241,7 +248,8 @@ bool TStpTembraDocsHandler::copyTree(const QString &src, const QString &dst, boo
         if (entry.isSymLink()) {
             const QString resolved = entry.canonicalFilePath();
             if (resolved.isEmpty()) {
-                kivDebug(QStringLiteral("tbdocsinstaller: %1 leads nowhere; not copied").arg(sourcePath));
+                kivDebug(QStringLiteral("tbdocsinstaller: %1 leads nowhere (to %2); not copied")
+                             .arg(sourcePath, entry.symLinkTarget()));
                 continue;
             }
             if (!insideTree(resolved)) {
@@ -340,6 +348,7 @@ bool TStpTembraDocsHandler::copyFile(const QString &src, const QString &dst)
         const qint64 count = source.read(sCopyBuffer, kChunkSize);
         if (count < 0) {
             setErrorString(QStringLiteral("%1: %2").arg(src, source.errorString()));
+            removePartial(target, dstName);
             return false;
         }
         if (count == 0)
@@ -349,6 +358,7 @@ bool TStpTembraDocsHandler::copyFile(const QString &src, const QString &dst)
             const qint64 n = target.write(sCopyBuffer + written, count - written);
             if (n < 0) {
                 setErrorString(QStringLiteral("%1: %2").arg(dst, target.errorString()));
+                removePartial(target, dstName);
                 return false;
             }
             written += n;
@@ -358,6 +368,15 @@ bool TStpTembraDocsHandler::copyFile(const QString &src, const QString &dst)
     target.close();
     countCopied();
     return true;
+}
+
+void TStpTembraDocsHandler::removePartial(QFile &target, const QByteArray &name)
+{
+    // A file cut short would pass for a copied one.
+    target.close();
+    if (::unlink(name.constData()) != 0)
+        kivDebug(QStringLiteral("tbdocsinstaller: could not remove the partial file %1: %2")
+                     .arg(QFile::decodeName(name), systemError(errno)));
 }
 
 bool TStpTembraDocsHandler::copyLink(const QString &src, const QString &dst)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 // The handler of the type "tbdocsinstaller": installs a documentation tree
 // by copying its source directory (the "srcdir" element, found like every
 // configured file) into the directory the user chose on the destination
@@ -61,6 +63,8 @@ private:
     QString linkText(const QString &path);
     // One more entry copied: the counter and the progress.
     void countCopied();
+    // Closes and removes a file whose copy failed part way.
+    void removePartial(QFile &target, const QByteArray &name);
 
     QString m_sourceDir;
     QString m_destinationDir;

@@ -214,6 +214,10 @@
         <source>The directory %1 is not empty.  Select Continue if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
         <translation>Das Verzeichnis %1 ist nicht leer. Wählen Sie „Fortfahren“, wenn Sie trotzdem an diesem Ziel installieren möchten, oder „Ändern“, um ein anderes Ziel auszuwählen.</translation>
     </message>
+    <message>
+        <source>Choose a destination folder with Change.</source>
+        <translation>Wählen Sie mit „Ändern“ einen Zielordner.</translation>
+    </message>
 </context>
 <context>
     <name>TStpHandler</name>
@@ -618,6 +622,14 @@ Sie sollten die bereits nach %1 kopierten Dateien gegebenenfalls entfernen.</tra
     <message>
         <source>Select the volume where you want to install the software.</source>
         <translation>Wählen Sie das Volume, auf dem Sie die Software installieren möchten.</translation>
+    </message>
+    <message>
+        <source>Enter the folder to install the software into.</source>
+        <translation>Geben Sie den Ordner ein, in den die Software installiert werden soll.</translation>
+    </message>
+    <message>
+        <source>The install location must be a full path, beginning with &quot;/&quot;.</source>
+        <translation>Der Installationsort muss ein vollständiger Pfad sein, der mit „/“ beginnt.</translation>
     </message>
 </context>
 <context>

@@ -214,6 +214,10 @@
         <source>The directory %1 is not empty.  Select Continue if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
         <translation>Le répertoire %1 n&apos;est pas vide. Sélectionnez « Continuer » si vous souhaitez tout de même installer à cet emplacement, ou « Modifier » pour choisir une autre destination.</translation>
     </message>
+    <message>
+        <source>Choose a destination folder with Change.</source>
+        <translation>Choisissez un dossier de destination avec « Modifier ».</translation>
+    </message>
 </context>
 <context>
     <name>TStpHandler</name>
@@ -618,6 +622,14 @@ Vous pouvez supprimer les fichiers déjà copiés dans %1.</translation>
     <message>
         <source>Select the volume where you want to install the software.</source>
         <translation>Sélectionnez le volume sur lequel vous souhaitez installer le logiciel.</translation>
+    </message>
+    <message>
+        <source>Enter the folder to install the software into.</source>
+        <translation>Saisissez le dossier dans lequel installer le logiciel.</translation>
+    </message>
+    <message>
+        <source>The install location must be a full path, beginning with &quot;/&quot;.</source>
+        <translation>L’emplacement d’installation doit être un chemin complet commençant par « / ».</translation>
     </message>
 </context>
 <context>

@@ -214,6 +214,10 @@
         <source>The directory %1 is not empty.  Select Continue if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
         <translation>ディレクトリ %1 は空ではありません。このままこの場所にインストールする場合は [続行] を、別のインストール先を選択する場合は [変更] を選択してください。</translation>
     </message>
+    <message>
+        <source>Choose a destination folder with Change.</source>
+        <translation>「変更」で保存先フォルダーを選択してください。</translation>
+    </message>
 </context>
 <context>
     <name>TStpHandler</name>
@@ -618,6 +622,14 @@ You may want to remove any files copied to %1.</source>
     <message>
         <source>Select the volume where you want to install the software.</source>
         <translation>ソフトウェアをインストールするボリュームを選択してください。</translation>
+    </message>
+    <message>
+        <source>Enter the folder to install the software into.</source>
+        <translation>ソフトウェアをインストールするフォルダーを入力してください。</translation>
+    </message>
+    <message>
+        <source>The install location must be a full path, beginning with &quot;/&quot;.</source>
+        <translation>インストール先は「/」で始まる完全なパスでなければなりません。</translation>
     </message>
 </context>
 <context>

@@ -214,6 +214,10 @@
         <source>The directory %1 is not empty.  Select Continue if you would like to install to this destination anyway, or Change to choose an alternate destination.</source>
         <translation>目录 %1 不为空。如果仍要安装到此位置，请选择“继续”；如果要选择其他目标位置，请选择“更改”。</translation>
     </message>
+    <message>
+        <source>Choose a destination folder with Change.</source>
+        <translation>请使用“更改”选择目标文件夹。</translation>
+    </message>
 </context>
 <context>
     <name>TStpHandler</name>
@@ -617,6 +621,14 @@ You may want to remove any files copied to %1.</source>
     <message>
         <source>Select the volume where you want to install the software.</source>
         <translation>请选择要安装软件的卷。</translation>
+    </message>
+    <message>
+        <source>Enter the folder to install the software into.</source>
+        <translation>请输入要安装软件的文件夹。</translation>
+    </message>
+    <message>
+        <source>The install location must be a full path, beginning with &quot;/&quot;.</source>
+        <translation>安装位置必须是以“/”开头的完整路径。</translation>
     </message>
 </context>
 <context>

@@ -198,6 +198,8 @@ private slots:
     void locationShowing_data();
     void locationShowing();
     void locationPathField();
+    void locationRefused_data();
+    void locationRefused();
     void locationBrowse_data();
     void locationBrowse();
     void completion_data();
@@ -605,6 +607,59 @@ void tst_InstallScripts::locationPathField()
     field->clear();
     QTest::keyClicks(field, QStringLiteral("/srv/app"));
     QCOMPARE(task.action->paramString(QStringLiteral("install_path")), QStringLiteral("/srv/app"));
+}
+
+void tst_InstallScripts::locationRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    const QString missing = QStringLiteral("Enter the folder to install the software into.");
+    const QString relative = QStringLiteral("The install location must be a full path, beginning with \"/\".");
+    QTest::newRow("full path") << "/srv/elsewhere" << "";
+    QTest::newRow("full path with a blank") << "/srv/else where" << "";
+    QTest::newRow("empty") << "" << missing;
+    QTest::newRow("blanks only") << "   " << missing;
+    QTest::newRow("relative") << "srv/elsewhere" << relative;
+    QTest::newRow("blank before a full path") << " /srv" << relative;
+    QTest::newRow("home shorthand") << "~/gadget" << relative;
+}
+
+void tst_InstallScripts::locationRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    ScriptEnvironment environment;
+    QVERIFY(environment.writeSetup(setupXml(QStringLiteral("<locationPage/>"))));
+    Task task(environment);
+    task.action->setParam(QStringLiteral("install_path"), QStringLiteral("/opt/gadget"), false);
+    TKivDynamicPage *page = task.page(QStringLiteral("stpInstallLocationPage"));
+    QVERIFY(page);
+    TKivFrame *frame = task.build(page);
+    frame->show();
+    QSignalSpy next(page, &TKivPluginPage::enableNext);
+    QVERIFY(page->showing());
+    QLabel *error = frame->findChild<QLabel *>(QStringLiteral("labelPathError"));
+    QVERIFY(error);
+    // The configured location is taken as it is shown.
+    QVERIFY(!next.isEmpty() && next.last().first().toBool());
+    QVERIFY(!error->isVisible());
+    QCOMPARE(task.action->paramString(QStringLiteral("Install_path")), QStringLiteral("/opt/gadget"));
+
+    QLineEdit *field = frame->findChild<QLineEdit *>(QStringLiteral("btnPathEdit"));
+    field->clear();
+    QTest::keyClicks(field, typed);
+    QCOMPARE(task.action->paramString(QStringLiteral("install_path")), typed);
+    QCOMPARE(next.last().first().toBool(), message.isEmpty());
+    QCOMPARE(error->isVisible(), !message.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(error->text(), QStringLiteral("<font color=red>%1</font>").arg(message));
+    // Only a full path is a relocation target.
+    QCOMPARE(task.action->paramString(QStringLiteral("Install_path")), message.isEmpty() ? typed : QString());
+
+    // Shown again with what was typed: the same verdict.
+    next.clear();
+    QVERIFY(page->showing());
+    QCOMPARE(next.last().first().toBool(), message.isEmpty());
 }
 
 void tst_InstallScripts::locationBrowse_data()

@@ -60,6 +60,8 @@ private slots:
     void mapMode_data();
     void mapMode();
     void countryChosenInTheBox();
+    void countryRowOnlyForTheMap_data();
+    void countryRowOnlyForTheMap();
 
 private:
     struct Page
@@ -474,6 +476,44 @@ void tst_TStpAgreementPage::countryChosenInTheBox()
     QVERIFY(p.page->showing());
     QVERIFY(accept->isEnabled());
     QCOMPARE(next.last().at(0).toBool(), true);
+}
+
+void tst_TStpAgreementPage::countryRowOnlyForTheMap_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<bool>("countryRow");
+    QTest::newRow("by language") << "" << false;
+    QTest::newRow("another location") << "location=\"registry\"" << false;
+    QTest::newRow("country map") << "location=\"inifile\"" << true;
+}
+
+void tst_TStpAgreementPage::countryRowOnlyForTheMap()
+{
+    QFETCH(QString, attributes);
+    QFETCH(bool, countryRow);
+    kivSetLanguageCode(QStringLiteral("de_DE"));
+    Page p;
+    QVERIFY(writeFile(p.f.path(QStringLiteral("countries.ini")), kGermany));
+    QVERIFY(writeFile(p.f.path(QStringLiteral("Germany.txt")), "Deutsch"));
+    const QString path = countryRow ? QStringLiteral("countries.ini") : QStringLiteral("Germany.txt");
+    QVERIFY(load(p, agreement(attributes, QStringLiteral("<path>%1</path>").arg(path))));
+    QVERIFY(p.page->prepare());
+    QVERIFY(build(p));
+    p.frame->show();
+    QLabel *label = p.frame->findChild<QLabel *>(QStringLiteral("fpCountryLabel"));
+    QComboBox *box = p.frame->findChild<QComboBox *>(QStringLiteral("fpCountryBox"));
+    QVERIFY(label && box);
+    QCOMPARE(label->isVisible(), countryRow);
+    QCOMPARE(box->isVisible(), countryRow);
+    if (countryRow)
+        QCOMPARE(box->currentText(), QStringLiteral("Germany"));
+
+    // The first Tab stop: the box only when it is there to choose.
+    QWidget *first = p.frame->nextInFocusChain();
+    while (first != p.frame.data()
+           && !(first->isVisibleTo(p.frame.data()) && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus)))
+        first = first->nextInFocusChain();
+    QCOMPARE(first == box, countryRow);
 }
 
 QTEST_MAIN(tst_TStpAgreementPage)

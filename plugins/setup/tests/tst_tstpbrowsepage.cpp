@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "setuptestsupport.h"
+#include "stppathlabel.h"
 #include "tkivframe.h"
 #include "tstpbrowsepage.h"
 #include "tstpbrowsevalidator.h"
@@ -86,6 +87,7 @@ private slots:
     void validate_data();
     void validate();
     void registeredValidatorIsTakenOnce();
+    void longTargetKeepsThePageNarrow();
 
 private:
     struct Page
@@ -384,6 +386,27 @@ void tst_TStpBrowsePage::registeredValidatorIsTakenOnce()
     QCOMPARE(first.calls, 1);
     QCOMPARE(second.calls, 0);
     p.f.manager->setBrowseValidator(nullptr);
+}
+
+void tst_TStpBrowsePage::longTargetKeepsThePageNarrow()
+{
+    Page p;
+    QVERIFY(load(p, QStringLiteral("<browser/>")));
+    QVERIFY(p.page->prepare());
+    QVERIFY(p.page->build(p.frame.data()));
+    QString path = p.f.dir.path();
+    while (path.size() < 150)
+        path += QStringLiteral("/a-rather-long-folder-name");
+    p.page->setTarget(path);
+    emit p.page->newTarget(p.page->target());
+
+    const int wide = p.frame->fontMetrics().horizontalAdvance(path);
+    QVERIFY2(p.frame->minimumSizeHint().width() < qMin(wide / 2, 400),
+             qPrintable(QStringLiteral("%1 for a path %2 wide").arg(p.frame->minimumSizeHint().width()).arg(wide)));
+    auto *label = qobject_cast<TStpPathLabel *>(p.frame->findChild<QLabel *>(QStringLiteral("targetPath")));
+    QVERIFY(label);
+    QCOMPARE(label->text(), path);
+    QCOMPARE(label->toolTip(), path);
 }
 
 QTEST_MAIN(tst_TStpBrowsePage)

@@ -7,7 +7,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "setuptestsupport.h"
+#include "stppathlabel.h"
 #include "tkivframe.h"
 #include "tstpgetdestinationpage.h"
 #include "tstptembradocsintropage.h"
@@ -40,6 +44,9 @@ private slots:
     void hidingStoresTheDestination();
     void changeDestination_data();
     void changeDestination();
+    void homeFolder_data();
+    void homeFolder();
+    void longPathKeepsThePageNarrow();
 
 private:
     struct Pages
@@ -230,7 +237,8 @@ void tst_TStpDocsPages::validate()
     page->setDestination(path);
 
     QCOMPARE(page->validateDestination(path), accepted);
-    QCOMPARE(msg->text(), message);
+    // Line break opportunities in the path show nothing.
+    QCOMPARE(QString(msg->text()).remove(QChar(0x200B)), message);
     QCOMPARE(next.count(), 1);
     QCOMPARE(next.at(0).at(0).toBool(), accepted);
     QCOMPARE(page->getDestination(), accepted ? path : m_home);
@@ -321,6 +329,84 @@ void tst_TStpDocsPages::changeDestination()
     QVERIFY(seen);
     QCOMPARE(page->getDestination(), accept ? chosen : start);
     QCOMPARE(changes.count(), accept ? 1 : 0);
+}
+
+void tst_TStpDocsPages::homeFolder_data()
+{
+    QTest::addColumn<QString>("home"); // null: HOME unset
+    QTest::addColumn<bool>("fromPasswordDatabase");
+    QTest::newRow("HOME set") << "HOMEDIR" << false;
+    QTest::newRow("HOME empty") << "" << true;
+    QTest::newRow("HOME unset") << QString() << true;
+}
+
+void tst_TStpDocsPages::homeFolder()
+{
+    QFETCH(QString, home);
+    QFETCH(bool, fromPasswordDatabase);
+    const struct passwd *entry = ::getpwuid(::geteuid());
+    QVERIFY(entry && entry->pw_dir && *entry->pw_dir);
+    const QString own = QFile::decodeName(entry->pw_dir);
+
+    Pages p;
+    QVERIFY(load(p));
+    const QString dir = p.f.path(QStringLiteral("home"));
+    const QByteArray saved = qgetenv("HOME");
+    if (home.isNull())
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", QFile::encodeName(home.replace(QLatin1String("HOMEDIR"), dir)));
+    const QString help = p.destination->getHomeHelpDir();
+    // No product folder on this machine: the home folder's.
+    const QString destination = p.destination->getDefaultDestination();
+    qputenv("HOME", saved);
+
+    const QString expected = (fromPasswordDatabase ? own : dir) + QStringLiteral("/Help");
+    QCOMPARE(help, expected);
+    QCOMPARE(destination, expected);
+}
+
+void tst_TStpDocsPages::longPathKeepsThePageNarrow()
+{
+    // A destination of about 150 characters that holds a file: the
+    // indicator and the "not empty" warning both name it.
+    Pages p;
+    QVERIFY(load(p));
+    QString path = p.f.dir.path();
+    while (path.size() < 150)
+        path += QStringLiteral("/a-rather-long-folder-name");
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY(writeFile(path + QStringLiteral("/x"), "x"));
+
+    TStpGetDestinationPage *page = p.destination;
+    TKivFrame frame(nullptr, page);
+    QVERIFY(page->build(&frame));
+    page->setDestination(path);
+    emit page->newDestination(page->getDestination());
+    QLabel *msg = frame.findChild<QLabel *>(QStringLiteral("fpMsg"));
+    QVERIFY(msg->text().contains(QLatin1String("is not empty")));
+
+    // Far narrower than the path is long.
+    const int wide = frame.fontMetrics().horizontalAdvance(path);
+    QVERIFY2(frame.minimumSizeHint().width() < qMin(wide / 2, 400),
+             qPrintable(QStringLiteral("%1 for a path %2 wide").arg(frame.minimumSizeHint().width()).arg(wide)));
+
+    // The indicator: the whole path, elided in the middle when the page is
+    // narrow, and whole in its tooltip.
+    frame.resize(400, 300);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    auto *indicator = qobject_cast<TStpPathLabel *>(frame.findChild<QLabel *>(QStringLiteral("destIndicator")));
+    QVERIFY(indicator);
+    QCOMPARE(indicator->text(), path);
+    QCOMPARE(indicator->toolTip(), path);
+    QVERIFY(indicator->width() <= 400);
+    const QString shown = indicator->shownText();
+    QVERIFY2(shown.contains(QChar(0x2026)) && shown.startsWith(path.left(3)) && shown.endsWith(path.right(3)),
+             qPrintable(shown));
+    // The warning wraps inside the page.
+    QVERIFY(msg->width() <= 400);
+    QVERIFY(msg->heightForWidth(msg->width()) > msg->fontMetrics().height() * 2);
 }
 
 QTEST_MAIN(tst_TStpDocsPages)

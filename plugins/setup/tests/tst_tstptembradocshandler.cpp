@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "freshprocess.h"
 #include "setuptestsupport.h"
 #include "tkivpluginpage.h"
 
@@ -74,6 +75,9 @@ private slots:
     void linksOutOfTheTree_data();
     void linksOutOfTheTree();
     void cancel();
+    void danglingLinkIsLogged();
+    void fullDestination_data();
+    void fullDestination();
 
 private:
     struct Setup
@@ -263,8 +267,14 @@ void tst_TStpTembraDocsHandler::copyFailure_data()
     QTest::newRow("no destination chosen") << QStringList{"f:SRC/a.txt:A"} << "src" << "-"
                                            << "no destination directory was chosen" << QStringList();
     QTest::newRow("destination parent missing")
-        << QStringList{"f:SRC/a.txt:A"} << "src" << "TMP/no/dst" << "TMP/no/dst/a.txt: No such file or directory"
+        << QStringList{"f:SRC/a.txt:A"} << "src" << "TMP/no/dst" << "TMP/no/dst: No such file or directory"
         << QStringList{"TMP/no"};
+    QTest::newRow("a file in place of an empty directory")
+        << QStringList{"f:SRC/a.txt:A", "d:SRC/void", "f:DST/void:old"} << "src" << "DST"
+        << "DST/void: Not a directory" << QStringList();
+    QTest::newRow("a file in place of the destination")
+        << QStringList{"f:SRC/a.txt:A", "f:TMP/plain:P"} << "src" << "TMP/plain" << "TMP/plain: Not a directory"
+        << QStringList();
     QTest::newRow("named pipe") << QStringList{"p:SRC/pipe"} << "src" << "DST" << "SRC/pipe is not a regular file"
                                 << QStringList{"DST/pipe"};
     QTest::newRow("link to a named pipe")
@@ -425,6 +435,85 @@ void tst_TStpTembraDocsHandler::cancel()
     QCOMPARE(readText(s.dst + QStringLiteral("/1.txt")), QStringLiteral("one"));
     QCOMPARE(readText(s.dst + QStringLiteral("/2.txt")), QString());
     QVERIFY(!QFile::exists(s.dst + QStringLiteral("/3.txt")));
+}
+
+void tst_TStpTembraDocsHandler::danglingLinkIsLogged()
+{
+    Setup s;
+    QVERIFY(prepare(s, QStringList{"f:SRC/a.txt:A", "l:SRC/gone:TMP/nothing"}, "<srcdir>src</srcdir>"));
+    QVERIFY2(s.handler->setup(), qPrintable(s.handler->lastMessage()));
+    QVERIFY(!QFileInfo(s.dst + QStringLiteral("/gone")).isSymLink());
+    QVERIFY2(s.f.log.contains(QStringLiteral("tbdocsinstaller: %1/gone leads nowhere (to %2/nothing); not copied")
+                                  .arg(s.src, s.f.dir.path())),
+             qPrintable(s.f.log.matching(QStringLiteral("gone")).join(QLatin1Char('\n'))));
+}
+
+void tst_TStpTembraDocsHandler::fullDestination_data()
+{
+    QTest::addColumn<QStringList>("entries"); // SRC and TMP as elsewhere; FULL: the small file system
+    QTest::addColumn<bool>("fill");           // fill FULL before the copy
+    QTest::addColumn<QString>("failed");      // the file the copy failed on, under DST
+    QTest::addColumn<QStringList>("kept");    // "PATH:TEXT" under DST
+
+    const QString big = QString(200 * 1024, QLatin1Char('b'));
+    QTest::newRow("no room for the first byte") << QStringList{"f:SRC/a.txt:A"} << true << "a.txt" << QStringList();
+    QTest::newRow("room for part of a file")
+        << QStringList{"f:SRC/a.txt:A", "f:SRC/big.bin:" + big} << false << "big.bin" << QStringList{"a.txt:A"};
+}
+
+void tst_TStpTembraDocsHandler::fullDestination()
+{
+    // The destination is a tmpfs of 64 KiB, mounted in a private mount
+    // namespace, in a new process of this test.
+    if (!isFreshTestProcess()) {
+        if (::geteuid() != 0)
+            QSKIP("mounting a file system needs the super-user");
+        if (QProcess::execute(QStringLiteral("unshare"), {"--mount", "true"}) != 0)
+            QSKIP("no private mount namespace for the test");
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        const QString script = QStringLiteral("set -e; m=$1; shift\n"
+                                              "mount -t tmpfs -o size=64k kivtest-full \"$m\"\n"
+                                              "KIV_TEST_FULL=$m exec \"$@\"\n");
+        QString output;
+        QVERIFY2(runTestInFreshProcess(QStringLiteral("fullDestination:%1").arg(QLatin1String(QTest::currentDataTag())),
+                                       &output,
+                                       {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh",
+                                        mountPoint.path()}),
+                 qPrintable(output));
+        return;
+    }
+
+    QFETCH(QStringList, entries);
+    QFETCH(bool, fill);
+    QFETCH(QString, failed);
+    QFETCH(QStringList, kept);
+    const QString full = qEnvironmentVariable("KIV_TEST_FULL");
+    QVERIFY(!full.isEmpty());
+
+    Setup s;
+    QVERIFY(prepare(s, entries, "<srcdir>src</srcdir>", false));
+    const QString dst = full + QStringLiteral("/docs");
+    QVERIFY(QDir().mkpath(dst));
+    s.f.action->setParam(QStringLiteral("tbdocs_destination_path"), dst, false);
+    if (fill) {
+        QFile filler(full + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+
+    QVERIFY(!s.handler->setup());
+    QCOMPARE(s.handler->status(), STP::StatusFailed);
+    QCOMPARE(s.handler->lastMessage(),
+             QStringLiteral("Copy failed: %1/%2: No space left on device").arg(dst, failed));
+    // The file cut short is gone; what was copied before it stays.
+    QVERIFY2(!QFileInfo::exists(dst + QLatin1Char('/') + failed), qPrintable(failed));
+    for (const QString &file : kept) {
+        const int colon = file.indexOf(QLatin1Char(':'));
+        QCOMPARE(readText(dst + QLatin1Char('/') + file.left(colon)), file.mid(colon + 1));
+    }
 }
 
 QTEST_MAIN(tst_TStpTembraDocsHandler)

@@ -30,6 +30,7 @@ function showing()
         connected = true;
     }
     pageWidget.btnPathEdit.text = action.paramString("install_path");
+    checkLocation(pageWidget.btnPathEdit.text);
 
     var message = qsTr("Installing this software requires {space_required} of space.");
     // Without a product name the text names none.
@@ -77,6 +78,31 @@ function setInstallDir(dir)
 function pathChanged(path)
 {
     action.setParamString("install_path", path);
+    checkLocation(path);
+}
+
+// Why path cannot be the install location; empty when it can.
+function locationError(path)
+{
+    if (!path || /^\s*$/.test(path))
+        return qsTr("Enter the folder to install the software into.");
+    if (path.charAt(0) != "/")
+        return qsTr("The install location must be a full path, beginning with \"/\".");
+    return "";
+}
+
+// A full path becomes the packages' relocation target "Install_path",
+// for this run only: a run that does not show the page relocates nothing.
+// Any other path is refused with the reason, and Next stays disabled.
+function checkLocation(path)
+{
+    var error = locationError(path);
+    var label = pageWidget.labelPathError;
+    label.text = error ? "<font color=red>" + error + "</font>" : "";
+    label.visible = error != "";
+    action.setParamString("Install_path", error ? "" : path, false);
+    page.enableNextButton(error == "");
+    return error == "";
 }
 
 // Bytes in powers of 1000, rounded at each step: "999 bytes", "2 KB",

@@ -1,0 +1,199 @@
+// How the pages of the real installer fit the screen, on a real X server
+// (Xvfb, 1024x768) with a layout probe plug-in beside the program that
+// writes where the window and its widgets are: long paths in the
+// documentation destination and the install location, and the licence
+// page's country row, which belongs to the country map alone.
+#include "layoutprobe.h"
+
+namespace {
+
+const char *const kButtons[] = {"btnNext", "btnBack", "btnCancel", "fpPushButton", "btnPathBrowse"};
+
+// A folder path of about length characters below base.
+QString longPath(const QString &base, int length)
+{
+    QString path = base;
+    for (int i = 0; path.size() < length; ++i)
+        path += QStringLiteral("/folder-with-a-long-name-%1").arg(i);
+    return path;
+}
+
+// What in a snapshot lies outside the screen: the window, or a button.
+QStringList offScreen(const Layout &layout)
+{
+    QStringList wrong;
+    if (!layout.screen.contains(layout.frame))
+        wrong << QStringLiteral("the window");
+    for (const char *name : kButtons) {
+        const ProbedWidget *button = layout.widget(QLatin1String(name));
+        if (button && !layout.screen.contains(button->global))
+            wrong << QLatin1String(name);
+    }
+    return wrong;
+}
+
+} // namespace
+
+class tst_WizardLayout : public WizardTestCase
+{
+    Q_OBJECT
+
+private slots:
+    void longPathsFitTheScreen();
+    void countryRow_data();
+    void countryRow();
+
+private:
+    // The installer with the probe and the demo's licence beside it, and
+    // setup.xml holding body.
+    bool prepare(InstallerFolder &folder, const QString &body);
+    QString system(const InstallerFolder &folder) const
+    {
+        return QDir(folder.root()).filePath(QStringLiteral("system"));
+    }
+};
+
+bool tst_WizardLayout::prepare(InstallerFolder &folder, const QString &body)
+{
+    if (!folder.isValid())
+        return false;
+    QDir().mkpath(system(folder));
+    const QString setup = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
+                                         "<version>2.0</version>%1</setup>\n")
+                              .arg(body);
+    return folder.writeFile(QStringLiteral("bin/setup.xml"), setup.toUtf8())
+        && folder.writeFile(QStringLiteral("bin/docsrc/index.html"), "<html><body>help</body></html>")
+        && folder.addFile(QStringLiteral(DEMO_LICENCE), QStringLiteral("bin"))
+        && folder.addFile(QStringLiteral(LAYOUT_PROBE_PLUGIN), QStringLiteral("bin"));
+}
+
+void tst_WizardLayout::longPathsFitTheScreen()
+{
+    // A home folder of about 120 characters whose Help folder holds a
+    // file, so that the destination page also warns naming it, and an
+    // install location as long.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    const QString home = longPath(QDir(folder.root()).filePath(QStringLiteral("home")), 120);
+    const QString location = longPath(QStringLiteral("/opt"), 120);
+    QVERIFY(prepare(folder, QStringLiteral("<install_path>%1</install_path><locationPage/>"
+                                           "<agreement><path>license_{locale}.txt</path><search>{app_path}</search>"
+                                           "<text_agree>I &amp;accept the licence</text_agree></agreement>"
+                                           "<component name=\"docs\"><handler>tbdocsinstaller</handler>"
+                                           "<display_name>Gadget help</display_name><srcdir>docsrc</srcdir>"
+                                           "<size>1</size></component>")
+                                .arg(location)));
+    const QString help = home + QStringLiteral("/Help");
+    QVERIFY(QDir().mkpath(help));
+    QVERIFY(folder.writeFile(help.mid(folder.root().size() + 1) + QStringLiteral("/old.html"), "old"));
+
+    QProcessEnvironment environment = wizardEnvironment(m_display, system(folder));
+    environment.insert(QStringLiteral("HOME"), home);
+    Wizard wizard(folder, environment);
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe =
+        (QStringLiteral("pages: %1\n").arg(run.pages.join(QLatin1Char(' '))) + run.installer.describe().right(3000))
+            .toLocal8Bit();
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    QVERIFY(QFileInfo::exists(help + QStringLiteral("/index.html")));
+
+    // At no moment is the window or a button off the screen.
+    const QList<QPair<int, Layout>> all = layouts(run.installer.log);
+    QVERIFY2(!all.isEmpty(), describe.constData());
+    for (const QPair<int, Layout> &entry : all) {
+        const QStringList wrong = offScreen(entry.second);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(", ")) + QStringLiteral(" off the screen:\n")
+                                             + entry.second.describe()));
+    }
+
+    // The long paths were shown, whole in the field and the tooltip.
+    bool indicator = false;
+    bool warning = false;
+    bool field = false;
+    for (const QPair<int, Layout> &entry : all) {
+        if (const ProbedWidget *w = entry.second.widget(QStringLiteral("destIndicator"))) {
+            indicator = true;
+            QCOMPARE(w->toolTip, help);
+            QVERIFY(entry.second.frame.contains(w->global));
+        }
+        if (const ProbedWidget *w = entry.second.widget(QStringLiteral("fpMsg"))) {
+            if (w->text.contains(QLatin1String("is not empty"))) {
+                warning = true;
+                QVERIFY(entry.second.frame.contains(w->global));
+            }
+        }
+        if (const ProbedWidget *w = entry.second.widget(QStringLiteral("btnPathEdit"))) {
+            field = true;
+            QCOMPARE(w->text, location);
+        }
+    }
+    QVERIFY2(indicator && warning && field, describe.constData());
+}
+
+void tst_WizardLayout::countryRow_data()
+{
+    QTest::addColumn<QString>("agreement");
+    QTest::addColumn<bool>("countryRow");
+    QTest::newRow("by language") << "<agreement><path>license_{locale}.txt</path><search>{app_path}</search>"
+                                    "<text_agree>I &amp;accept the licence</text_agree></agreement>"
+                                 << false;
+    QTest::newRow("country map") << "<agreement location=\"inifile\"><path>countries.ini</path>"
+                                    "<search>{app_path}</search>"
+                                    "<text_agree>I &amp;accept the licence</text_agree></agreement>"
+                                 << true;
+}
+
+void tst_WizardLayout::countryRow()
+{
+    QFETCH(QString, agreement);
+    QFETCH(bool, countryRow);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(prepare(folder, agreement));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/countries.ini"),
+                             "[000]\nLicenseFile=All Other Countries.htm\nCountry=Other Countries\nLCID=0000\n"
+                             "ISO=00_00\n\n"));
+    QVERIFY(folder.addFile(QStringLiteral(DEMO_LICENCE), QStringLiteral("bin"), QStringLiteral("All Other Countries.txt")));
+
+    Wizard wizard(folder, wizardEnvironment(m_display, system(folder)));
+    QString failure;
+    bool seen = false;
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &log) {
+        if (page != QLatin1String("StpAgreementPage"))
+            return false;
+        seen = true;
+        const int shown = pageLine(log, page);
+        int at = -1;
+        const Layout before = waitForLayout(
+            folder, shown, [](const Layout &l) { return l.hasClass(QStringLiteral("QRadioButton")); }, 60000, &at);
+        const bool box = before.hasClass(QStringLiteral("QComboBox"));
+        const bool label = before.widget(QStringLiteral("fpCountryLabel")) != nullptr;
+        if (box != countryRow || label != countryRow)
+            failure = QStringLiteral("country box %1, label %2:\n%3").arg(box).arg(label).arg(before.describe());
+        // The first Tab stop is the box only where there is one.
+        w.key(QStringLiteral("Tab"));
+        const Layout after = waitForLayout(folder, at, [&](const Layout &l) {
+            return l.hasClass(QStringLiteral("QRadioButton"))
+                && (l.focusName != before.focusName || l.focusClass != before.focusClass);
+        });
+        if ((after.focusClass == QLatin1String("QComboBox")) != countryRow)
+            failure += QStringLiteral("\nfirst Tab stop: %1 %2\n%3")
+                           .arg(after.focusClass, after.focusName, after.describe());
+        w.key(QStringLiteral("alt+a"));
+        waitForLayout(folder, at, [](const Layout &l) {
+            const ProbedWidget *next = l.widget(QStringLiteral("btnNext"));
+            return next && next->enabled && l.hasClass(QStringLiteral("QRadioButton"));
+        });
+        w.pressNext();
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe =
+        (QStringLiteral("pages: %1\n").arg(run.pages.join(QLatin1Char(' '))) + run.installer.describe().right(3000))
+            .toLocal8Bit();
+    QVERIFY2(seen, describe.constData());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+}
+
+QTEST_GUILESS_MAIN(tst_WizardLayout)
+#include "tst_wizardlayout.moc"

@@ -235,23 +235,23 @@ void TStpInstRpmHandler::readFromStdout()
 {
     if (!m_process)
         return;
-    const QString text = chunkText(m_process->readAllStandardOutput());
-    if (text.isEmpty())
-        return;
-    static const QRegularExpression hashRun(QStringLiteral("#{30,}"));
-    static const QRegularExpression hashes(QStringLiteral("#+"));
+    // The read after the tool ended is the last of its run.
+    const bool running = m_process->state() != QProcess::NotRunning;
     if (!m_hashRunBegun) {
-        const QRegularExpressionMatch match = hashRun.match(text);
-        if (match.hasMatch() && match.capturedStart() == 0) {
-            m_hashRunBegun = true;
-            m_maximum = text.length();
-        }
-        return;
+        m_hashMarks.restart(TStpHashProgress::packageCount(m_arguments));
+        m_hashRunBegun = true;
     }
-    const QRegularExpressionMatch match = hashes.match(text);
-    if (match.hasMatch() && match.capturedStart() == 0) {
-        m_position = qMin(m_position + text.length(), m_maximum);
+    const QString text = chunkText(m_process->readAllStandardOutput());
+    if (!text.isEmpty() && m_hashMarks.read(text)
+        && (m_hashMarks.position() != m_position || m_hashMarks.maximum() != m_maximum)) {
+        m_position = m_hashMarks.position();
+        m_maximum = m_hashMarks.maximum();
         emit progressUpdate(m_position, m_maximum);
+    }
+    if (!running) {
+        // The next run starts from the beginning.
+        m_hashRunBegun = false;
+        m_position = 0;
     }
 }
 

@@ -2,6 +2,7 @@
 #define TSTPINSTRPMHANDLER_H
 
 #include "tstpprogramhandler.h"
+#include "tstphashprogress.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,9 +50,12 @@ private:
 
     bool m_alreadyInstalled = false;
     bool m_crashed = false;
+    // The progress of the tool's hash marks; the run of the tool that
+    // reads them has begun.
     int m_maximum = 100;
     int m_position = 0;
     bool m_hashRunBegun = false;
+    TStpHashProgress m_hashMarks;
 };
 
 #endif // TSTPINSTRPMHANDLER_H

@@ -9,6 +9,7 @@
 #include "tstptembradocsintropage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -132,8 +133,26 @@ unsigned int TStpTembraDocsHandler::getSrcSize(const QString &dir)
 
 unsigned int TStpTembraDocsHandler::getSrcFileCount(const QString &dir)
 {
-    Q_UNUSED(dir);
-    return elementNumber("getSrcFileCount", QStringLiteral("filecount"), 10000);
+    const QString text = config()->child(QStringLiteral("filecount"), TKivDomFilter::null(), 0)->data();
+    if (!text.isEmpty())
+        return elementNumber("getSrcFileCount", QStringLiteral("filecount"), 0);
+    // What the copy counts: every entry but the directories it enters, a
+    // link to a directory included (it may be made again as a link).
+    quint64 count = 0;
+    if (!dir.isEmpty()) {
+        QDirIterator entries(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            entries.next();
+            const QFileInfo entry = entries.fileInfo();
+            if (!entry.isDir() || entry.isSymLink())
+                ++count;
+        }
+    }
+    const unsigned int files = unsigned(qMin<quint64>(count, UINT_MAX));
+    kivDebug(QStringLiteral("getSrcFileCount(): no \"filecount\" tag found in config file; defaulting to %1")
+                 .arg(files));
+    return files;
 }
 
 unsigned int TStpTembraDocsHandler::elementNumber(const char *reader, const QString &element, unsigned int def)

@@ -4,6 +4,7 @@
 // and plays the file "behaviour", one step a line:
 //   out <count> <char>   write count copies of char to standard output
 //   err <text>           write text and a line break to standard error
+//   print <text>         write text, each "\n" in it a line break, to standard output
 //   sleep <ms>
 //   exit <code>
 //   kill                 end by SIGKILL
@@ -62,6 +63,12 @@ int main(int argc, char **argv)
             const long count = std::strtol(line.c_str() + 4, nullptr, 10);
             const char c = space != std::string::npos && space + 1 < line.size() ? line[space + 1] : '#';
             const std::string text(size_t(count), c);
+            fwrite(text.data(), 1, text.size(), stdout);
+            fflush(stdout);
+        } else if (line.rfind("print ", 0) == 0) {
+            std::string text = line.substr(6);
+            for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
+                text.replace(at, 2, "\n");
             fwrite(text.data(), 1, text.size(), stdout);
             fflush(stdout);
         } else if (line.rfind("err ", 0) == 0) {

@@ -340,46 +340,62 @@ void tst_TStpInstRpmHandler::outcome()
 void tst_TStpInstRpmHandler::hashProgress_data()
 {
     QTest::addColumn<QStringList>("behaviour");
+    QTest::addColumn<QString>("commandLine");
     QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("highest"); // the highest position while the tool runs
 
-    QStringList fifty{"out 50 #", "sleep 60"};
-    for (int i = 0; i < 50; ++i)
-        fifty << "out 1 #" << "sleep 4";
-    QTest::newRow("a run of 50, then single marks") << fifty << 50;
-    QTest::newRow("more marks than the run announced")
-        << QStringList{"out 40 #", "sleep 60", "out 30 #", "sleep 60", "out 30 #"} << 40;
-    QTest::newRow("no run of 30 marks") << QStringList{"out 29 #", "sleep 60", "out 5 #"} << 100;
+    // rpm 4.18 through a pipe: the checks' lines whole, then each
+    // package's marks one at a time.
+    const QString marks(40, QLatin1Char('#'));
+    QStringList rpm{"print Verifying...                          " + marks + "\\n",
+                    "print Preparing...                          " + marks + "\\n",
+                    "print Updating / installing...\\n"};
+    for (const char *name : {"a-1.0-1", "b-1.0-1"}) {
+        rpm << QStringLiteral("print %1                             ").arg(QLatin1String(name));
+        for (int i = 0; i < 40; ++i)
+            rpm << "out 1 #" << "sleep 2";
+        rpm << "print \\n";
+    }
+    QTest::newRow("rpm 4.18, two packages") << rpm << "-ivh a.rpm b.rpm" << 80 << 79;
+    QStringList single;
+    for (int i = 0; i < 30; ++i)
+        single << "out 1 #" << "sleep 2";
+    QTest::newRow("marks one at a time from the start") << single << "-Uvh x.rpm" << 40 << 30;
+    QTest::newRow("no marks") << QStringList{"print error: nothing to do\\n"} << "-Uvh x.rpm" << 100 << 0;
 }
 
 void tst_TStpInstRpmHandler::hashProgress()
 {
     QFETCH(QStringList, behaviour);
+    QFETCH(QString, commandLine);
     QFETCH(int, maximum);
+    QFETCH(int, highest);
 
     useFakeTool(behaviour);
     SetupFixture f;
-    QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm"))));
+    QVERIFY(f.load(setupXml(rpmComponent("c", commandLine))));
     TStpHandler *h = f.manager->handler(0);
-    QSignalSpy progress(h, &TStpHandler::progressUpdate);
-    QVERIFY(h->setup());
+    for (int run = 0; run < 2; ++run) {
+        QSignalSpy progress(h, &TStpHandler::progressUpdate);
+        QVERIFY(h->setup());
 
-    QVERIFY(progress.count() >= 2);
-    QCOMPARE(progress.first(), (QVariantList{0, 100}));
-    QCOMPARE(progress.last(), (QVariantList{maximum, maximum}));
-    int last = 0;
-    for (int i = 1; i + 1 < progress.count(); ++i) {
-        const int position = progress.at(i).at(0).toInt();
-        QCOMPARE(progress.at(i).at(1).toInt(), maximum);
-        QVERIFY2(position >= last && position <= maximum, qPrintable(QString::number(position)));
-        last = position;
+        QVERIFY(progress.count() >= 2);
+        // A second run starts from the beginning again.
+        QCOMPARE(progress.first(), (QVariantList{0, run == 0 ? 100 : maximum}));
+        QCOMPARE(progress.last(), (QVariantList{maximum, maximum}));
+        int last = 0;
+        for (int i = 1; i + 1 < progress.count(); ++i) {
+            const int position = progress.at(i).at(0).toInt();
+            QCOMPARE(progress.at(i).at(1).toInt(), maximum);
+            // The whole only once the tool has ended.
+            QVERIFY2(position >= last && position < maximum, qPrintable(QString::number(position)));
+            last = position;
+        }
+        QCOMPARE(last, highest);
+        // Marks that arrive one by one move the bar in small steps.
+        if (highest > 0)
+            QVERIFY2(progress.count() > 10, qPrintable(QString::number(progress.count())));
     }
-    if (maximum == 50) {
-        // Single marks arrive one by one: the position climbs in small steps.
-        QVERIFY(progress.count() > 10);
-        QCOMPARE(last, 50);
-    }
-    if (maximum == 100)
-        QCOMPARE(progress.count(), 2);
 }
 
 void tst_TStpInstRpmHandler::errorOutput_data()

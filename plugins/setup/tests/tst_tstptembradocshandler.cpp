@@ -173,15 +173,20 @@ void tst_TStpTembraDocsHandler::pagesFollowTheChoice()
 
 void tst_TStpTembraDocsHandler::defaults()
 {
+    // Without a file count the tree's own entries are counted: files,
+    // hidden ones and links, not the directories.
     Setup s;
-    QVERIFY(prepare(s, QStringList(), "<srcdir>src</srcdir><size></size>"));
+    QVERIFY(prepare(s, QStringList{"f:SRC/a.txt:A", "f:SRC/sub/deeper/b.txt:B", "f:SRC/.hidden:H", "d:SRC/void",
+                                   "l:SRC/alias:SRC/a.txt"},
+                    "<srcdir>src</srcdir><size></size>"));
     QCOMPARE(s.f.action->paramLong(QStringLiteral("tbdocs_src_size")), 500L);
     QVERIFY(s.f.log.contains(QStringLiteral("getSrcSize(): no \"size\" tag found in config file; defaulting to 500")));
     QVERIFY(s.f.log.contains(
-        QStringLiteral("getSrcFileCount(): no \"filecount\" tag found in config file; defaulting to 10000")));
+        QStringLiteral("getSrcFileCount(): no \"filecount\" tag found in config file; defaulting to 4")));
     auto *docs = qobject_cast<TStpTembraDocsHandler *>(s.handler);
     QVERIFY(docs);
-    QCOMPARE(docs->getSrcFileCount(QString()), 10000u);
+    QCOMPARE(docs->getSrcFileCount(s.src), 4u);
+    QCOMPARE(docs->getSrcFileCount(QString()), 0u);
 
     Setup t;
     QVERIFY(prepare(t, QStringList(), "<srcdir>src</srcdir><size>lots</size><filecount> 12 </filecount>"));
@@ -217,6 +222,9 @@ void tst_TStpTembraDocsHandler::copy_data()
                                             << QStringList{"a.txt:A"} << QList<int>{1, 1};
     QTest::newRow("empty file and empty directory") << QStringList{"f:SRC/empty:", "d:SRC/void"} << "5"
                                                     << QStringList{"empty:"} << QList<int>{1, 5};
+    QTest::newRow("no filecount: the tree's own count")
+        << QStringList{"f:SRC/a.txt:A", "f:SRC/sub/b.txt:B", "f:SRC/.hidden:H"} << ""
+        << QStringList{"a.txt:A", "sub/b.txt:B", ".hidden:H"} << QList<int>{1, 3, 2, 3, 3, 3};
     QTest::newRow("existing destination file is replaced")
         << QStringList{"f:SRC/a.txt:new", "f:DST/a.txt:old and longer"} << "1" << QStringList{"a.txt:new"}
         << QList<int>{1, 1};

@@ -1,0 +1,59 @@
+// Writes the main window's progress bar to the debug log each time it
+// changes: "progress probe: VALUE of MINIMUM..MAXIMUM TEXT shown|hidden",
+// TEXT being what the bar shows ("50%"). Every value the bar takes is
+// written as it is set; range and visibility changes are seen within 20 ms.
+#include "tkivlog.h"
+#include "tkivpluginmanager.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+
+QPointer<QProgressBar> sBar;
+
+void report()
+{
+    static QString last;
+    if (!sBar)
+        return;
+    const QString line = QStringLiteral("progress probe: %1 of %2..%3 %4 %5")
+                             .arg(sBar->value())
+                             .arg(sBar->minimum())
+                             .arg(sBar->maximum())
+                             .arg(sBar->text(), sBar->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    if (line == last)
+        return;
+    last = line;
+    kivDebug(line);
+}
+
+void look()
+{
+    if (!sBar) {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *widget : windows) {
+            QMainWindow *window = qobject_cast<QMainWindow *>(widget);
+            QProgressBar *bar = window ? window->findChild<QProgressBar *>(QStringLiteral("progressBar")) : nullptr;
+            if (bar) {
+                sBar = bar;
+                QObject::connect(bar, &QProgressBar::valueChanged, &report);
+                break;
+            }
+        }
+    }
+    report();
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT bool kiv_plugin_init(TKivPluginManager *, TKivXmlNode *)
+{
+    QTimer *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, &look);
+    timer->start(20);
+    return true;
+}

@@ -33,7 +33,20 @@ QTranslator *loadTranslator(const QString &fileName, const QString &directory)
     return nullptr;
 }
 
+// Logs a language code refused from where it came.
+void refuseCode(const QString &code, const QString &source)
+{
+    kivDebug(QStringLiteral("Ignoring language code '%1' from %2: not a locale name").arg(code, source));
+}
+
 } // namespace
+
+bool kivIsLocaleName(const QString &code)
+{
+    static const QRegularExpression locale(
+        QStringLiteral("^[A-Za-z]+([_-][A-Za-z0-9]+)*(\\.[A-Za-z0-9_-]+)?(@[A-Za-z0-9_-]+)?$"));
+    return locale.match(code).hasMatch();
+}
 
 QString kivLanguageCode()
 {
@@ -53,13 +66,19 @@ QString kivLanguageCode()
 
     TKivPluginBase globals(static_cast<QObject *>(nullptr), nullptr);
     const QString parameter = globals.paramStringGlobal(QStringLiteral("LANG"));
-    if (!parameter.isEmpty()) {
+    if (!parameter.isEmpty() && !kivIsLocaleName(parameter)) {
+        refuseCode(parameter, QStringLiteral("the parameter LANG"));
+    } else if (!parameter.isEmpty()) {
         sCode = parameter;
         kivDebug(QStringLiteral("Locale from CommandLine: %1").arg(sCode));
         return sCode;
     }
 
-    const QString environment = QString::fromLocal8Bit(qgetenv("LANG"));
+    QString environment = QString::fromLocal8Bit(qgetenv("LANG"));
+    if (!environment.isEmpty() && !kivIsLocaleName(environment)) {
+        refuseCode(environment, QStringLiteral("the environment variable LANG"));
+        environment.clear();
+    }
     const QRegularExpressionMatch environmentMatch = code.match(environment);
     if (environmentMatch.hasMatch()) {
         sLang = environmentMatch.captured(1);
@@ -91,6 +110,10 @@ QStringList kivTranslationCodes(const QString &language)
 
 void kivLoadAllTranslations(const QString &language, const QString &directory)
 {
+    if (!kivIsLocaleName(language)) {
+        refuseCode(language, QStringLiteral("the translation loader"));
+        return;
+    }
     const QString folder = QStringLiteral("%1/l10n").arg(directoryOrCurrent(directory));
     kivDebug(QStringLiteral("loading All Translations for %1 in %2").arg(language, folder));
     const QDir dir(folder);
@@ -130,11 +153,20 @@ void kivLoadAllTranslations(const QString &language, const QString &directory)
 
 bool kivLoadTranslation(const QString &language, const QString &module, const QString &directory)
 {
+    if (!kivIsLocaleName(language)) {
+        refuseCode(language, QStringLiteral("the translation loader"));
+        return false;
+    }
     static const QRegularExpression library(QStringLiteral("^lib(.*?)(\\.so|$)"));
     QString name = module;
     const QRegularExpressionMatch match = library.match(module);
     if (match.hasMatch())
         name = match.captured(1);
+    // The file is one of the folder's own.
+    if (name.contains(QLatin1Char('/'))) {
+        kivDebug(QStringLiteral("Ignoring translation module '%1': not a plain name").arg(module));
+        return false;
+    }
     const QString folder = QStringLiteral("%1/l10n").arg(directoryOrCurrent(directory));
     // The first file there is of the codes that serve the language; never
     // the bare module name or another language.

@@ -1,66 +1,15 @@
 #include "tkivlog.h"
 
+#include "kivtrustedpath_p.h"
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Root or the running user.
-bool trustedOwner(uid_t owner)
-{
-    return owner == 0 || owner == ::geteuid();
-}
-
-// A link nobody but root or the running user could have made or replaced:
-// theirs, in a directory of theirs that nobody else can write.
-bool trustedLink(const QByteArray &path, const struct stat &link)
-{
-    if (!trustedOwner(link.st_uid))
-        return false;
-    const QByteArray directory = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-    struct stat st;
-    if (::stat(directory.constData(), &st) != 0)
-        return false;
-    return trustedOwner(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Whether path may be opened following its links: every link on the way
-// is trusted. A target that is no path (a pipe behind /proc/self/fd) ends
-// the walk.
-bool linksTrusted(const QByteArray &start)
-{
-    QByteArray path = start;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return true;
-        if (!trustedLink(path, st))
-            return false;
-        char buffer[PATH_MAX];
-        const ssize_t length = ::readlink(path.constData(), buffer, sizeof buffer);
-        if (length <= 0 || length >= ssize_t(sizeof buffer))
-            return false;
-        QByteArray target(buffer, int(length));
-        if (!target.startsWith('/')) {
-            const int slash = path.lastIndexOf('/');
-            target = (slash < 0 ? QByteArray() : path.left(slash + 1)) + target;
-        }
-        path = target;
-    }
-    return false;
-}
-
-} // namespace
 
 TKivLog *TKivLog::gDefaultLog = nullptr;
 
@@ -97,19 +46,19 @@ void TKivLog::open()
 {
     if (m_file.isOpen())
         return;
-    // The installer runs as root and the log usually lives in /tmp: never
-    // follow a symbolic link that another user could have planted there
-    // (/dev/stderr is followed), and keep the file private.
-    const QByteArray path = QFile::encodeName(m_path);
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    flags |= m_append ? O_APPEND : O_TRUNC;
-    if (!linksTrusted(path)) {
-        reportFailure(QByteArrayLiteral("a symbolic link that another user could have made"));
-        return;
-    }
-    const int fd = ::open(path.constData(), flags, 0600);
+    // The installer runs as root and the log usually lives in /tmp: the
+    // path is walked name by name from checked directories, so a link that
+    // another user could have planted anywhere on it is refused, and an
+    // existing file of another user is never written. A new file is private.
+    // A relative path is walked from "/" through the working directory.
+    const QString absolute = QFileInfo(m_path).isRelative() ? QDir::currentPath() + QLatin1Char('/') + m_path : m_path;
+    QString reason;
+    const int fd = KivTrustedPath::open(absolute, KivTrustedPath::Owners::RootOrUser,
+                                        m_append ? KivTrustedPath::Target::AppendFile
+                                                 : KivTrustedPath::Target::WriteFile,
+                                        &reason);
     if (fd < 0) {
-        reportFailure(QByteArray(std::strerror(errno)));
+        reportFailure(reason.toLocal8Bit());
         return;
     }
     m_file.setFileName(m_path);

@@ -147,6 +147,11 @@ void TKivTranslatorCache::installTranslatorsForLocale(const QString &locale, con
 {
     create();
     removeTranslators();
+    // The locale names a folder inside each path, never one outside.
+    if (!kivIsLocaleName(locale)) {
+        kivDebug(QStringLiteral("Ignoring language code '%1' for the translation folders: not a locale name").arg(locale));
+        return;
+    }
     const QStringList codes = kivTranslationCodes(locale);
     for (const QString &path : paths) {
         const QString exact = QStringLiteral("%1/%2").arg(path, locale);

@@ -1,5 +1,6 @@
 #include "tkivpluginlibrary.h"
 
+#include "kivtrustedpath_p.h"
 #include "tkivlog.h"
 #include "tkivpluginlibrary_p.h"
 #include "tkivxmlnode.h"
@@ -10,11 +11,6 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-#include <QVector>
-
-#include <climits>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace KivPluginTrust {
@@ -24,168 +20,9 @@ bool runningAsRoot()
     return ::geteuid() == 0;
 }
 
-namespace {
-
-// One directory of a walk: its descriptor, its status and its path.
-struct Step {
-    int fd;
-    struct stat info;
-    QString path;
-};
-
-QString below(const QString &directory, const QString &name)
-{
-    return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
-}
-
-// Others may replace what a directory holds unless only root can write it,
-// or it is sticky (like /tmp) and root owns the entry.
-bool keepsEntry(const Step &directory, const struct stat &entry, QString *reason)
-{
-    if (!(directory.info.st_mode & (S_IWGRP | S_IWOTH)))
-        return true;
-    if ((directory.info.st_mode & S_ISVTX) && entry.st_uid == 0)
-        return true;
-    *reason = QStringLiteral("group or others may write %1").arg(directory.path);
-    return false;
-}
-
-// Walks path from "/" one name at a time on directory descriptors, so
-// that what is checked is what is opened: every directory on the way,
-// and the entry at the end, must be owned by root, and each directory
-// must keep its entries from others (keepsEntry). Symbolic links are
-// followed from the directory that holds them. The answer is a descriptor
-// of the entry (a directory when directory is true, else a regular file
-// that only root may write), or -1 with the reason.
-int openTrusted(const QString &path, bool directory, QString *reason, QString *resolved)
-{
-    if (!path.startsWith(QLatin1Char('/'))) {
-        *reason = QStringLiteral("%1 is relative to the working directory").arg(path);
-        return -1;
-    }
-    QVector<Step> stack;
-    auto closeAll = [&stack]() {
-        for (const Step &step : qAsConst(stack))
-            ::close(step.fd);
-        stack.clear();
-    };
-    Step root{::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC), {}, QStringLiteral("/")};
-    if (root.fd < 0 || ::fstat(root.fd, &root.info) != 0 || root.info.st_uid != 0) {
-        if (root.fd >= 0)
-            ::close(root.fd);
-        *reason = QStringLiteral("/ is not owned by root");
-        return -1;
-    }
-    stack.append(root);
-
-    QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    int links = 0;
-    while (!names.isEmpty()) {
-        const QString name = names.takeFirst();
-        if (name == QLatin1String("."))
-            continue;
-        if (name == QLatin1String("..")) {
-            if (stack.size() > 1)
-                ::close(stack.takeLast().fd);
-            continue;
-        }
-        const Step &parent = stack.constLast();
-        const QString entryPath = below(parent.path, name);
-        const QByteArray encoded = QFile::encodeName(name);
-        struct stat info;
-        if (::fstatat(parent.fd, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            *reason = QStringLiteral("%1 does not exist").arg(entryPath);
-            closeAll();
-            return -1;
-        }
-        if (!keepsEntry(parent, info, reason)) {
-            closeAll();
-            return -1;
-        }
-        if (S_ISLNK(info.st_mode)) {
-            QByteArray target(PATH_MAX, '\0');
-            const ssize_t length = ::readlinkat(parent.fd, encoded.constData(), target.data(), target.size());
-            if (length <= 0 || length >= target.size() || ++links > 40) {
-                *reason = QStringLiteral("the link %1 cannot be followed").arg(entryPath);
-                closeAll();
-                return -1;
-            }
-            target.truncate(int(length));
-            names = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + names;
-            if (target.startsWith('/')) {
-                while (stack.size() > 1)
-                    ::close(stack.takeLast().fd);
-            }
-            continue;
-        }
-        if (info.st_uid != 0) {
-            *reason = QStringLiteral("%1 is not owned by root").arg(entryPath);
-            closeAll();
-            return -1;
-        }
-        const bool last = names.isEmpty();
-        if (S_ISDIR(info.st_mode)) {
-            Step step{::openat(parent.fd, encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), {},
-                      entryPath};
-            if (step.fd < 0 || ::fstat(step.fd, &step.info) != 0 || step.info.st_dev != info.st_dev
-                || step.info.st_ino != info.st_ino) {
-                if (step.fd >= 0)
-                    ::close(step.fd);
-                *reason = QStringLiteral("%1 changed while it was checked").arg(entryPath);
-                closeAll();
-                return -1;
-            }
-            stack.append(step);
-            continue;
-        }
-        if (!last || directory || !S_ISREG(info.st_mode)) {
-            *reason = !last || directory ? QStringLiteral("%1 is not a directory").arg(entryPath)
-                                         : QStringLiteral("%1 is not a regular file").arg(entryPath);
-            closeAll();
-            return -1;
-        }
-        if (info.st_mode & (S_IWGRP | S_IWOTH)) {
-            *reason = QStringLiteral("group or others may write %1").arg(entryPath);
-            closeAll();
-            return -1;
-        }
-        const int fd = ::openat(parent.fd, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat opened;
-        if (fd < 0 || ::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
-            if (fd >= 0)
-                ::close(fd);
-            *reason = QStringLiteral("%1 changed while it was checked").arg(entryPath);
-            closeAll();
-            return -1;
-        }
-        closeAll();
-        if (resolved)
-            *resolved = entryPath;
-        return fd;
-    }
-    // The walk ended at a directory.
-    if (!directory) {
-        *reason = QStringLiteral("%1 is not a regular file").arg(stack.constLast().path);
-        closeAll();
-        return -1;
-    }
-    const Step end = stack.takeLast();
-    closeAll();
-    if ((end.info.st_mode & (S_IWGRP | S_IWOTH)) && !(end.info.st_mode & S_ISVTX)) {
-        ::close(end.fd);
-        *reason = QStringLiteral("group or others may write %1").arg(end.path);
-        return -1;
-    }
-    if (resolved)
-        *resolved = end.path;
-    return end.fd;
-}
-
-} // namespace
-
 bool trustedDirectory(const QString &path, QString *reason)
 {
-    const int fd = openTrusted(path, true, reason, nullptr);
+    const int fd = KivTrustedPath::open(path, KivTrustedPath::Owners::Root, KivTrustedPath::Target::Directory, reason);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -203,7 +40,8 @@ bool trustedFile(const QString &path, QString *reason)
 
 int openTrustedFile(const QString &path, QString *reason, QString *resolved)
 {
-    return openTrusted(path, false, reason, resolved);
+    return KivTrustedPath::open(path, KivTrustedPath::Owners::Root, KivTrustedPath::Target::ReadFile, reason,
+                                resolved);
 }
 
 bool plainName(const QString &name)

@@ -283,19 +283,25 @@ QString TStpManager::sidebarImage()
         return QString();
     if (r.isEmpty())
         r = m_rootPath;
-    if (QFileInfo::exists(s))
+    if (QDir::isAbsolutePath(s))
         return s;
-    const QDir appDir(TKivFile::appPath());
+    // A relative name is taken in the application directory, never in the
+    // working directory; a relative root likewise. Found nowhere, the name
+    // stays as it is, for the resource folder and the compiled-in images.
+    const QString appPath = TKivFile::appPath();
+    const QString inAppDir = appPath.isEmpty() ? QString() : QDir(appPath).absoluteFilePath(s);
+    if (!inAppDir.isEmpty() && QFileInfo::exists(inAppDir))
+        return inAppDir;
     if (!r.isEmpty()) {
-        QString p = QDir(r).absoluteFilePath(s);
-        if (QFileInfo::exists(p))
-            return p;
-        p = QDir(appDir.absoluteFilePath(r)).absoluteFilePath(s);
-        if (QFileInfo::exists(p))
-            return p;
+        const QString root = QDir::isAbsolutePath(r) || appPath.isEmpty() ? r : QDir(appPath).absoluteFilePath(r);
+        if (QDir::isAbsolutePath(root)) {
+            const QString inRoot = QDir(root).absoluteFilePath(s);
+            if (QFileInfo::exists(inRoot))
+                return inRoot;
+        }
         return s;
     }
-    return appDir.absoluteFilePath(s);
+    return inAppDir.isEmpty() ? s : inAppDir;
 }
 
 bool TStpManager::hasConfig()

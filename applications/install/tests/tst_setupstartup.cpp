@@ -2,6 +2,7 @@
 // against the executable, the library search path, the command line, the
 // log and the main form. The stop plug-in ends each run once the event loop
 // runs.
+#include "foreignuser.h"
 #include "installtestsupport.h"
 
 #include <QtTest>
@@ -19,6 +20,10 @@ private slots:
     void missingMainForm();
     void handlerFactoryOrder();
     void logOnStandardError();
+    void logRefusesWhatOthersPlanted_data();
+    void logRefusesWhatOthersPlanted();
+    void languageCode_data();
+    void languageCode();
 
 private:
     // A folder with the program and the stop plug-in beside it, where the
@@ -149,6 +154,119 @@ void tst_SetupStartup::logOnStandardError()
     const QByteArray errors = process.readAllStandardError();
     QVERIFY2(errors.contains(" : kivAppPath: cwd: " + QFile::encodeName(folder.root()) + '\n'), errors.constData());
     QVERIFY2(!errors.contains("Could not open the log file"), errors.constData());
+}
+
+void tst_SetupStartup::logRefusesWhatOthersPlanted_data()
+{
+    // What another user does in SHARED, a folder everybody may write; MINE
+    // is a folder of root's holding "victim".
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<QString>("log");    // the log option's path below the test's folder
+    QTest::addColumn<QString>("reason"); // on standard error, the folders below the test's folder
+    QTest::addColumn<QString>("missing"); // a file the run must not create
+
+    QTest::newRow("a link in the middle of the path")
+        << "ln -s ../mine evil" << "shared/evil/setup.log"
+        << "shared/evil belongs to another user, in shared that others may write" << "mine/setup.log";
+    QTest::newRow("a link as the last name")
+        << "ln -s ../mine/victim setup.log" << "shared/setup.log"
+        << "shared/setup.log belongs to another user, in shared that others may write" << QString();
+    QTest::newRow("another user's file")
+        << "echo theirs > setup.log && chmod 644 setup.log" << "shared/setup.log"
+        << "shared/setup.log belongs to another user, in shared that others may write" << QString();
+}
+
+void tst_SetupStartup::logRefusesWhatOthersPlanted()
+{
+    QFETCH(QString, plant);
+    QFETCH(QString, log);
+    QFETCH(QString, reason);
+    QFETCH(QString, missing);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(prepare(folder));
+    QTemporaryDir place;
+    QVERIFY(place.isValid());
+    QVERIFY(makeSharedFolder(place.filePath(QStringLiteral("shared"))));
+    QVERIFY(QDir(place.path()).mkdir(QStringLiteral("mine")));
+    QFile victim(place.filePath(QStringLiteral("mine/victim")));
+    QVERIFY(victim.open(QIODevice::WriteOnly) && victim.write("precious\n") == 9);
+    victim.close();
+    QString output;
+    QVERIFY2(runAsForeignUser(place.filePath(QStringLiteral("shared")), plant, &output), qPrintable(output));
+    const QStringList watched{QStringLiteral("mine/victim"), QStringLiteral("shared/setup.log")};
+    QMap<QString, QByteArray> before;
+    for (const QString &name : watched) {
+        QFile f(place.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            before.insert(name, f.readAll());
+    }
+
+    QProcess process;
+    process.setWorkingDirectory(folder.root());
+    process.start(folder.program(), {QStringLiteral("-p"), QStringLiteral("log=%1").arg(place.filePath(log))});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QString expected = reason;
+    expected.replace(QRegularExpression(QStringLiteral("(^|, in )(shared|mine)")),
+                     QStringLiteral("\\1") + place.path() + QStringLiteral("/\\2"));
+    const QString line = QStringLiteral("Could not open the log file %1: %2\n").arg(place.filePath(log), expected);
+    QVERIFY2(errors.count(line) == 1, qPrintable(errors));
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        QFile f(place.filePath(it.key()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), it.value());
+    }
+    if (!missing.isEmpty())
+        QVERIFY2(!QFileInfo::exists(place.filePath(missing)), qPrintable(missing));
+}
+
+void tst_SetupStartup::languageCode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment"); // LANG; empty: as the test runs
+    QTest::addColumn<QString>("logged");      // {root}: the installer's folder
+
+    QTest::newRow("a path on the command line")
+        << QStringList{QStringLiteral("-pLANG=../../../outside")} << QString()
+        << "Ignoring language code '../../../outside' from the parameter LANG: not a locale name";
+    QTest::newRow("an absolute path on the command line")
+        << QStringList{QStringLiteral("-pLANG={root}/outside")} << QString()
+        << "Ignoring language code '{root}/outside' from the parameter LANG: not a locale name";
+    QTest::newRow("a path in the environment")
+        << QStringList() << "../../../outside"
+        << "Ignoring language code '../../../outside' from the environment variable LANG: not a locale name";
+    QTest::newRow("a locale name with codeset and modifier")
+        << QStringList{QStringLiteral("-pLANG=de_DE.UTF-8@euro")} << QString()
+        << "Locale from CommandLine: de_DE.UTF-8@euro";
+}
+
+void tst_SetupStartup::languageCode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(QString, logged);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(prepare(folder));
+    // The shipped translation folder, and a file beside the installer that
+    // a code naming a path would reach from it.
+    QVERIFY(folder.writeFile(QStringLiteral("bin/resources/l10n/README"), "translations\n"));
+    QVERIFY(folder.addFile(QStringLiteral(PLANTED_QM), QStringLiteral("outside"), QStringLiteral("evil.qm")));
+    for (QString &argument : arguments)
+        argument.replace(QLatin1String("{root}"), folder.root());
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    if (!environment.isEmpty())
+        variables.insert(QStringLiteral("LANG"), environment);
+    const InstallerRun run = folder.run(arguments, 60000, variables);
+    QVERIFY2(run.exitedWith(0), qPrintable(run.describe()));
+    logged.replace(QLatin1String("{root}"), folder.root());
+    QVERIFY2(run.logged(logged), qPrintable(run.describe()));
+    QVERIFY2(run.log.filter(QStringLiteral("evil.qm")).isEmpty(), qPrintable(run.describe()));
+    QVERIFY2(run.log.filter(QStringLiteral("outside")).filter(QStringLiteral("loading")).isEmpty(),
+             qPrintable(run.describe()));
 }
 
 QTEST_GUILESS_MAIN(tst_SetupStartup)

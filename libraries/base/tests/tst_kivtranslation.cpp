@@ -61,6 +61,10 @@ private slots:
     void loadAllTranslationsOfTheLanguage();
     void translationCodes_data();
     void translationCodes();
+    void localeNames_data();
+    void localeNames();
+    void loadersStayInTheirFolders_data();
+    void loadersStayInTheirFolders();
 };
 
 void tst_KivTranslation::languageCode_data()
@@ -79,6 +83,18 @@ void tst_KivTranslation::languageCode_data()
     QTest::newRow("system locale alone") << (QStringList() << "LC_ALL=ja_JP.UTF-8" << "LANG") << "" << "ja_JP";
     QTest::newRow("system locale C: US default") << QStringList("LANG") << "" << "C_US";
     QTest::newRow("C.UTF-8") << QStringList("LANG=C.UTF-8") << "" << "C_US";
+    // A code that is no locale name is ignored: the next source decides.
+    QTest::newRow("LANG parameter naming a path") << QStringList("LANG=de_DE") << "../../outside" << "de_DE";
+    QTest::newRow("LANG parameter naming a path below a code") << QStringList("LANG=de_DE") << "fr_FR/../.."
+                                                               << "de_DE";
+    QTest::newRow("LANG parameter naming an absolute path") << QStringList("LANG=de_DE") << "/tmp" << "de_DE";
+    QTest::newRow("LANG parameter with a pattern") << QStringList("LANG=de_DE") << "*" << "de_DE";
+    QTest::newRow("LANG parameter with codeset and modifier")
+        << QStringList("LANG=de_DE") << "fr_FR.UTF-8@euro" << "fr_FR.UTF-8@euro";
+    QTest::newRow("two dots in the environment")
+        << (QStringList() << "LC_ALL=en_US.UTF-8" << "LANG=..") << "" << "en_US";
+    QTest::newRow("environment naming a path")
+        << (QStringList() << "LC_ALL=ja_JP.UTF-8" << "LANG=de/../../x") << "" << "ja_JP";
 }
 
 void tst_KivTranslation::languageCode()
@@ -237,6 +253,94 @@ void tst_KivTranslation::translationCodes()
     QFETCH(QString, language);
     QFETCH(QStringList, codes);
     QCOMPARE(kivTranslationCodes(language), codes);
+}
+
+void tst_KivTranslation::localeNames_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("language and country") << "de_DE" << true;
+    QTest::newRow("language alone") << "de" << true;
+    QTest::newRow("C") << "C" << true;
+    QTest::newRow("a hyphen and a script") << "zh-Hans-CN" << true;
+    QTest::newRow("a region of digits") << "es_419" << true;
+    QTest::newRow("codeset") << "de_DE.UTF-8" << true;
+    QTest::newRow("codeset and modifier") << "de_DE.ISO8859-15@euro" << true;
+    QTest::newRow("modifier alone") << "sr_RS@latin" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("two dots") << ".." << false;
+    QTest::newRow("a path") << "../../outside" << false;
+    QTest::newRow("a slash after a code") << "de_DE/x" << false;
+    QTest::newRow("a slash in the codeset") << "de_DE.UTF-8/.." << false;
+    QTest::newRow("a slash in the modifier") << "de_DE@x/.." << false;
+    QTest::newRow("digits first") << "1de" << false;
+    QTest::newRow("an empty part") << "de__DE" << false;
+    QTest::newRow("two codesets") << "de.a.b" << false;
+    QTest::newRow("a pattern") << "de*" << false;
+    QTest::newRow("a blank") << "de DE" << false;
+    QTest::newRow("a letter beyond ASCII") << QString::fromUtf8("d\xc3\xa9") << false;
+}
+
+void tst_KivTranslation::localeNames()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, accepted);
+    QCOMPARE(kivIsLocaleName(code), accepted);
+}
+
+void tst_KivTranslation::loadersStayInTheirFolders_data()
+{
+    QTest::addColumn<QString>("loader");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("planted"); // below the test's folder; the loaders read app/l10n
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("one module, the language a path")
+        << "module" << "de_DE/../../../outside/evil" << "mod" << "outside/evil.qm"
+        << "Ignoring language code 'de_DE/../../../outside/evil' from the translation loader: not a locale name";
+    QTest::newRow("one module, the module a path")
+        << "module" << "de_DE" << "../../outside/evil" << "outside/evil.de_DE.qm"
+        << "Ignoring translation module '../../outside/evil': not a plain name";
+    QTest::newRow("every module, the language a path")
+        << "all" << "../../outside" << "" << "outside/evil.qm"
+        << "Ignoring language code '../../outside' from the translation loader: not a locale name";
+    QTest::newRow("locale folders, the locale a path")
+        << "locale" << "../../outside" << "" << "outside/evil.qm"
+        << "Ignoring language code '../../outside' for the translation folders: not a locale name";
+}
+
+void tst_KivTranslation::loadersStayInTheirFolders()
+{
+    QFETCH(QString, loader);
+    QFETCH(QString, language);
+    QFETCH(QString, module);
+    QFETCH(QString, planted);
+    QFETCH(QString, logged);
+    QTemporaryDir dir;
+    const QString app = dir.filePath(QStringLiteral("app"));
+    // The folders a path of names would pass through.
+    QVERIFY(makeFolder(app, {}));
+    QVERIFY(QDir(app).mkpath(QStringLiteral("l10n/mod.de_DE")));
+    const QString target = dir.filePath(planted);
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+    QVERIFY(QFile::copy(builtTranslation("translation_hello"), target));
+
+    LogCapture log;
+    if (loader == QLatin1String("module")) {
+        QVERIFY(!kivLoadTranslation(language, module, app));
+    } else if (loader == QLatin1String("all")) {
+        kivLoadAllTranslations(language, app);
+    } else {
+        TKivTranslatorCache cache;
+        cache.installTranslatorsForLocale(language, {QDir(app).filePath(QStringLiteral("l10n"))});
+        TKivTranslatorCache::removeTranslators();
+    }
+    QVERIFY2(log.contains(logged), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    QVERIFY2(log.matching(QStringLiteral("evil")).size() <= 1 && log.matching(QStringLiteral("Installing")).isEmpty()
+                 && log.matching(QStringLiteral("loading translation")).isEmpty()
+                 && log.matching(QStringLiteral("   ... ")).isEmpty(),
+             qPrintable(log.messages().join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(tst_KivTranslation)

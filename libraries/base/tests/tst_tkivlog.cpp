@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foreignuser.h"
 #include "tkivlog.h"
 
 class tst_TKivLog : public QObject
@@ -31,8 +32,11 @@ private slots:
     void followsTrustedLink();
     void refusesPlantedLink_data();
     void refusesPlantedLink();
+    void refusesWhatOthersPlanted_data();
+    void refusesWhatOthersPlanted();
     void writesToStandardError();
     void failureReportedOnce();
+    void createdPrivate_data();
     void createdPrivate();
     void metaObjectOrder();
 
@@ -259,8 +263,11 @@ void tst_TKivLog::refusesSymbolicLink()
     target.write("precious\n");
     target.close();
     QVERIFY(QFile::link(path("victim"), path("log.txt")));
-    // A folder everybody may write, as /tmp.
+    // A folder everybody may write, as /tmp, and a link another user made
+    // there.
     QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 01777), 0);
+    if (::geteuid() == 0)
+        QCOMPARE(::lchown(QFile::encodeName(path("log.txt")).constData(), 65534, 65534), 0);
 
     TKivLog::defaultLog()->open(path("log.txt"));
     QVERIFY(!TKivLog::defaultLog()->isOpen());
@@ -275,6 +282,7 @@ void tst_TKivLog::followsTrustedLink_data()
     QTest::newRow("absolute link") << true << QString();
     QTest::newRow("relative link") << false << QString();
     QTest::newRow("a link to a link") << true << QStringLiteral("middle");
+    QTest::newRow("one's own link in a folder everybody may write") << true << QStringLiteral("STICKY");
 }
 
 void tst_TKivLog::followsTrustedLink()
@@ -282,7 +290,11 @@ void tst_TKivLog::followsTrustedLink()
     QFETCH(bool, absolute);
     QFETCH(QString, via);
     const QString target = absolute ? path("target.txt") : QStringLiteral("target.txt");
-    if (via.isEmpty()) {
+    if (via == QLatin1String("STICKY")) {
+        // Nobody else can replace a link of one's own in a sticky folder.
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 01777), 0);
+        QVERIFY(QFile::link(target, path("log.txt")));
+    } else if (via.isEmpty()) {
         QVERIFY(QFile::link(target, path("log.txt")));
     } else {
         QVERIFY(QFile::link(target, path(via)));
@@ -302,11 +314,13 @@ void tst_TKivLog::refusesPlantedLink_data()
     QTest::addColumn<QString>("linkFolder");
     QTest::addColumn<bool>("foreignOwner");
     QTest::addColumn<QString>("plantedFolder");
-    QTest::newRow("in a folder others may write") << QStringLiteral("open/log.txt") << QStringLiteral("open")
-                                                  << false << QString();
-    QTest::newRow("owned by another user") << QStringLiteral("log.txt") << QString() << true << QString();
+    QTest::addColumn<QString>("refused"); // the link the reason names
+    QTest::newRow("another user's, in a folder others may write")
+        << QStringLiteral("open/log.txt") << QStringLiteral("open") << true << QString() << QStringLiteral("open/log.txt");
+    QTest::newRow("owned by another user") << QStringLiteral("log.txt") << QString() << true << QString()
+                                           << QStringLiteral("log.txt");
     QTest::newRow("a trusted link to a planted one")
-        << QStringLiteral("log.txt") << QString() << false << QStringLiteral("open");
+        << QStringLiteral("log.txt") << QString() << false << QStringLiteral("open") << QStringLiteral("open/planted");
 }
 
 void tst_TKivLog::refusesPlantedLink()
@@ -315,7 +329,8 @@ void tst_TKivLog::refusesPlantedLink()
     QFETCH(QString, linkFolder);
     QFETCH(bool, foreignOwner);
     QFETCH(QString, plantedFolder);
-    if (foreignOwner && ::geteuid() != 0)
+    QFETCH(QString, refused);
+    if (::geteuid() != 0)
         QSKIP("giving a link away needs the super-user");
 
     QFile victim(path("victim"));
@@ -334,6 +349,7 @@ void tst_TKivLog::refusesPlantedLink()
         const QString planted = path(plantedFolder + QStringLiteral("/planted"));
         QVERIFY(QFile::link(path("victim"), planted));
         QVERIFY(QFile::link(planted, path(link)));
+        QCOMPARE(::lchown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
     }
     if (foreignOwner)
         QCOMPARE(::lchown(QFile::encodeName(path(link)).constData(), 65534, 65534), 0);
@@ -344,8 +360,95 @@ void tst_TKivLog::refusesPlantedLink()
     kivDebug("should go nowhere");
     const QByteArray message = capture.text();
     QCOMPARE(readLines(path("victim")), QStringList() << "precious");
-    QCOMPARE(message, "Could not open the log file " + QFile::encodeName(path(link))
-                          + ": a symbolic link that another user could have made\n");
+    const QString reason = plantedFolder.isEmpty() && linkFolder.isEmpty()
+        ? QStringLiteral("%1 belongs to another user").arg(path(refused))
+        : QStringLiteral("%1 belongs to another user, in %2 that others may write")
+              .arg(path(refused), QFileInfo(path(refused)).path());
+    QCOMPARE(message, "Could not open the log file " + QFile::encodeName(path(link)) + ": " + reason.toLocal8Bit() + '\n');
+}
+
+void tst_TKivLog::refusesWhatOthersPlanted_data()
+{
+    // What the other user does in SHARED, a folder everybody may write;
+    // MINE is a folder of root's with a file "victim".
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<QString>("log");     // the log path, in the test's folder
+    QTest::addColumn<QString>("reason");  // the reason given, in the test's folder
+    QTest::addColumn<QString>("missing"); // a file the refusal must not create
+
+    QTest::newRow("a link in the middle of the path")
+        << "ln -s ../mine evil" << "shared/evil/setup.log"
+        << "shared/evil belongs to another user, in shared that others may write" << "mine/setup.log";
+    QTest::newRow("a link as the last name")
+        << "ln -s ../mine/victim setup.log" << "shared/setup.log"
+        << "shared/setup.log belongs to another user, in shared that others may write" << QString();
+    QTest::newRow("a link to a folder, then a name back out")
+        << "ln -s ../mine evil" << "shared/evil/../../mine/setup.log"
+        << "shared/evil belongs to another user, in shared that others may write" << "mine/setup.log";
+    QTest::newRow("another user's file")
+        << "echo theirs > setup.log && chmod 644 setup.log" << "shared/setup.log"
+        << "shared/setup.log belongs to another user, in shared that others may write" << QString();
+    QTest::newRow("another user's folder")
+        << "mkdir own && chmod 755 own" << "shared/own/setup.log"
+        << "shared/own belongs to another user, in shared that others may write" << "shared/own/setup.log";
+    QTest::newRow("another user's file given to them in a folder of root's")
+        << "GIVE mine/given" << "mine/given" << "mine/given belongs to another user" << QString();
+    QTest::newRow("another user's folder given to them in a folder of root's")
+        << "GIVE mine/theirs" << "mine/theirs/setup.log" << "mine/theirs belongs to another user"
+        << "mine/theirs/setup.log";
+}
+
+void tst_TKivLog::refusesWhatOthersPlanted()
+{
+    QFETCH(QString, plant);
+    QFETCH(QString, log);
+    QFETCH(QString, reason);
+    QFETCH(QString, missing);
+    if (::geteuid() != 0)
+        QSKIP("planting as another user needs the super-user");
+
+    QVERIFY(makeSharedFolder(path("shared")));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("mine")));
+    QFile victim(path("mine/victim"));
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.write("precious\n");
+    victim.close();
+    if (plant.startsWith(QLatin1String("GIVE "))) {
+        const QString given = path(plant.mid(5));
+        if (log.startsWith(plant.mid(5) + QLatin1Char('/')))
+            QVERIFY(QDir().mkdir(given));
+        else
+            QVERIFY(QFile::copy(path("mine/victim"), given));
+        QCOMPARE(::chown(QFile::encodeName(given).constData(), kForeignUid, kForeignUid), 0);
+    } else {
+        QString output;
+        QVERIFY2(runAsForeignUser(path("shared"), plant, &output), qPrintable(output));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString &name : {QStringLiteral("mine/victim"), QStringLiteral("mine/given"),
+                                QStringLiteral("shared/setup.log")}) {
+        QFile f(path(name));
+        if (f.open(QIODevice::ReadOnly))
+            before.insert(name, f.readAll());
+    }
+
+    StderrCapture capture(path("stderr.txt"));
+    TKivLog::defaultLog()->open(path(log));
+    QVERIFY(!TKivLog::defaultLog()->isOpen());
+    kivDebug("should go nowhere");
+    const QByteArray message = capture.text();
+    QString expected = reason;
+    expected.replace(QRegularExpression(QStringLiteral("(^|, in )(shared|mine)")),
+                     QStringLiteral("\\1") + m_dir->path() + QStringLiteral("/\\2"));
+    QCOMPARE(QString::fromLocal8Bit(message),
+             QStringLiteral("Could not open the log file %1: %2\n").arg(path(log), expected));
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        QFile f(path(it.key()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), it.value());
+    }
+    if (!missing.isEmpty())
+        QVERIFY2(!QFileInfo::exists(path(missing)), qPrintable(missing));
 }
 
 void tst_TKivLog::writesToStandardError()
@@ -369,16 +472,43 @@ void tst_TKivLog::failureReportedOnce()
     TKivLog::defaultLog()->open(missing);
     TKivLog::defaultLog()->open();
     QVERIFY(!TKivLog::defaultLog()->isOpen());
-    QCOMPARE(capture.text(), "Could not open the log file " + QFile::encodeName(missing)
-                                 + ": No such file or directory\n");
+    QCOMPARE(capture.text(), "Could not open the log file " + QFile::encodeName(missing) + ": "
+                                 + QFile::encodeName(path("missing")) + " does not exist\n");
+}
+
+void tst_TKivLog::createdPrivate_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<bool>("shared"); // in a folder everybody may write, as /tmp
+    QTest::newRow("in a private folder") << "log.txt" << false;
+    QTest::newRow("in a folder everybody may write") << "shared/log.txt" << true;
+    QTest::newRow("named relative to the working directory") << "REL" << false;
 }
 
 void tst_TKivLog::createdPrivate()
 {
-    TKivLog::defaultLog()->open(path("log.txt"));
+    QFETCH(QString, log);
+    QFETCH(bool, shared);
+    if (shared)
+        QVERIFY(makeSharedFolder(path("shared")));
+    const mode_t mask = ::umask(0);
+    const QString previous = QDir::currentPath();
+    if (log == QLatin1String("REL")) {
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        TKivLog::defaultLog()->open(QStringLiteral("log.txt"));
+        QDir::setCurrent(previous);
+        log = QStringLiteral("log.txt");
+    } else {
+        TKivLog::defaultLog()->open(path(log));
+    }
+    ::umask(mask);
+    QVERIFY(TKivLog::defaultLog()->isOpen());
+    kivDebug("private");
     struct stat st;
-    QCOMPARE(::stat(QFile::encodeName(path("log.txt")).constData(), &st), 0);
-    QCOMPARE(int(st.st_mode & 0777), 0600);
+    QCOMPARE(::stat(QFile::encodeName(path(log)).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(readLines(path(log)).size(), 1);
 }
 
 void tst_TKivLog::metaObjectOrder()

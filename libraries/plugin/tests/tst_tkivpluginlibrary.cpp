@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,8 @@ private slots:
     void dottedDriverLoads();
     void trustedUpToTheRoot_data();
     void trustedUpToTheRoot();
+    void loadedThroughCheckedDescriptor_data();
+    void loadedThroughCheckedDescriptor();
 };
 
 void tst_TKivPluginLibrary::init()
@@ -588,6 +591,46 @@ void tst_TKivPluginLibrary::trustedUpToTheRoot()
         const QString checked = QDir(folder).filePath(QStringLiteral("libvok_demo.so"));
         QCOMPARE(manager.libraryMap().value(QStringLiteral("::%1").arg(library))->library(), checked);
     }
+}
+
+void tst_TKivPluginLibrary::loadedThroughCheckedDescriptor_data()
+{
+    QTest::addColumn<QString>("name"); // as the library is named, in the plug-in folder
+    QTest::addColumn<QString>("link"); // a link of root's to the file, when not empty
+    QTest::newRow("by its file name") << "libvok_demo.so" << QString();
+    QTest::newRow("without the suffix") << "libvok_demo" << QString();
+    QTest::newRow("through a link") << "libvok_link.so" << "libvok_demo.so";
+}
+
+void tst_TKivPluginLibrary::loadedThroughCheckedDescriptor()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, link);
+    if (!isRoot())
+        QSKIP("the checked descriptor is loaded for the super-user");
+    PluginDir dir;
+    QVERIFY(dir.copyLibrary("vok_demo"));
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(dir.file(link), dir.file(name)));
+    struct stat checked;
+    QCOMPARE(::stat(QFile::encodeName(dir.file(QStringLiteral("libvok_demo.so"))).constData(), &checked), 0);
+
+    TKivPluginLibrary library(dir.file(name));
+    QVERIFY(library.load());
+    QCOMPARE(library.library(), dir.file(QStringLiteral("libvok_demo.so")));
+    const QFunctionPointer entry = library.resolve("kiv_plugin_init");
+    QVERIFY(entry);
+    // The loader took the file by the descriptor of the file checked, not
+    // by a name that could have been swapped meanwhile.
+    Dl_info info;
+    QVERIFY(::dladdr(reinterpret_cast<void *>(entry), &info) != 0 && info.dli_fname);
+    const QString loadedFrom = QFile::decodeName(info.dli_fname);
+    QVERIFY2(QRegularExpression(QStringLiteral("^/proc/self/fd/\\d+$")).match(loadedFrom).hasMatch(),
+             qPrintable(loadedFrom));
+    struct stat loaded;
+    QCOMPARE(::stat(info.dli_fname, &loaded), 0);
+    QCOMPARE(loaded.st_dev, checked.st_dev);
+    QCOMPARE(loaded.st_ino, checked.st_ino);
 }
 
 QTEST_MAIN(tst_TKivPluginLibrary)

@@ -8,6 +8,7 @@
 #include "kivresource.h"
 #include "kivtranslation.h"
 #include "setuptestsupport.h"
+#include "tkivfile.h"
 #include "tkivdynamicuimanager.h"
 #include "tkivxmlnode.h"
 
@@ -104,6 +105,8 @@ private slots:
     void setParameters();
     void sidebarImage_data();
     void sidebarImage();
+    void sidebarImageNotInWorkingDirectory_data();
+    void sidebarImageNotInWorkingDirectory();
     void run_data();
     void run();
     void signalsRelayedWhileRunning();
@@ -478,6 +481,53 @@ void tst_TStpManager::sidebarImage()
     QCOMPARE(image, answer.replace(QLatin1String("ROOT"), f.dir.path()));
     if (answer.isEmpty())
         QVERIFY(image.isNull());
+}
+
+void tst_TStpManager::sidebarImageNotInWorkingDirectory_data()
+{
+    QTest::addColumn<QString>("parameter"); // the manager's "sidebar"
+    QTest::addColumn<QString>("root");      // the manager's "root"; APPREL: the root path from the application directory
+    QTest::addColumn<QStringList>("planted"); // files in the working directory
+    QTest::addColumn<QString>("answer");      // ROOT: the root path; CWD: the working directory
+
+    QTest::newRow("a name in the working directory and the root path")
+        << "side.png" << "" << QStringList{"side.png"} << "ROOT/side.png";
+    QTest::newRow("a name only in the working directory") << "cwd.png" << "" << QStringList{"cwd.png"}
+                                                          << "cwd.png";
+    QTest::newRow("a relative root only in the working directory")
+        << "side.png" << "rel" << QStringList{"rel/side.png"} << "side.png";
+    QTest::newRow("a relative root in the application directory")
+        << "side.png" << "APPREL" << QStringList{"side.png"} << "ROOT/side.png";
+    QTest::newRow("an absolute name") << "CWD/side.png" << "" << QStringList{"side.png"} << "CWD/side.png";
+}
+
+void tst_TStpManager::sidebarImageNotInWorkingDirectory()
+{
+    QFETCH(QString, parameter);
+    QFETCH(QString, root);
+    QFETCH(QStringList, planted);
+    QFETCH(QString, answer);
+    SetupFixture f;
+    QTemporaryDir cwd;
+    QVERIFY(writeFile(f.path(QStringLiteral("side.png")), "png"));
+    for (const QString &name : planted) {
+        QVERIFY(QDir(cwd.path()).mkpath(QFileInfo(name).path()));
+        QVERIFY(writeFile(QDir(cwd.path()).filePath(name), "planted"));
+    }
+    f.manager->setRootPath(f.dir.path());
+    if (root == QLatin1String("APPREL"))
+        root = QDir(TKivFile::appPath()).relativeFilePath(f.dir.path());
+    QVERIFY(QDir::isRelativePath(root));
+    if (!root.isEmpty())
+        f.manager->setParam(QStringLiteral("root"), root, false);
+    f.manager->setParam(QStringLiteral("sidebar"), parameter.replace(QLatin1String("CWD"), cwd.path()), false);
+    QVERIFY(f.load(setupXml(QString())));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd.path()));
+    const QString image = f.manager->sidebarImage();
+    QDir::setCurrent(previous);
+    answer.replace(QLatin1String("ROOT"), f.dir.path()).replace(QLatin1String("CWD"), cwd.path());
+    QCOMPARE(QDir::cleanPath(image), QDir::cleanPath(answer));
 }
 
 void tst_TStpManager::run_data()

@@ -13,6 +13,7 @@
 #include "tkivpluginwidget.h"
 #include "tkivuiloader.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -32,22 +33,25 @@
 namespace {
 
 // The style's own progress bar, drawn without its animation: Fusion moves
-// its stripes at 60 Hz, which repaints the window for as long as a package
-// tool runs. The bar shows the same progress.
+// the stripes of a busy bar at 60 Hz, which repaints the window for as
+// long as a package tool runs. Fusion starts the animation while it draws
+// the bar; stopped at once, it ends (and is deleted) before its first
+// frame, and the bar stays as drawn. (Drawn without its style object, the
+// bar would start an animation of no target that runs for ever.)
 class TStillProgressStyle : public QProxyStyle
 {
 public:
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget) const override
     {
-        const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option);
-        if (bar && bar->styleObject) {
-            QStyleOptionProgressBar still(*bar);
-            still.styleObject = nullptr; // no object: nothing to animate
-            QProxyStyle::drawControl(element, &still, painter, widget);
-            return;
-        }
         QProxyStyle::drawControl(element, option, painter, widget);
+        if (element != CE_ProgressBarContents || !widget)
+            return;
+        const auto animations = widget->findChildren<QAbstractAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QAbstractAnimation *animation : animations) {
+            if (animation->state() == QAbstractAnimation::Running)
+                animation->stop();
+        }
     }
 };
 

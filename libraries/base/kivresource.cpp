@@ -102,6 +102,8 @@ QByteArray kivLoadResource(const QString &name, const QStringList &path, QString
     TKivMessageFactory expander(TKivPluginBase::sGlobals, nullptr, QStringLiteral("@default"), 1, true);
     if (globalString(QStringLiteral("platform")).isEmpty())
         setGlobalString(QStringLiteral("platform"), QStringLiteral("linux"), true);
+    if (name.isEmpty())
+        return QByteArray(); // names no file anywhere
 
     QStringList entries = path;
     if (entries.isEmpty()) {
@@ -141,6 +143,8 @@ QByteArray kivLoadFileResource(const QString &path)
 
 QByteArray kivLoadPayloadResource(const QString &payloadFile, const QString &name)
 {
+    if (name.isEmpty())
+        return QByteArray();
     QByteArray bytes;
     QString symbol;
     switch (kivReadPayloadFile(payloadFile, name, true, &bytes, &symbol)) {
@@ -192,6 +196,8 @@ QPixmap kivLoadBrandedPixmap(const QString &name)
 
 QPixmap kivLoadPayloadPixmap(const QString &name)
 {
+    if (name.isEmpty())
+        return QPixmap();
     QString symbol = name;
     if (symbol.endsWith(QLatin1String(".png")) || symbol.endsWith(QLatin1String(".PNG")))
         symbol.chop(4);

@@ -100,7 +100,12 @@ void TKivLog::debug(QString msg)
 
 void TKivLog::writeLine(const QString &format, const QString &msg)
 {
-    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+    // Local time asks the C library, which looks at the zone file again
+    // for every line: the offset is taken once, at the first line.
+    static const int localOffset = QDateTime::currentDateTime().offsetFromUtc();
+    const QString time = QDateTime::currentDateTimeUtc()
+                             .toOffsetFromUtc(localOffset)
+                             .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
     // The message is filled last, so its own "%1" stays as written.
     const QString line = format.arg(time).arg(msg);
     QTextStream stream(&m_file);

@@ -246,10 +246,20 @@ int payload_find_file(const str_t *name, const str_t *search_path, str_t *found)
     return result;
 }
 
-static int write_record(payload_t *payload, int fd, const unsigned char *record, size_t size,
-                        const str_t *temp)
+/* Records go out through the context's copy buffer, which is free while
+ * they are written: one write per buffer instead of one per record. */
+typedef struct staging_s {
+    payload_t *payload;
+    int fd;
+    const str_t *path;
+    unsigned char *buffer;
+    int64_t size;
+    int64_t used;
+} staging_t;
+
+static int write_all(payload_t *payload, int fd, const unsigned char *p, size_t size,
+                     const str_t *temp)
 {
-    const unsigned char *p = record;
     size_t done = 0;
     while (done < size) {
         ssize_t n = write(fd, p + done, size - done);
@@ -261,6 +271,29 @@ static int write_record(payload_t *payload, int fd, const unsigned char *record,
         }
         done += (size_t)n;
     }
+    return PAYLOAD_OK;
+}
+
+static int staging_flush(staging_t *staging)
+{
+    int result = PAYLOAD_OK;
+    if (staging->used > 0)
+        result = write_all(staging->payload, staging->fd, staging->buffer, (size_t)staging->used,
+                           staging->path);
+    staging->used = 0;
+    return result;
+}
+
+static int write_record(staging_t *staging, const unsigned char *record, size_t size)
+{
+    if (!staging->buffer || (int64_t)size > staging->size)
+        return staging_flush(staging) == PAYLOAD_OK
+            ? write_all(staging->payload, staging->fd, record, size, staging->path)
+            : PAYLOAD_ERROR;
+    if (staging->used + (int64_t)size > staging->size && staging_flush(staging) != PAYLOAD_OK)
+        return PAYLOAD_ERROR;
+    memcpy(staging->buffer + staging->used, record, size);
+    staging->used += (int64_t)size;
     return PAYLOAD_OK;
 }
 
@@ -345,6 +378,7 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
     if (result != PAYLOAD_OK)
         return result;
 
+    staging_t staging = {payload, temp, temp_path, payload->buffer, payload->buffer_size, 0};
     int64_t file_area = offset;
     for (long i = 0; i < nfiles && result == PAYLOAD_OK; i++) {
         payload_file_t *f = hashmap_value_at(payload->files, i);
@@ -354,7 +388,7 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
         unsigned char record[PAYLOAD_FILE_SIZE];
         file_to_record(f, record);
         rec_set(record, FILE_FLAGS, rec_get(record, FILE_FLAGS) & ~(int64_t)PAYLOAD_FLAG_CREATED);
-        result = write_record(payload, temp, record, sizeof record, temp_path);
+        result = write_record(&staging, record, sizeof record);
         offset += PAYLOAD_FILE_SIZE;
     }
     int64_t group_area = offset;
@@ -367,13 +401,12 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
         unsigned char record[PAYLOAD_GROUP_SIZE];
         memcpy(record, g->record, sizeof record);
         rec_set(record, GROUP_FLAGS, rec_get(record, GROUP_FLAGS) & ~(int64_t)PAYLOAD_FLAG_CREATED);
-        result = write_record(payload, temp, record, sizeof record, temp_path);
+        result = write_record(&staging, record, sizeof record);
         offset += PAYLOAD_GROUP_SIZE;
     }
     int64_t custom_area = offset;
     if (result == PAYLOAD_OK && payload->custom_length > 0) {
-        result = write_record(payload, temp, payload->custom, (size_t)payload->custom_length,
-                              temp_path);
+        result = write_record(&staging, payload->custom, (size_t)payload->custom_length);
         offset += payload->custom_length;
     }
     if (result != PAYLOAD_OK)
@@ -381,10 +414,45 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
     rec_set(info, INFO_GROUP_OFFSET, group_area - offset);
     rec_set(info, INFO_DIRECTORY, offset - file_area);
     rec_set(info, INFO_CUSTOM_OFFSET, custom_area - offset);
-    result = write_record(payload, temp, info, PAYLOAD_INFO_SIZE, temp_path);
+    result = write_record(&staging, info, PAYLOAD_INFO_SIZE);
+    if (result == PAYLOAD_OK)
+        result = staging_flush(&staging);
     /* the offset that the stub's marker will carry */
     rec_set(patch->replacement, 0, offset);
     return result;
+}
+
+/* Writes the info block's offset over the stub's marker in the file just
+ * written, and prints where it went within the copy chunks of the
+ * context's buffer, as a chunked copy with the replace function does. */
+static int patch_in_place(payload_t *payload, int fd, const str_t *temp_path, patch_t *patch)
+{
+    if (patch->state != PATCH_FOUND)
+        return PAYLOAD_OK;
+    const int64_t chunk = payload->buffer_size > 0 ? payload->buffer_size : PAYLOAD_COPY_BUFFER_SIZE;
+    const int64_t within = patch->position % chunk;
+    const int64_t fit = chunk - within;
+    if (fit >= 8) {
+        fprintf(stdout, "Replacement at %ld %ld\n", (long)within, 8L);
+    } else {
+        fprintf(stdout, "Starting replacement at %lld %lld\n", (long long)within, (long long)fit);
+        fprintf(stdout, "Replacement at %ld %ld\n", 0L, (long)(8 - fit));
+    }
+    fflush(stdout);
+    size_t done = 0;
+    while (done < sizeof patch->replacement) {
+        ssize_t n = pwrite(fd, patch->replacement + done, sizeof patch->replacement - done,
+                           (off_t)(patch->position + (int64_t)done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            payload_error(payload, "Could not write temp file: %s\n", str_buffer((str_t *)temp_path, 0));
+            return PAYLOAD_ERROR;
+        }
+        done += (size_t)n;
+    }
+    patch->state = PATCH_DONE;
+    return PAYLOAD_OK;
 }
 
 static void prepare_info(payload_t *payload)
@@ -425,7 +493,7 @@ static int package(payload_t *payload, const str_t *output)
     str_cat(temp_path, suffix);
     str_uninit(suffix);
     int result = PAYLOAD_OK;
-    int temp = -1, stub = -1, out = -1;
+    int temp = -1, stub = -1;
     str_t *stub_path = str_init();
     patch_t patch;
     patch_init(&patch);
@@ -468,6 +536,8 @@ static int package(payload_t *payload, const str_t *output)
     }
     prepare_info(payload);
     result = write_archive(payload, temp, temp_path, offset, &patch);
+    if (result == PAYLOAD_OK)
+        result = patch_in_place(payload, temp, temp_path, &patch);
     if (close(temp) != 0 && result == PAYLOAD_OK) {
         payload_error(payload, "Could not write temp file: %s\n", str_buffer(temp_path, 0));
         result = PAYLOAD_ERROR;
@@ -476,36 +546,15 @@ static int package(payload_t *payload, const str_t *output)
     if (result != PAYLOAD_OK)
         goto done;
 
-    out = open(str_buffer((str_t *)output, 0), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
+    if (rename(str_buffer(temp_path, 0), str_buffer((str_t *)output, 0)) != 0) {
         payload_error(payload, "Could not open output file for write: %s\n",
                       str_buffer((str_t *)output, 0));
         result = PAYLOAD_ERROR;
-        goto done;
     }
-    temp = open(str_buffer(temp_path, 0), O_RDONLY | O_CLOEXEC);
-    if (temp < 0) {
-        payload_error(payload, "Could not open temp file for read: %s\n",
-                      str_buffer(temp_path, 0));
-        result = PAYLOAD_ERROR;
-        goto done;
-    }
-    int64_t copied = 0;
-    result = copy_into(payload, temp, out, payload_package_replace_callback, &patch, &copied);
-    if (close(out) != 0 && result == PAYLOAD_OK) {
-        payload_error(payload, "Could not write output file: %s\n",
-                      str_buffer((str_t *)output, 0));
-        result = PAYLOAD_ERROR;
-    }
-    out = -1;
-    if (result == PAYLOAD_OK)
-        unlink(str_buffer(temp_path, 0));
 
 done:
     if (temp >= 0)
         close(temp);
-    if (out >= 0)
-        close(out);
     str_uninit(stub_path);
     str_uninit(temp_path);
     str_uninit(search);

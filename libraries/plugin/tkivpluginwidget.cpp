@@ -479,9 +479,15 @@ void TKivPluginWidget::changePage(TKivPluginPage *page)
     emit titleChange(page->title());
     emit imageChange(page->sideBarImageName());
 
-    const QIcon current = dotIcon(QStringLiteral("images/DotBlue.png"));
-    const QIcon before = dotIcon(QStringLiteral("images/DotGray.png"));
-    const QIcon after = dotIcon(QStringLiteral("images/DotGrayDisabled.png"));
+    if (m_pageList && !m_dotsLoaded) {
+        m_dotsLoaded = true;
+        m_dotCurrent = dotIcon(QStringLiteral("images/DotBlue.png"));
+        m_dotBefore = dotIcon(QStringLiteral("images/DotGray.png"));
+        m_dotAfter = dotIcon(QStringLiteral("images/DotGrayDisabled.png"));
+    }
+    const QIcon &current = m_dotCurrent;
+    const QIcon &before = m_dotBefore;
+    const QIcon &after = m_dotAfter;
 
     if (m_pageList) {
         const QString name = pageListText(page);

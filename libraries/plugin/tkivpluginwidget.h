@@ -2,6 +2,7 @@
 #define TKIVPLUGINWIDGET_H
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -147,6 +148,10 @@ private:
     bool m_lastPageSeen = false;
     QString m_pageListName;
     QPointer<QListWidget> m_pageList; // not owned
+    // The page list's dots: current page, pages before, pages after;
+    // looked up at the first page change that has a list to mark.
+    QIcon m_dotCurrent, m_dotBefore, m_dotAfter;
+    bool m_dotsLoaded = false;
     QPixmap m_backPixmap;
     QPoint m_backOffset;
     QColor m_backColor{0, 0, 0, 0};

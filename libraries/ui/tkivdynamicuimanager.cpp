@@ -228,7 +228,6 @@ QWidget *TKivDynamicUiManager::loadUi(const QString &name, QWidget *parent) cons
     }
     const QString fileName = name + QStringLiteral(".ui");
     kivDebug(QStringLiteral("Loading form %1").arg(fileName));
-    TKivUILoader loader(nullptr);
     QByteArray bytes = kivLoadResource(fileName, QStringList());
     if (bytes.isEmpty()) {
         kivDebug(QStringLiteral("Could not load resource %1.").arg(fileName));
@@ -236,7 +235,7 @@ QWidget *TKivDynamicUiManager::loadUi(const QString &name, QWidget *parent) cons
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QWidget *form = loader.load(&buffer, parent);
+    QWidget *form = TKivUILoader::processLoader()->load(&buffer, parent);
     if (!form)
         kivDebug(QStringLiteral("Could not load UI file: %1").arg(fileName));
     return form;

@@ -2,7 +2,9 @@
 #define TKIVUILOADER_H
 
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUiLoader>
 
 class QWidget;
@@ -11,7 +13,10 @@ class QWidget;
 typedef QWidget *(*TKivWidgetCreator)(const QString &className, QWidget *parent, const QString &name);
 
 // Designer form loader that builds the system's own widget classes through
-// the creator table and loads no Designer plug-ins.
+// the creator table. It loads Designer plug-ins only for a class that
+// neither the toolkit nor a creator can make: the toolkit's loader would
+// otherwise load every plug-in (and Qt WebKit, Qt Quick and OpenGL through
+// them) as it is made.
 class TKivUILoader : public QUiLoader
 {
     Q_OBJECT
@@ -19,17 +24,28 @@ class TKivUILoader : public QUiLoader
 public:
     explicit TKivUILoader(QObject *parent);
 
+    // The loader of the process, made on first use and never deleted.
+    static TKivUILoader *processLoader();
+
     // Enters or replaces the creator of className.
     static void registerCreator(const QString &className, TKivWidgetCreator creator);
     static void unregisterCreator(const QString &className);
 
     // A registered creator first, else the toolkit's class (which falls
-    // back to the form's <extends> class for unknown ones).
+    // back to the form's <extends> class for unknown ones). A class of
+    // neither kind first brings in the Designer plug-ins below the
+    // application's library paths (again when those paths have changed).
     QWidget *createWidget(const QString &className, QWidget *parent = nullptr,
                           const QString &name = QString()) override;
 
     // Creators by class name, for the whole process.
     static QMap<QString, TKivWidgetCreator> sCreatorMap;
+
+private:
+    void loadDesignerPlugins();
+
+    QSet<QString> m_toolkitClasses;
+    QStringList m_scannedLibraryPaths; // whose Designer plug-ins are loaded
 };
 
 #endif // TKIVUILOADER_H

@@ -158,6 +158,8 @@ public:
     // Presses nothing once this many pages were shown (0: no limit); the
     // run then waits for the installer to end or the time-out.
     void setPageLimit(int pages) { m_pageLimit = pages; }
+    // The running installer's process id; 0 when none runs.
+    qint64 processId() const { return m_pid; }
 
     // Starts the installer and presses through every page: accepts the
     // licence, presses Next where a page waits for it, and notes whether

@@ -120,6 +120,7 @@ private slots:
     void searchOrder();
     void mainWindowPath();
     void payloadEntries();
+    void emptyNameLooksNowhere();
     void packagedPayload();
     void payloadDirectoryLoadedOnce();
     void changedPayloadLoadedAgain_data();
@@ -277,6 +278,18 @@ void tst_KivResource::payloadEntries()
 
     QVERIFY(kivLoadPayloadResource(file, QStringLiteral("x")).isEmpty());
     QVERIFY(kivLoadPayloadPixmap(QStringLiteral("x.png")).isNull());
+}
+
+void tst_KivResource::emptyNameLooksNowhere()
+{
+    LogCapture log;
+    QVERIFY(kivLoadResource(QString(), QStringList()).isEmpty());
+    QVERIFY(kivLoadResource(QString(), QStringList() << "@/" << "#/appresources/common/" << ".").isEmpty());
+    QVERIFY(kivLoadPixmapResource(QString(), QStringList()).isNull());
+    QVERIFY(kivLoadPayloadResource(QCoreApplication::applicationFilePath(), QString()).isEmpty());
+    QVERIFY(kivLoadPayloadPixmap(QString()).isNull());
+    // every lookup of a file or a payload logs
+    QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join('\n')));
 }
 
 void tst_KivResource::packagedPayload()

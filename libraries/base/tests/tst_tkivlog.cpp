@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "foreignuser.h"
+#include "freshprocess.h"
 #include "tkivlog.h"
 
 class tst_TKivLog : public QObject
@@ -39,6 +40,7 @@ private slots:
     void createdPrivate_data();
     void createdPrivate();
     void metaObjectOrder();
+    void localOffsetTakenOnce();
 
 private:
     QStringList readLines(const QString &path) const;
@@ -522,6 +524,40 @@ void tst_TKivLog::metaObjectOrder()
                                     << "error(QString)" << "debug(QString)");
     QCOMPARE(meta.method(meta.methodOffset()).methodType(), QMetaMethod::Signal);
     QCOMPARE(QString::fromLatin1(meta.className()), QStringLiteral("TKivLog"));
+}
+
+// The stamps keep the local offset of the first line: reading the zone
+// again for every line costs a look at the zone file per line.
+void tst_TKivLog::localOffsetTakenOnce()
+{
+    if (!isFreshTestProcess()) {
+        QString output;
+        QVERIFY2(runTestInFreshProcess(QStringLiteral("localOffsetTakenOnce"), &output), qPrintable(output));
+        return;
+    }
+    const QString zone = path("zone");
+    QVERIFY(QFile::copy(QStringLiteral("/usr/share/zoneinfo/UTC"), zone));
+    qputenv("TZ", (":" + zone).toLocal8Bit());
+    TKivLog *log = TKivLog::defaultLog();
+    log->open(path("log.txt"));
+    kivDebug(QStringLiteral("first"));
+    // another zone, nine hours east, under the same name
+    QVERIFY(QFile::copy(QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo"), path("zone.new")));
+    QVERIFY(::rename(QFile::encodeName(path("zone.new")).constData(), QFile::encodeName(zone).constData()) == 0);
+    kivDebug(QStringLiteral("second"));
+    const QStringList lines = readLines(path("log.txt"));
+    QCOMPARE(lines.size(), 2);
+    QDateTime stamps[2];
+    for (int i = 0; i < 2; ++i) {
+        stamps[i] = QDateTime::fromString(lines.at(i).left(23), QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+        QVERIFY2(stamps[i].isValid(), qPrintable(lines.at(i)));
+    }
+    const qint64 apart = stamps[0].msecsTo(stamps[1]);
+    QVERIFY2(apart >= 0 && apart < 60 * 1000, qPrintable(lines.join('\n')));
+    // the offset of the first line: UTC
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    QVERIFY2(qAbs(QDateTime(stamps[1].date(), stamps[1].time(), Qt::UTC).msecsTo(utc)) < 60 * 1000,
+             qPrintable(lines.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(tst_TKivLog)

@@ -35,6 +35,7 @@ private slots:
     void changeTask();
     void pageList_data();
     void pageList();
+    void pageListDotsLookedUpOnce();
     void pageListWidgetName();
     void clearStack();
     void paint();
@@ -497,6 +498,28 @@ void tst_TKivPluginWidget::pageList()
         QVERIFY2(normal.convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected, qPrintable(where));
         QVERIFY2(disabled.convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected, qPrintable(where));
     }
+}
+
+void tst_TKivPluginWidget::pageListDotsLookedUpOnce()
+{
+    Host host;
+    TKivPluginAction *task = host.addTask(QStringLiteral("Task"), {"A", "B", "C"});
+    for (const char *name : {"A", "B", "C"})
+        host.page(task, QString::fromLatin1(name))->setListName(QString::fromLatin1(name));
+    host.widget->setPageListWidgetName(QStringLiteral("pageList"));
+    host.start(task);
+    QVERIFY2(!m_log->matching(QStringLiteral("images/DotBlue.png")).isEmpty(),
+             qPrintable(m_log->messages().join('\n')));
+
+    m_log.reset(); // the old capture closes the log
+    m_log.reset(new LogCapture);
+    host.widget->next();
+    host.widget->next();
+    host.widget->back();
+    QCOMPARE(host.shownPage(), task->pageAtIndex(1));
+    QCOMPARE(host.pageList->currentRow(), 1);
+    QVERIFY(!host.pageList->item(1)->icon().isNull());
+    QVERIFY2(m_log->matching(QStringLiteral("images/Dot")).isEmpty(), qPrintable(m_log->messages().join('\n')));
 }
 
 void tst_TKivPluginWidget::pageListWidgetName()

@@ -43,6 +43,8 @@ private slots:
     void customWidgets();
     void unregisteredFallsBackToBase();
     void creatorReplacesToolkitClass();
+    void oneLoaderForTheProcess();
+    void formNeedsDesignerPlugin();
 
 private:
     QScopedPointer<LogCapture> m_log;
@@ -64,12 +66,38 @@ void tst_TKivUILoader::cleanup()
     m_log.reset();
 }
 
+// Shared objects of the process loaded from a "designer" folder.
+static QStringList designerLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("/proc/self/maps unreadable")};
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int at = line.indexOf('/');
+        const QString file = at < 0 ? QString() : QString::fromLocal8Bit(line.mid(at));
+        if (file.contains(QLatin1String("/designer/")) && !found.contains(file))
+            found << file;
+    }
+    return found;
+}
+
 void tst_TKivUILoader::loaderLoadsNoPlugins()
 {
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
     TKivUILoader loader(nullptr);
     QVERIFY(loader.pluginPaths().isEmpty());
+    QCOMPARE(QCoreApplication::libraryPaths(), libraryPaths);
     QVERIFY(m_log->contains("PLUGIN PATHS: "));
     QVERIFY(m_log->text().contains("LIBRARY PATHS: " + QCoreApplication::libraryPaths().join('\n') + '\n'));
+
+    // a form of the toolkit's and the creators' classes
+    TKivUILoader::registerCreator(QStringLiteral("TKivBackgroundWidget"), &TKivBackgroundWidget::create);
+    TKivUILoader::registerCreator(QStringLiteral("TKivListWidget"), &TKivListWidget::create);
+    QScopedPointer<QWidget> form(
+        TKivDynamicUiManager::defaultUiManager()->loadUi(QStringLiteral("ui/forms/custom_form"), nullptr));
+    QVERIFY(form);
+    QVERIFY2(designerLibraries().isEmpty(), qPrintable(designerLibraries().join(' ')));
 }
 
 void tst_TKivUILoader::loadFailures_data()
@@ -170,6 +198,41 @@ void tst_TKivUILoader::creatorReplacesToolkitClass()
     QObject *button = form->findChild<QObject *>("btnNext");
     QVERIFY(button);
     QCOMPARE(button->metaObject()->className(), "QPushButton");
+}
+
+void tst_TKivUILoader::oneLoaderForTheProcess()
+{
+    TKivUILoader::registerCreator(QStringLiteral("TKivBackgroundWidget"), &TKivBackgroundWidget::create);
+    TKivUILoader::registerCreator(QStringLiteral("TKivListWidget"), &TKivListWidget::create);
+    TKivDynamicUiManager *manager = TKivDynamicUiManager::defaultUiManager();
+    QScopedPointer<QWidget> first(manager->loadUi(QStringLiteral("ui/forms/custom_form"), nullptr));
+    QVERIFY(first);
+    m_log.reset(); // the old capture closes the log
+    m_log.reset(new LogCapture);
+    QScopedPointer<QWidget> second(manager->loadUi(QStringLiteral("ui/forms/custom_form"), nullptr));
+    QScopedPointer<QWidget> third(manager->loadUi(QStringLiteral("ui/forms/pictures_form"), nullptr));
+    QVERIFY(second);
+    QVERIFY(third);
+    QVERIFY(m_log->contains("Loading form ui/forms/pictures_form.ui"));
+    // a new loader logs its paths
+    QVERIFY2(m_log->matching("LIBRARY PATHS: ").isEmpty(), qPrintable(m_log->messages().join('\n')));
+}
+
+// An author's form may name a class that only a Designer plug-in makes.
+void tst_TKivUILoader::formNeedsDesignerPlugin()
+{
+    QCoreApplication::addLibraryPath(QStringLiteral(KIV_TEST_PLUGIN_ROOT));
+    QScopedPointer<QWidget> form(
+        TKivDynamicUiManager::defaultUiManager()->loadUi(QStringLiteral("ui/forms/plugin_form"), nullptr));
+    QCoreApplication::removeLibraryPath(QStringLiteral(KIV_TEST_PLUGIN_ROOT));
+    QVERIFY(form);
+    QLabel *label = form->findChild<QLabel *>("pluginLabel");
+    QVERIFY(label);
+    QCOMPARE(label->metaObject()->className(), "PluginLabel");
+    QCOMPARE(label->text(), QStringLiteral("made by the plug-in"));
+    QCOMPARE(form->findChild<QPushButton *>("btnNext")->text(), QStringLiteral("Next"));
+    QVERIFY(!m_log->matching(QStringLiteral("PLUGIN PATHS: ")).isEmpty());
+    QVERIFY(m_log->text().contains(QStringLiteral(KIV_TEST_PLUGIN_ROOT "/designer")));
 }
 
 QTEST_MAIN(tst_TKivUILoader)

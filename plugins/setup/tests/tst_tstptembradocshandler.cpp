@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "setuptestsupport.h"
+#include "testfiles.h"
 #include "tkivpluginpage.h"
 
 #include <functional>
@@ -37,12 +38,6 @@ bool makeEntries(const QStringList &entries, const std::function<QString(QString
             return false;
     }
     return true;
-}
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
 }
 
 QString docsComponent(const QString &children)

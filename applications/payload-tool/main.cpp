@@ -269,66 +269,19 @@ int unpack(const std::string &file, const std::string &dir, const std::string &n
     return result == PAYLOAD_OK ? 0 : fail("unpack", result, payload.get());
 }
 
-// The output paths of a dry unpack, below its scratch folder.
-struct DryRun {
-    std::string scratch;
-    std::vector<std::string> outputs; // relative to scratch
-};
-
-// Notes each output path as the unpacker announces it, before it opens
-// the file, and puts a folder there, so that the open fails and no data is
-// copied.
-void noteOutput(void *user, unsigned long code, const char *format, va_list args)
+// The paths below dir that unpacking the whole archive writes, from the
+// archive's directory. A file the unpacker refuses writes nothing.
+std::vector<std::string> plannedOutputs(payload_t *payload, const std::string &dir)
 {
-    if (code != PAYLOAD_NOTIFY_TEXT || std::strcmp(format, "payload unpacking file: %s to %s") != 0)
-        return;
-    auto *run = static_cast<DryRun *>(user);
-    va_list copy;
-    va_copy(copy, args);
-    va_arg(copy, const char *); // the source
-    const char *output = va_arg(copy, const char *);
-    va_end(copy);
-    const std::string prefix = run->scratch + "/";
-    if (!output || std::strncmp(output, prefix.c_str(), prefix.size()) != 0)
-        return;
-    run->outputs.push_back(output + prefix.size());
-    ::mkdir(output, 0700);
-}
-
-int removeEntry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return std::remove(path) == 0 ? 0 : -1;
-}
-
-int openFolder(const char *path, const struct stat *st, int type, struct FTW *)
-{
-    if (type == FTW_D)
-        ::chmod(path, (st->st_mode & 07777) | S_IRWXU);
-    return 0;
-}
-
-// The paths below the target that unpacking the whole archive writes,
-// found by a dry unpack into a scratch folder.
-bool plannedOutputs(payload_t *payload, std::vector<std::string> *outputs, std::string *reason)
-{
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/payload-tool.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) {
-        *reason = "Could not make a scratch folder " + pattern;
-        return false;
+    std::vector<std::string> outputs;
+    Str name(str_init()), path(str_init());
+    Str target = str(dir);
+    for (int64_t i = 0; payload_file_entry(payload, i, name.get(), nullptr, nullptr, nullptr) == PAYLOAD_OK;
+         i++) {
+        if (payload_output_path(payload, name.get(), target.get(), path.get()) == PAYLOAD_OK)
+            outputs.push_back(text(path.get()));
     }
-    DryRun run;
-    run.scratch = name.data();
-    payload_set_notification_callback(payload, noteOutput, &run);
-    payload_unpack(payload, nullptr, str(run.scratch).get());
-    payload_set_notification_callback(payload, nullptr, nullptr);
-    // groups may have made folders without write access for us
-    ::nftw(run.scratch.c_str(), openFolder, 16, FTW_PHYS);
-    ::nftw(run.scratch.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    *outputs = run.outputs;
-    return true;
+    return outputs;
 }
 
 // What an unpack created is known only to the context that unpacked, so
@@ -342,25 +295,20 @@ int clean(const std::string &file, const std::string &dir)
     Payload payload = loaded("clean", file, &status);
     if (!payload)
         return status;
-    std::vector<std::string> outputs;
-    std::string reason;
-    if (!plannedOutputs(payload.get(), &outputs, &reason))
-        return fail("clean", PAYLOAD_ERROR, reason);
-    for (const std::string &output : outputs) {
-        const std::string path = dir + "/" + output;
+    for (const std::string &path : plannedOutputs(payload.get(), dir)) {
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0)
             return fail("clean", PAYLOAD_EXISTS, path + " is there already");
     }
-    // the dry run marked the folders it made as created: load afresh
-    payload = loaded("clean", file, &status);
-    if (!payload)
-        return status;
     Str target = str(dir);
     int result = payload_unpack(payload.get(), nullptr, target.get());
-    reason = payload_last_error(payload.get());
-    payload_clean(payload.get(), nullptr, target.get());
-    return result == PAYLOAD_OK ? 0 : fail("clean", result, reason);
+    std::string reason = payload_last_error(payload.get());
+    const int removed = payload_clean(payload.get(), nullptr, target.get());
+    if (result != PAYLOAD_OK && removed != PAYLOAD_OK)
+        reason += std::string("; ") + payload_last_error(payload.get());
+    if (result != PAYLOAD_OK)
+        return fail("clean", result, reason);
+    return removed == PAYLOAD_OK ? 0 : fail("clean", removed, payload.get());
 }
 
 } // namespace

@@ -127,6 +127,13 @@ int payload_unpack_group_handle(payload_t *payload, const str_t *group, const st
 int payload_unpack_file(payload_t *payload, const str_t *file, const str_t *target);
 int payload_unpack_file_handle(payload_t *payload, const str_t *file, const str_t *target,
                                FILE *stream);
+/* The path unpacking writes a file to below target, built from the
+ * directory alone: 0 with the path, 1001 for an unknown file name, 1006
+ * for a group or name the unpacker refuses, 1007 when nothing is loaded. */
+int payload_output_path(payload_t *payload, const str_t *file, const str_t *target, str_t *path);
+/* Cleaning removes what an unpack with this context created: 0, or 1006
+ * when a removal failed (a folder that still holds anything stays, and
+ * one that is gone already is no failure). */
 int payload_clean(payload_t *payload, const str_t *name, const str_t *target);
 int payload_clean_group(payload_t *payload, const str_t *group, const str_t *target);
 

@@ -799,19 +799,69 @@ int payload_unpack_file(payload_t *payload, const str_t *file, const str_t *targ
     return payload_unpack_file_handle(payload, file, target, NULL);
 }
 
+int payload_output_path(payload_t *payload, const str_t *file, const str_t *target, str_t *path)
+{
+    if (!payload)
+        return PAYLOAD_NOT_LOADED;
+    payload_enter(payload);
+    if (!payload_loaded(payload)) {
+        payload_error(payload, "No payload loaded");
+        return payload_leave(payload, PAYLOAD_NOT_LOADED);
+    }
+    payload_file_t *f = payload_file(payload, file);
+    if (!f)
+        return payload_leave(payload, PAYLOAD_NOT_FOUND);
+    char tail[PAYLOAD_TEXT_SIZE];
+    payload_group_t *group = group_of_file(payload, f, 1);
+    if (!group || file_tail(payload, f, tail) != PAYLOAD_OK)
+        return payload_leave(payload, PAYLOAD_ERROR);
+    str_t *fallback;
+    run_t run;
+    run_init(&run, payload, target_or_tmp(target, &fallback), 0);
+    int result = resolve_location(payload, group, &run.location);
+    if (result == PAYLOAD_OK) {
+        str_t *output = output_path(&run, tail);
+        if (output && path)
+            str_cpy(path, output);
+        else if (!output)
+            result = PAYLOAD_ERROR;
+        str_uninit(output);
+    }
+    run_finish(&run);
+    str_uninit(fallback);
+    return payload_leave(payload, result);
+}
+
 /* Cleaning */
 
-static void clean_file(run_t *run, payload_file_t *file)
+/* Removes a file the unpack created; one that is gone already is no
+ * failure. */
+static int clean_file(run_t *run, payload_file_t *file)
 {
     if (!(file_get(file, FILE_FLAGS) & PAYLOAD_FLAG_CREATED))
-        return;
+        return PAYLOAD_OK;
     char tail[PAYLOAD_TEXT_SIZE];
     payload_group_t *group = group_of_file(run->payload, file, 0);
     if (!group || file_tail(run->payload, file, tail) != PAYLOAD_OK)
-        return;
+        return PAYLOAD_ERROR;
+    errno = 0;
     int dir = run_directory(run, group);
-    if (dir >= 0)
-        unlinkat(dir, tail, 0);
+    if (dir < 0 && errno == ENOENT)
+        return PAYLOAD_OK;
+    if (dir < 0) {
+        payload_error(run->payload, "Could not open the payload directory of file %s to clean it",
+                      file_text(file, FILE_NAME));
+        return PAYLOAD_ERROR;
+    }
+    if (unlinkat(dir, tail, 0) != 0 && errno != ENOENT) {
+        const int error = errno;
+        str_t *path = output_path(run, tail);
+        payload_error(run->payload, "Could not remove payload file: %s (%s)", str_buffer(path, 0),
+                      strerror(error));
+        str_uninit(path);
+        return PAYLOAD_ERROR;
+    }
+    return PAYLOAD_OK;
 }
 
 typedef struct created_dir_s {
@@ -829,8 +879,9 @@ static int deeper_first(const void *a, const void *b)
 }
 
 /* Removes the directories an unpack created for the given groups,
- * deepest first, so a created parent goes after its children. */
-static void clean_directories(payload_t *payload, const str_t *target, payload_group_t **groups,
+ * deepest first, so a created parent goes after its children. One that
+ * still holds anything stays, one that is gone already is no failure. */
+static int clean_directories(payload_t *payload, const str_t *target, payload_group_t **groups,
                               long count)
 {
     created_dir_t *dirs = NULL;
@@ -858,22 +909,35 @@ static void clean_directories(payload_t *payload, const str_t *target, payload_g
     }
     if (n > 0)
         qsort(dirs, (size_t)n, sizeof *dirs, deeper_first);
+    int result = PAYLOAD_OK;
     for (long i = 0; i < n; i++) {
         location_t location;
         if (resolve_location(payload, dirs[i].group, &location) != PAYLOAD_OK)
             continue;
         int depth = dirs[i].depth;
+        errno = 0;
         int parent = open_location(payload, target, &location, depth - 1, 0);
+        int failed = parent < 0 && errno != ENOENT;
         if (parent >= 0) {
-            unlinkat(parent, location.components[depth - 1].name, AT_REMOVEDIR);
+            failed = unlinkat(parent, location.components[depth - 1].name, AT_REMOVEDIR) != 0
+                && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST;
             close(parent);
+        }
+        if (failed) {
+            const int error = errno;
+            str_t *path = location_path(target, &location, depth);
+            payload_error(payload, "Could not remove payload directory: %s (%s)",
+                          str_buffer(path, 0), strerror(error));
+            str_uninit(path);
+            result = PAYLOAD_ERROR;
         }
         location_free(&location);
     }
     free(dirs);
+    return result;
 }
 
-static void clean_groups(payload_t *payload, const str_t *name, const str_t *target)
+static int clean_groups(payload_t *payload, const str_t *name, const str_t *target)
 {
     long count = 0;
     payload_group_t **groups = NULL;
@@ -890,19 +954,22 @@ static void clean_groups(payload_t *payload, const str_t *name, const str_t *tar
             groups[0] = named;
     }
     if (!groups)
-        return;
+        return count > 0 ? PAYLOAD_ERROR : PAYLOAD_OK;
 
+    int result = PAYLOAD_OK;
     run_t run;
     run_init(&run, payload, target, 0);
     for (long i = 0; i < hashmap_count(payload->files); i++) {
         payload_file_t *file = hashmap_value_at(payload->files, i);
         payload_group_t *group = group_of_file(payload, file, 0);
-        if (group && (!named || group == named))
-            clean_file(&run, file);
+        if (group && (!named || group == named) && clean_file(&run, file) != PAYLOAD_OK)
+            result = PAYLOAD_ERROR;
     }
     run_finish(&run);
-    clean_directories(payload, target, groups, count);
+    if (clean_directories(payload, target, groups, count) != PAYLOAD_OK)
+        result = PAYLOAD_ERROR;
     free(groups);
+    return result;
 }
 
 int payload_clean(payload_t *payload, const str_t *name, const str_t *target)
@@ -913,16 +980,17 @@ int payload_clean(payload_t *payload, const str_t *name, const str_t *target)
     str_t *fallback;
     target = target_or_tmp(target, &fallback);
     payload_file_t *file = str_empty(name) ? NULL : payload_file(payload, name);
+    int result;
     if (file) {
         run_t run;
         run_init(&run, payload, target, 0);
-        clean_file(&run, file);
+        result = clean_file(&run, file);
         run_finish(&run);
     } else {
-        clean_groups(payload, name, target);
+        result = clean_groups(payload, name, target);
     }
     str_uninit(fallback);
-    return payload_leave(payload, PAYLOAD_OK);
+    return payload_leave(payload, result);
 }
 
 int payload_clean_group(payload_t *payload, const str_t *group, const str_t *target)
@@ -932,7 +1000,7 @@ int payload_clean_group(payload_t *payload, const str_t *group, const str_t *tar
     payload_enter(payload);
     str_t *fallback;
     target = target_or_tmp(target, &fallback);
-    clean_groups(payload, group, target);
+    int result = clean_groups(payload, group, target);
     str_uninit(fallback);
-    return payload_leave(payload, PAYLOAD_OK);
+    return payload_leave(payload, result);
 }

@@ -26,6 +26,7 @@ private slots:
     void oneMarkerCopyInTool();
     void cleanLeavesWhatWasThere_data();
     void cleanLeavesWhatWasThere();
+    void cleanReportsFailedRemoval();
     void usageErrors_data();
     void usageErrors();
     void failedPackLeavesNoTemporary_data();
@@ -330,6 +331,26 @@ void tst_PayloadTool::cleanLeavesWhatWasThere()
     QCOMPARE(tree(path("target")), before);
     for (auto it = contents.cbegin(); it != contents.cend(); ++it)
         QCOMPARE(readFile(path("target/" + it.key())), it.value());
+}
+
+void tst_PayloadTool::cleanReportsFailedRemoval()
+{
+    QCOMPARE(tool(packArguments()).status, 0);
+    QVERIFY(QDir().mkpath(path("target")));
+    // the unpack may make entries in the target, the clean removes none
+    AppendOnlyFolder guard(path("target"));
+    if (!guard.isSet())
+        QSKIP("the file system here keeps no append-only mark");
+    const Run r = tool({"clean", path("setup"), path("target")});
+    guard.release();
+    QCOMPARE(r.status, 1);
+    const QStringList lines = QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("payload-tool: clean failed with result 1006 (error): Could not remove payload file: "
+                                 + path("target/empty") + " ("),
+             qPrintable(lines[0]));
+    // what could be removed is gone
+    QCOMPARE(tree(path("target")), QStringList({"bin/", "doc/", "empty"}));
 }
 
 void tst_PayloadTool::usageErrors_data()

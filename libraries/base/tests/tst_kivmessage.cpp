@@ -143,6 +143,12 @@ void tst_KivMessage::substituteString_data()
                                        << QStringList("a=x") << QStringList() << QStringList() << true
                                        << QStringLiteral("x").repeated(kivMaxSubstitutions)
             + QStringLiteral("{a}").repeated(10);
+    // The text still to read counts towards the bound as well.
+    const QString tail(600 * 1024, QLatin1Char('t'));
+    QTest::newRow("length bound with a long tail")
+        << QStringLiteral("{a}") + tail
+        << QStringList(QStringLiteral("a=") + QString(kivMaxFilledLength - 1024, QLatin1Char('v'))) << QStringList()
+        << QStringList() << true << QStringLiteral("{a}") + tail;
 }
 
 static void fill(TKivDictionary *dictionary, const QStringList &pairs)

@@ -8,6 +8,7 @@
 #include "kivresource.h"
 #include "kivutils.h"
 #include "logcapture.h"
+#include "testfiles.h"
 #include "tkivpluginbase.h"
 #include "tpayload.h"
 
@@ -96,16 +97,6 @@ public:
 private:
     int m_fd;
     int m_watch = -1;
-};
-
-class CurrentDirectory
-{
-public:
-    explicit CurrentDirectory(const QString &path) : m_saved(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~CurrentDirectory() { QDir::setCurrent(m_saved); }
-
-private:
-    QString m_saved;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "kivtranslation.h"
 #include "logcapture.h"
+#include "testfiles.h"
 #include "tkivpluginbase.h"
 
 namespace {
@@ -32,17 +33,6 @@ bool makeFolder(const QString &dir, const QMap<QString, QString> &files)
     }
     return true;
 }
-
-// Changes the working directory for the lifetime of the object.
-class CurrentDirectory
-{
-public:
-    explicit CurrentDirectory(const QString &path) : m_saved(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~CurrentDirectory() { QDir::setCurrent(m_saved); }
-
-private:
-    QString m_saved;
-};
 
 } // namespace
 

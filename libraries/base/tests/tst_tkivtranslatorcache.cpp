@@ -6,6 +6,7 @@
 
 #include "kivmarshal.h"
 #include "logcapture.h"
+#include "testfiles.h"
 #include "tkivtranslatorcache.h"
 
 namespace {
@@ -25,16 +26,6 @@ QString other() { return QCoreApplication::translate("TstOther", "Hello"); }
 QString third() { return QCoreApplication::translate("TstThird", "Hello"); }
 QString save() { return QCoreApplication::translate("TstLocalize", "Save", "button"); }
 QString fallback() { return QCoreApplication::translate("TstFallback", "Hello"); }
-
-class CurrentDirectory
-{
-public:
-    explicit CurrentDirectory(const QString &path) : m_saved(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~CurrentDirectory() { QDir::setCurrent(m_saved); }
-
-private:
-    QString m_saved;
-};
 
 } // namespace
 

@@ -17,7 +17,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "payload.h"
 #include "tstr.h"
@@ -257,6 +261,44 @@ inline int modeOf(const QString &path)
         return -1;
     return int(st.st_mode & 07777);
 }
+
+// A folder marked append-only (the super-user may set the mark where the
+// file system keeps it) for as long as the object lives: entries can be
+// made in it, but none removed or renamed, not even by the super-user.
+class AppendOnlyFolder
+{
+public:
+    explicit AppendOnlyFolder(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        int flags = 0;
+        if (m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_APPEND_FL;
+            m_set = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~AppendOnlyFolder() { release(); }
+    AppendOnlyFolder(const AppendOnlyFolder &) = delete;
+    AppendOnlyFolder &operator=(const AppendOnlyFolder &) = delete;
+
+    bool isSet() const { return m_set; }
+    void release()
+    {
+        int flags = 0;
+        if (m_set && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_APPEND_FL;
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        m_set = false;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+    bool m_set = false;
+};
 
 } // namespace PayloadTest
 

@@ -107,6 +107,8 @@ static QByteArray mutated(const Archive &good, const QString &how)
         a.setField(two + 536, std::numeric_limits<qint64>::max() - 10);
     else if (how == "data total negative")
         a.setField(info + 56, -1);
+    else if (how == "data total large")
+        a.setField(info + 56, a.directoryStart() + 1);
     else if (how == "name fills field")
         a.bytes.replace(int(one + 24), 256, QByteArray(256, 'n'));
     else if (how == "name not utf-8")
@@ -157,6 +159,7 @@ void tst_PayloadReader::load_data()
     QTest::newRow("file offset near the top of the range")
         << "data offset huge" << 1004 << "points outside";
     QTest::newRow("negative data total") << "data total negative" << 1004 << "Payload data size";
+    QTest::newRow("data total beyond the data area") << "data total large" << 1004 << "Payload data size";
     QTest::newRow("name fills its field") << "name fills field" << 0 << "";
     QTest::newRow("name not UTF-8") << "name not utf-8" << 0 << "";
 }

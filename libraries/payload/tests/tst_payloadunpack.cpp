@@ -39,6 +39,8 @@ private slots:
     void cleanNamedFileOrGroup();
     void cleanNestedDirectoriesDeepestFirst();
     void cleanFindsFilesAsUnpackPlacesThem();
+    void cleanReportsFailedRemovals_data();
+    void cleanReportsFailedRemovals();
     void flagsInArchiveAreIgnored();
     void emptyTargetMeansTmp();
     void nothingLoaded();
@@ -526,6 +528,55 @@ void tst_PayloadUnpack::cleanFindsFilesAsUnpackPlacesThem()
     QCOMPARE(tree(target()), QStringList());
     QCOMPARE(payload_unpack(p, TStr(QString::fromUtf8("su\xef\xbf\xbd")), TStr(target())), 0);
     QCOMPARE(tree(target()), QStringList({"top/", "top/sub/", "top/sub/two.bin"}));
+}
+
+void tst_PayloadUnpack::cleanReportsFailedRemovals_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message"); // the start of the error, TARGET for the target; empty: none
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("a file that cannot be removed")
+        << "target append-only" << 1006 << "Could not remove payload file: TARGET/f (" << QStringList("f");
+    QTest::newRow("a folder that cannot be removed")
+        << "target append-only, files in a folder" << 1006
+        << "Could not remove payload directory: TARGET/made (" << QStringList("made/");
+    QTest::newRow("a file replaced by a folder")
+        << "file replaced" << 1006 << "Could not remove payload file: TARGET/f ("
+        << QStringList({"f/", "f/mine"});
+    QTest::newRow("a file removed already") << "file removed" << 0 << "" << QStringList();
+    QTest::newRow("a folder that holds a file of its own")
+        << "file added, files in a folder" << 0 << "" << QStringList({"made/", "made/mine"});
+}
+
+void tst_PayloadUnpack::cleanReportsFailedRemovals()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QFETCH(QStringList, left);
+    message.replace("TARGET", target());
+    const QString folder = how.contains("in a folder") ? "made" : "";
+    QVERIFY(makeArchive(path("one.bin"), {{"g", folder, ""}}, {{"f", "data", "g", 0644, ""}}));
+    payload_t *p = loadedPayload(path("one.bin"));
+    QCOMPARE(payload_unpack(p, TStr(), TStr(target())), 0);
+    const QString file = target() + (folder.isEmpty() ? "/f" : "/made/f");
+    QVERIFY(QFile::exists(file));
+
+    AppendOnlyFolder guard(how.contains("append-only") ? target() : QString());
+    if (how.contains("append-only") && !guard.isSet())
+        QSKIP("the file system here keeps no append-only mark");
+    if (how == "file replaced")
+        QVERIFY(QFile::remove(file) && writeFile(file + "/mine", "mine"));
+    if (how == "file removed")
+        QVERIFY(QFile::remove(file));
+    if (how.startsWith("file added"))
+        QVERIFY(writeFile(target() + "/made/mine", "mine"));
+    QCOMPARE(payload_clean(p, TStr(), TStr(target())), result);
+    const QString error = QString::fromUtf8(payload_last_error(p));
+    guard.release();
+    QVERIFY2(message.isEmpty() ? error.isEmpty() : error.startsWith(message), qPrintable(error));
+    QCOMPARE(tree(target()), left);
 }
 
 void tst_PayloadUnpack::flagsInArchiveAreIgnored()

@@ -96,6 +96,13 @@ void tst_TKivPluginLibrary::cleanup()
 
 void tst_TKivPluginLibrary::buildPluginPath()
 {
+    // Toolkit library paths of its own, whatever other tests left there.
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({QStringLiteral("/opt/qt/plugins")});
+    struct Restore {
+        QStringList paths;
+        ~Restore() { QCoreApplication::setLibraryPaths(paths); }
+    } restore{libraryPaths};
     LogCapture log;
     qputenv("VOK_PLUGINPATH", "/opt/a::rel/dir:/opt/b");
     TKivPluginBase::sGlobals->set(QStringLiteral("PluginPaths"), QStringLiteral("/opt/c:/opt/!{58}d"));
@@ -127,7 +134,7 @@ void tst_TKivPluginLibrary::buildPluginPath()
     // Without the variable and the parameter.
     init();
     manager.buildPluginPath();
-    QCOMPARE(manager.pluginPath().first(), isRoot() ? QCoreApplication::libraryPaths().first() : QString());
+    QCOMPARE(manager.pluginPath().value(0), isRoot() ? QStringLiteral("/opt/qt/plugins") : QString());
 }
 
 void tst_TKivPluginLibrary::buildPluginListFromArguments()

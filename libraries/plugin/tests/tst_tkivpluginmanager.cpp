@@ -515,10 +515,12 @@ void tst_TKivPluginManager::updatePriorities()
     }
     QSignalSpy spy(&manager, &TKivPluginManager::progress);
     manager.updatePriorities();
+    // In the language of the translators installed so far, if any.
+    const QString text = TKivPluginManager::tr("Finding tasks...");
     QStringList seen;
     for (const QList<QVariant> &args : qAsConst(spy)) {
         seen.append(QStringLiteral("%1/%2").arg(args.at(0).toInt()).arg(args.at(1).toInt()));
-        QCOMPARE(args.at(2).toString(), QStringLiteral("Finding tasks..."));
+        QCOMPARE(args.at(2).toString(), text);
     }
     QCOMPARE(seen, progress);
 }

@@ -3,6 +3,7 @@
 
 #include "freshprocess.h"
 #include "setuptestsupport.h"
+#include "testfiles.h"
 #include "tkivpluginpage.h"
 
 #include <functional>
@@ -38,12 +39,6 @@ bool makeEntries(const QStringList &entries, const std::function<QString(QString
             return false;
     }
     return true;
-}
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
 }
 
 QString docsComponent(const QString &children)

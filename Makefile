@@ -12,8 +12,9 @@ BUILD     ?= build
 ASANBUILD ?= build-asan
 FUZZBUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-# The core and XML libraries' fuzz targets: seconds for each, run side by
-# side (value text form, packed string lists, command lines, XML tree).
+# The core and XML libraries' fuzz targets and the setup plug-in's: seconds
+# for each, run side by side (value text form, packed string lists, command
+# lines, XML tree, setup.xml and the components' selection).
 FUZZBASEBUILD ?= build-fuzz-base
 FUZZ_BASE_SECONDS ?= 30
 

@@ -26,8 +26,10 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QProcess>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -64,6 +66,54 @@ QIcon stateIcon(const QString &image)
     return icon;
 }
 
+// The icon of a state picture, loaded once.
+QIcon cachedStateIcon(const QString &image)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.find(image);
+    if (it == icons.end())
+        it = icons.insert(image, stateIcon(image));
+    return it.value();
+}
+
+// The length of rich text as shown: a tag or a character reference counts
+// as one character.
+qint64 shownLength(const QStringRef &html)
+{
+    qint64 length = 0;
+    for (int i = 0; i < html.size(); ++i) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
+            const int end = html.indexOf(c == QLatin1Char('<') ? QLatin1Char('>') : QLatin1Char(';'), i);
+            if (end >= 0)
+                i = end;
+        }
+        ++length;
+    }
+    return length;
+}
+
+// The first position at or after at that does not lie inside a tag or a
+// character reference of the rich text html (the handlers' messages hold
+// only short ones).
+int safeCut(const QString &html, int at)
+{
+    if (at <= 0)
+        return 0;
+    if (at >= html.size())
+        return html.size();
+    for (int i = at - 1; i >= 0 && i >= at - 12; --i) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char(';') || c == QLatin1Char('>'))
+            break;
+        if (c == QLatin1Char('&') || c == QLatin1Char('<')) {
+            const int end = html.indexOf(c == QLatin1Char('<') ? QLatin1Char('>') : QLatin1Char(';'), at);
+            return end < 0 ? html.size() : end + 1;
+        }
+    }
+    return at;
+}
+
 } // namespace
 
 TStpListPage::TStpListPage(TKivPluginAction *action)
@@ -71,6 +121,10 @@ TStpListPage::TStpListPage(TKivPluginAction *action)
       m_manager(stpSetupManager(action))
 {
     setListName(tr("Installation"));
+    m_messageTimer = new QTimer(this);
+    m_messageTimer->setSingleShot(true);
+    m_messageTimer->setInterval(100);
+    connect(m_messageTimer, &QTimer::timeout, this, &TStpListPage::showMessages);
 }
 
 TStpListPage::~TStpListPage() = default;
@@ -129,6 +183,9 @@ bool TStpListPage::build(TKivFrame *pParent)
     m_listView->setHeaderHidden(true);
     m_listView->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_listView->setFrameShape(QFrame::NoFrame);
+    // One line per row: where a row lies is known without measuring the
+    // rows above it, so a state change costs the same for every row.
+    m_listView->setUniformRowHeights(true);
     layout->addWidget(m_listView);
 
     m_messageView = new QTextBrowser(pParent);
@@ -137,9 +194,8 @@ bool TStpListPage::build(TKivFrame *pParent)
     m_messageView->setPalette(m_listView->palette());
     m_messageView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_messageView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_messageView->setHtml(m_messages.join(QStringLiteral("<br/>")));
-    m_messageView->setVisible(!m_messages.isEmpty());
     layout->addWidget(m_messageView);
+    showMessages();
 
     TKivXmlNode *config = m_manager ? m_manager->configuration() : nullptr;
     TKivXmlNode *launch = config ? config->platformChild(QStringLiteral("post_install_launch")) : TKivXmlNode::nullNode();
@@ -196,8 +252,11 @@ void TStpListPage::reload()
 {
     if (!m_manager || !m_listView)
         return;
-    const QIcon icon = stateIcon(QStringLiteral("setup_uninstalled.png"));
-    for (int i = m_manager->handlerCount() - 1; i >= 0; --i) {
+    const QIcon icon = cachedStateIcon(QStringLiteral("setup_uninstalled.png"));
+    // Added at once, in handler order.
+    QList<QTreeWidgetItem *> rows;
+    const int count = m_manager->handlerCount();
+    for (int i = 0; i < count; ++i) {
         TStpHandler *handler = m_manager->handler(i);
         if (!handler || !handler->isScheduled())
             continue;
@@ -205,10 +264,11 @@ void TStpListPage::reload()
         if (style == TStpHandler::UiStyleQuiet || style == TStpHandler::UiStyleSilent)
             continue;
         QTreeWidgetItem *row = new QTreeWidgetItem(QStringList(handler->displayName()));
-        m_listView->insertTopLevelItem(0, row);
         row->setIcon(0, icon);
+        rows.append(row);
         m_rows.insert(handler, row);
     }
+    m_listView->addTopLevelItems(rows);
 }
 
 bool TStpListPage::showing()
@@ -282,6 +342,8 @@ void TStpListPage::_startImpl()
         if (r == TStpManager::InstallFailed || !m_failedHandlers.isEmpty())
             m_failed = true;
         connectManager(false);
+        showMessages();
+        logMessagesLeftOut();
     } else {
         m_failed = true;
     }
@@ -398,7 +460,7 @@ void TStpListPage::stateChange(STP::eStatus state, TStpHandler *handler)
     QTreeWidgetItem *row = m_rows.value(handler, nullptr);
     if (!row)
         return;
-    row->setIcon(0, stateIcon(stateImage(state)));
+    row->setIcon(0, cachedStateIcon(stateImage(state)));
     if (m_listView)
         m_listView->setCurrentItem(row);
 }
@@ -412,13 +474,92 @@ void TStpListPage::cancel()
 void TStpListPage::exceptionMessage(STP::eMessageType mtype, TStpHandler *handler)
 {
     const QString message = handler ? handler->lastMessage() : QString();
-    m_messages.append(message);
-    kivDebug(QStringLiteral("!!!! ExceptionMessage(%1):%2").arg(int(mtype)).arg(message));
+    MessageTail &tail = addMessage(handler, message);
+    // The log gets the first messages of each component, as the page
+    // keeps the last ones.
+    if (tail.logged < kMessageLimit) {
+        const int head = safeCut(message, int(qMin<qint64>(message.size(), kMessageLimit - tail.logged)));
+        tail.logged += head;
+        tail.notLogged += message.size() - head;
+        kivDebug(QStringLiteral("!!!! ExceptionMessage(%1):%2").arg(int(mtype)).arg(message.left(head)));
+    } else {
+        tail.notLogged += message.size();
+    }
     if (mtype == STP::MessageError || mtype == STP::MessageFatal)
         m_failed = true;
-    if (m_messageView) {
-        m_messageView->setHtml(m_messages.join(QStringLiteral("<br/>")));
-        m_messageView->show();
+    if (!m_messageTimer->isActive())
+        m_messageTimer->start();
+}
+
+TStpListPage::MessageTail &TStpListPage::addMessage(TStpHandler *handler, const QString &message)
+{
+    int index = m_messageIndex.value(handler, -1);
+    if (index < 0) {
+        index = int(m_messages.size());
+        m_messages.emplace_back();
+        m_messages.back().name = handler ? handler->displayName() : QString();
+        m_messageIndex.insert(handler, index);
+    }
+    MessageTail &tail = m_messages[size_t(index)];
+    QString text = message;
+    if (text.size() > kMessageLimit) {
+        const int cut = safeCut(text, text.size() - kMessageLimit);
+        tail.leftOut += shownLength(text.leftRef(cut));
+        text.remove(0, cut);
+    }
+    tail.kept += text.size();
+    tail.texts.push_back(text);
+    // The oldest text goes first, from its front: each character is
+    // dropped once.
+    while (tail.kept > kMessageLimit && !tail.texts.empty()) {
+        const QString &front = tail.texts.front();
+        const qint64 excess = tail.kept - kMessageLimit;
+        const int cut = excess >= front.size() - tail.offset ? front.size() : safeCut(front, tail.offset + int(excess));
+        tail.leftOut += shownLength(front.midRef(tail.offset, cut - tail.offset));
+        tail.kept -= cut - tail.offset;
+        if (cut >= front.size()) {
+            tail.texts.pop_front();
+            tail.offset = 0;
+        } else {
+            tail.offset = cut;
+        }
+    }
+    return tail;
+}
+
+QString TStpListPage::messagesHtml() const
+{
+    QStringList parts;
+    for (const MessageTail &tail : m_messages) {
+        if (tail.leftOut > 0)
+            parts << QStringLiteral("<i>%1</i>")
+                         .arg(tr("[%1 characters of earlier messages from %2 left out]")
+                                  .arg(QLocale().toString(tail.leftOut), tail.name)
+                                  .toHtmlEscaped());
+        for (size_t i = 0; i < tail.texts.size(); ++i)
+            parts << (i == 0 ? tail.texts[i].mid(tail.offset) : tail.texts[i]);
+    }
+    return parts.join(QStringLiteral("<br/>"));
+}
+
+void TStpListPage::showMessages()
+{
+    m_messageTimer->stop();
+    if (!m_messageView)
+        return;
+    m_messageView->setHtml(messagesHtml());
+    m_messageView->setVisible(!m_messages.empty());
+}
+
+void TStpListPage::logMessagesLeftOut()
+{
+    for (MessageTail &tail : m_messages) {
+        if (tail.notLogged == 0)
+            continue;
+        kivDebug(QStringLiteral("!!!! ExceptionMessage: %1 characters of the messages of %2 not logged")
+                     .arg(tail.notLogged)
+                     .arg(tail.name));
+        tail.notLogged = 0;
     }
 }
 

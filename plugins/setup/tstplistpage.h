@@ -4,15 +4,20 @@
 #include "stp.h"
 #include "tkivpluginpage.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <vector>
+
 class QCheckBox;
 class QLabel;
 class QTextBrowser;
+class QTimer;
 class QTreeWidgetItem;
 class TKivDictionary;
 class TKivFreeDiskSpaceMonitorCollection;
@@ -24,7 +29,9 @@ class TStpManager;
 // The page of the install task on which the installation happens
 // ("StpListPage"). When shown it disables the navigation and runs the setup
 // manager's start() inside a progress bracket, with one row per component
-// showing its state and the handlers' messages below the rows. After
+// showing its state and the handlers' messages below the rows (of each
+// component the latest 64 KiB, with a line saying how much was left out,
+// and shown at most ten times a second). After
 // the run it sets the page title, the task's finish mode and the action
 // parameter "install_success", removes the unpacked files and moves on by
 // itself unless something went wrong, and writes the disk-usage statistics
@@ -88,9 +95,36 @@ private:
     // The handlers whose latest state in this run is "failed": a state
     // the handler replaced before its run ended does not count.
     QSet<TStpHandler *> m_failedHandlers;
-    QStringList m_messages;
+    // The messages of one component, as rich text: the latest ones, up to
+    // kMessageLimit characters, and how much of the earlier ones was left
+    // out; the first text is shown from the offset on.
+    struct MessageTail
+    {
+        QString name;
+        std::deque<QString> texts;
+        int offset = 0;
+        qint64 kept = 0;
+        qint64 leftOut = 0;   // in characters as shown
+        qint64 logged = 0;    // in characters of the messages logged
+        qint64 notLogged = 0; // messages not logged, in characters
+    };
+    static const int kMessageLimit = 65536;
+    // Keeps message of handler; linear in its length.
+    MessageTail &addMessage(TStpHandler *handler, const QString &message);
+    // The messages as the view shows them.
+    QString messagesHtml() const;
+    void showMessages();
+    // Logs how much of the messages the log left out.
+    void logMessagesLeftOut();
+
+    // In the order of each component's first message.
+    std::vector<MessageTail> m_messages;
+    QHash<TStpHandler *, int> m_messageIndex;
     // The messages, scrolled when they are more than it can show.
     QTextBrowser *m_messageView = nullptr;
+    // Shows the messages a while after they came, so that many messages
+    // in a row cost one showing.
+    QTimer *m_messageTimer = nullptr;
     QString m_prolog;
     QLabel *m_prologLabel = nullptr;
     QCheckBox *m_checkBox = nullptr;

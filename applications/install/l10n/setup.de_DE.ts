@@ -348,6 +348,10 @@
         <source>{product} Setup has finished installing the following software.</source>
         <translation>{product} Setup hat die Installation der folgenden Software abgeschlossen.</translation>
     </message>
+    <message>
+        <source>[%1 characters of earlier messages from %2 left out]</source>
+        <translation>[%1 Zeichen früherer Meldungen von %2 ausgelassen]</translation>
+    </message>
 </context>
 <context>
     <name>TStpManager</name>

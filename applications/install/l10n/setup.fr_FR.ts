@@ -348,6 +348,10 @@
         <source>{product} Setup has finished installing the following software.</source>
         <translation>Le programme d&apos;installation de {product} a terminé l&apos;installation des logiciels suivants.</translation>
     </message>
+    <message>
+        <source>[%1 characters of earlier messages from %2 left out]</source>
+        <translation>[%1 caractères de messages antérieurs de %2 omis]</translation>
+    </message>
 </context>
 <context>
     <name>TStpManager</name>

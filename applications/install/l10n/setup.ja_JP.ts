@@ -348,6 +348,10 @@
         <source>{product} Setup has finished installing the following software.</source>
         <translation>{product} セットアップは次のソフトウェアのインストールを完了しました。</translation>
     </message>
+    <message>
+        <source>[%1 characters of earlier messages from %2 left out]</source>
+        <translation>[%2 の以前のメッセージ %1 文字を省略しました]</translation>
+    </message>
 </context>
 <context>
     <name>TStpManager</name>

@@ -347,6 +347,10 @@
         <source>{product} Setup has finished installing the following software.</source>
         <translation>{product} 安装程序已完成以下软件的安装。</translation>
     </message>
+    <message>
+        <source>[%1 characters of earlier messages from %2 left out]</source>
+        <translation>[已省略 %2 的早前消息 %1 个字符]</translation>
+    </message>
 </context>
 <context>
     <name>TStpManager</name>

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBrowser>
@@ -145,6 +146,7 @@ private slots:
     void run();
     void runWithoutSetupManager();
     void longMessages();
+    void largeErrorOutput();
     void prepareRootPath_data();
     void prepareRootPath();
     void removeCreatedDirectories_data();
@@ -362,6 +364,49 @@ void tst_TStpListPage::longMessages()
     QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
     QVERIFY(view->verticalScrollBar()->isVisible());
     QVERIFY(view->height() < view->document()->size().height());
+}
+
+void tst_TStpListPage::largeErrorOutput()
+{
+    // A package tool that writes 4 MB to its error output, line by line:
+    // the page keeps the last 64 KiB and says how much it left out.
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(QStringLiteral(
+        "<product>Gadget</product><component name=\"c\"><handler>instrpm</handler>"
+        "<display_name>Gadget files</display_name><installer>/bin/sh</installer>"
+        "<command_line>-c \"seq -f 'error line %06g of the package tool' 1 120000 &gt;&amp;2\"</command_line>"
+        "</component>"))));
+    PageHost host(f);
+    QVERIFY(host.build());
+    host.frame.resize(400, 300);
+    host.frame.show();
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(host.run(f));
+    const qint64 elapsed = timer.elapsed();
+
+    QTextBrowser *messages = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(messages);
+    const QString text = messages->toPlainText();
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(text.size() < 66000, qPrintable(QString::number(text.size())));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\[[0-9,.\\s]+ characters of earlier messages from Gadget files "
+                                                "left out\\]$"))
+                 .match(lines.first())
+                 .hasMatch(),
+             qPrintable(lines.first()));
+    // The output's end is there, its beginning is not (the tool's chunks
+    // may break a line).
+    QVERIFY(QString(text).remove(QLatin1Char('\n')).endsWith(QStringLiteral("error line 120000 of the package tool")));
+    QVERIFY(!text.contains(QStringLiteral("error line 000001 ")));
+    // Left out: the output (38 characters a line) but what is shown.
+    const qint64 leftOut = QLocale().toLongLong(lines.first().mid(1).section(QLatin1Char(' '), 0, 0));
+    QVERIFY2(leftOut > qint64(120000) * 38 - 66000 && leftOut < qint64(120000) * 38, qPrintable(lines.first()));
+    // The log has the first messages and a line for the rest.
+    QVERIFY(!f.log.startingWith(QStringLiteral("!!!! ExceptionMessage(1):error line 000001 ")).isEmpty());
+    QVERIFY(!f.log.startingWith(QStringLiteral("!!!! ExceptionMessage: ")).isEmpty());
+    QVERIFY2(elapsed < 60000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 void tst_TStpListPage::runWithoutSetupManager()

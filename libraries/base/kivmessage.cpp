@@ -1,5 +1,6 @@
 #include "kivmessage.h"
 
+#include "kivglobal_p.h"
 #include "kivmessage_p.h"
 #include "kivtext_p.h"
 #include "kivtranslation.h"
@@ -13,6 +14,8 @@
 #include <QVector>
 
 #include <memory>
+
+using KivGlobal::globalString;
 
 namespace {
 
@@ -96,12 +99,6 @@ KivPlaceholderLookup remembered(std::function<QString(const QString &name)> valu
         *value = it.value();
         return !value->isNull();
     };
-}
-
-QString globalString(const QString &name)
-{
-    TKivPluginBase globals(static_cast<QObject *>(nullptr), nullptr);
-    return globals.paramStringGlobal(name);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kivresource.h"
 
+#include "kivglobal_p.h"
 #include "kivresource_p.h"
 #include "kivutils.h"
 #include "tkivmessagefactory.h"
@@ -9,23 +10,14 @@
 #include <QDir>
 #include <QFile>
 
+using KivGlobal::globalString;
+using KivGlobal::setGlobalString;
+
 namespace {
 
 QString sAppPath;
 QString sResPath;
 QStringList sSearchPath;
-
-QString globalString(const QString &name)
-{
-    TKivPluginBase globals(static_cast<QObject *>(nullptr), nullptr);
-    return globals.paramStringGlobal(name);
-}
-
-void setGlobalString(const QString &name, const QString &value, bool persist)
-{
-    TKivPluginBase globals(static_cast<QObject *>(nullptr), nullptr);
-    globals.setParamGlobal(name, value, persist);
-}
 
 // The running program's real file (/proc/self/exe), never argv[0] read
 // against the working directory: a look-alike file there must not supply

@@ -1,5 +1,6 @@
 #include "kivutils.h"
 
+#include "kivglobal_p.h"
 #include "tkivpluginbase.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <sys/time.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+
+using KivGlobal::globalString;
+using KivGlobal::setGlobalString;
 
 namespace {
 
@@ -63,6 +67,15 @@ QString matchBranding(const char *const *rows, const QString &text, QString *exp
     return QString();
 }
 
+bool queryFileSystem(const QString &path, struct statfs *info)
+{
+    return ::statfs(QFile::encodeName(path).constData(), info) == 0;
+}
+
+} // namespace
+
+namespace KivGlobal {
+
 QString globalString(const QString &name)
 {
     TKivPluginBase globals(static_cast<QObject *>(nullptr), nullptr);
@@ -75,12 +88,7 @@ void setGlobalString(const QString &name, const QString &value, bool persist)
     globals.setParamGlobal(name, value, persist);
 }
 
-bool queryFileSystem(const QString &path, struct statfs *info)
-{
-    return ::statfs(QFile::encodeName(path).constData(), info) == 0;
-}
-
-} // namespace
+} // namespace KivGlobal
 
 QString kivTempFilePath()
 {

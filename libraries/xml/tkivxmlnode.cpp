@@ -31,6 +31,11 @@ struct ReadState
     TKivXmlNode *current = nullptr;
     TKivXmlData *text = nullptr;
     int depth = 0;
+    // Levels above the node read into; with depth at most
+    // TKivXmlNode::maxDepth.
+    int base = 0;
+    XML_Parser parser = nullptr;
+    bool tooDeep = false;
     // Every node made by this read, to be freed when the read fails.
     QList<TKivXmlNode *> created;
 };
@@ -38,6 +43,11 @@ struct ReadState
 void XMLCALL startElement(void *userData, const XML_Char *name, const XML_Char **atts)
 {
     ReadState *state = static_cast<ReadState *>(userData);
+    if (state->base + state->depth >= TKivXmlNode::maxDepth) {
+        state->tooDeep = true;
+        XML_StopParser(state->parser, XML_FALSE);
+        return;
+    }
     TKivXmlElement *element = new TKivXmlElement(state->current, QString::fromUtf8(name));
     state->created.append(element);
     for (int i = 0; atts[i]; i += 2)
@@ -234,6 +244,9 @@ bool TKivXmlNode::read(QIODevice &device)
     }
     ReadState state;
     state.current = this;
+    state.parser = parser;
+    for (const TKivXmlNode *above = m_parent; above && !above->isNull(); above = above->m_parent)
+        ++state.base;
     XML_SetUserData(parser, &state);
     XML_SetElementHandler(parser, startElement, endElement);
     XML_SetCharacterDataHandler(parser, characterData);
@@ -260,7 +273,15 @@ bool TKivXmlNode::read(QIODevice &device)
     }
     if (error.isEmpty() && !syntaxError && XML_Parse(parser, buffer, 0, XML_TRUE) == XML_STATUS_ERROR)
         syntaxError = true;
-    if (syntaxError) {
+    if (state.tooDeep) {
+        m_readError = QCoreApplication::translate("TKivXmlNode", "elements are nested more than %1 levels deep")
+                          .arg(maxDepth);
+        m_readErrorLine = int(XML_GetCurrentLineNumber(parser));
+        error = QString("Could not read XML%1: elements are nested more than %2 levels deep at line %3")
+                    .arg(named("from", name))
+                    .arg(maxDepth)
+                    .arg(qulonglong(m_readErrorLine));
+    } else if (syntaxError) {
         m_readError = QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser)));
         m_readErrorLine = int(XML_GetCurrentLineNumber(parser));
         error = QString("XML syntax error%1 at line %2: %3")

@@ -57,9 +57,10 @@ public:
     // declaration line, then output().
     bool write(QTextStream &stream) const;
     // Reads a document into this node. Answers true for a well-formed
-    // document. On a syntax error, an unreadable device or a stream
-    // without a device it logs one line and answers false, and the node
-    // is left as it was before the call: nothing read is kept.
+    // document. On a syntax error, elements nested deeper than maxDepth
+    // (counted from the root of this node's tree), an unreadable device
+    // or a stream without a device it logs one line and answers false,
+    // and the node is left as it was before the call: nothing read is kept.
     bool read(QIODevice &device);
     bool read(QTextStream &stream);
     // Why the last read into this node failed: the parser's reason (or the
@@ -86,6 +87,9 @@ public:
     QStringList getChildrenData();
 
     static TKivXmlNode null;
+    // The deepest a tree can be read: every walk over a tree may recurse
+    // to this depth.
+    static constexpr int maxDepth = 256;
 
 private:
     Q_DISABLE_COPY(TKivXmlNode)

@@ -108,6 +108,13 @@
     </message>
 </context>
 <context>
+    <name>TKivXmlNode</name>
+    <message>
+        <source>elements are nested more than %1 levels deep</source>
+        <translation>Elemente sind tiefer als %1 Ebenen verschachtelt</translation>
+    </message>
+</context>
+<context>
     <name>TStpAgreementPage</name>
     <message>
         <source>License Agreement</source>

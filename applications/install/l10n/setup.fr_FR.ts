@@ -108,6 +108,13 @@
     </message>
 </context>
 <context>
+    <name>TKivXmlNode</name>
+    <message>
+        <source>elements are nested more than %1 levels deep</source>
+        <translation>des éléments sont imbriqués sur plus de %1 niveaux</translation>
+    </message>
+</context>
+<context>
     <name>TStpAgreementPage</name>
     <message>
         <source>License Agreement</source>

@@ -108,6 +108,13 @@
     </message>
 </context>
 <context>
+    <name>TKivXmlNode</name>
+    <message>
+        <source>elements are nested more than %1 levels deep</source>
+        <translation>要素の入れ子が %1 階層を超えています</translation>
+    </message>
+</context>
+<context>
     <name>TStpAgreementPage</name>
     <message>
         <source>License Agreement</source>

@@ -108,6 +108,13 @@
     </message>
 </context>
 <context>
+    <name>TKivXmlNode</name>
+    <message>
+        <source>elements are nested more than %1 levels deep</source>
+        <translation>元素嵌套超过 %1 层</translation>
+    </message>
+</context>
+<context>
     <name>TStpAgreementPage</name>
     <message>
         <source>License Agreement</source>

@@ -75,6 +75,12 @@ void tst_WizardConfig::withoutConfiguration_data()
         << QByteArray("<install><product>Manual</product></install>")
         << "The setup configuration \"BIN/setup.xml\" was found but could not be read: its root element is "
            "\"install\", not \"setup\". Nothing can be installed.";
+    // Every walk over a tree would recurse as deep as its elements nest.
+    QTest::newRow("nested 100000 elements deep")
+        << QByteArray("<setup>\n<product>Manual</product>\n" + QByteArray("<a>").repeated(100000)
+                      + QByteArray("</a>").repeated(100000) + "\n</setup>\n")
+        << "The setup configuration \"BIN/setup.xml\" was found but could not be read: elements are nested more "
+           "than 256 levels deep at line 3. Nothing can be installed.";
 }
 
 void tst_WizardConfig::withoutConfiguration()

@@ -27,6 +27,8 @@ private slots:
     void syntaxError_data();
     void syntaxError();
     void syntaxErrorNamesFile();
+    void nestingDepth_data();
+    void nestingDepth();
     void failedReadKeepsTree();
     void unreadableInput();
     void nullNodeStaysEmpty();
@@ -311,6 +313,56 @@ void tst_TKivXmlNode::syntaxErrorNamesFile()
     QCOMPARE(lines.size(), 1);
     const QString expected = QString(" : XML syntax error in %1 at line 3: mismatched tag").arg(path);
     QVERIFY2(lines.first().endsWith(expected), qPrintable(lines.first()));
+}
+
+void tst_TKivXmlNode::nestingDepth_data()
+{
+    QTest::addColumn<int>("above");   // levels above the node read into
+    QTest::addColumn<int>("depth");   // elements nested in the document
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<int>("line");    // of the refusal
+    const int most = TKivXmlNode::maxDepth;
+    QTest::newRow("at the bound") << 0 << most << true << 0;
+    QTest::newRow("one level beyond") << 0 << most + 1 << false << most + 1;
+    QTest::newRow("100000 levels") << 0 << 100000 << false << most + 1;
+    QTest::newRow("into a node deep in a tree, within the bound") << 100 << most - 100 << true << 0;
+    QTest::newRow("into a node deep in a tree, beyond the bound") << 100 << most - 99 << false << most - 99;
+}
+
+void tst_TKivXmlNode::nestingDepth()
+{
+    QFETCH(int, above);
+    QFETCH(int, depth);
+    QFETCH(bool, readable);
+    QFETCH(int, line);
+    XmlTree tree;
+    TKivXmlNode *target = tree.root();
+    for (int i = 0; i < above; ++i)
+        target = new TKivXmlElement(target, "up");
+    QByteArray xml;
+    for (int i = 0; i < depth; ++i)
+        xml += "<e>\n";
+    for (int i = 0; i < depth; ++i)
+        xml += "</e>";
+    QBuffer buffer(&xml);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(target->read(buffer), readable);
+    if (readable) {
+        QCOMPARE(target->childCount(QString()), 1);
+        return;
+    }
+    // Refused as not readable, nothing kept, with the reason and line.
+    QCOMPARE(target->childCount(QString()), 0);
+    QCOMPARE(target->readErrorString(),
+             QStringLiteral("elements are nested more than %1 levels deep").arg(TKivXmlNode::maxDepth));
+    QCOMPARE(target->readErrorLine(), line);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(QStringLiteral(" : Could not read XML: elements are nested more than %1 levels "
+                                                   "deep at line %2")
+                                        .arg(TKivXmlNode::maxDepth)
+                                        .arg(line)),
+             qPrintable(lines.first()));
 }
 
 void tst_TKivXmlNode::failedReadKeepsTree()

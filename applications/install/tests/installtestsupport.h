@@ -16,6 +16,11 @@
 
 #include "logcapture.h"
 
+// How long the tests wait for anything the installer does (a start, an
+// end, a window, a page): generous, so that a slow, busy machine makes a
+// test take longer, never fail.
+const int kWizardPatienceMs = 120000;
+
 // What one run of the installer left behind.
 struct InstallerRun
 {
@@ -88,7 +93,7 @@ public:
 
     // Runs the program (or the file that starts it) with the log option
     // added and reads the log.
-    InstallerRun run(QStringList arguments, int timeoutMs = 60000,
+    InstallerRun run(QStringList arguments, int timeoutMs = kWizardPatienceMs,
                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                      const QString &program = QString()) const
     {

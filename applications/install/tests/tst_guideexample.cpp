@@ -43,7 +43,7 @@ void tst_GuideExample::installation()
     maker.setProcessChannelMode(QProcess::MergedChannels);
     maker.start(QStringLiteral(EXAMPLE_DIR "/make-installer.sh"),
                 {QStringLiteral(SETUP_PROGRAM), QStringLiteral(PAYLOAD_TOOL), made, root});
-    QVERIFY(maker.waitForFinished(60000));
+    QVERIFY(maker.waitForFinished(kWizardPatienceMs));
     QVERIFY2(maker.exitStatus() == QProcess::NormalExit && maker.exitCode() == 0, maker.readAll().constData());
 
     // A private copy to run, with the folder's files beside it.

@@ -51,10 +51,8 @@ void tst_SettingsStore::everyPersistedValueReachesTheFile()
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), user);
     Wizard wizard(folder, environment);
     if (cancel) {
-        // Cancel is the leftmost button at the bottom.
         wizard.setPageHandler([](Wizard &w, const QString &, const QStringList &) {
-            const QSize size = w.windowSize();
-            w.click(218, size.height() - 22);
+            pressCancel(w);
             return true;
         });
     }

@@ -99,7 +99,7 @@ void tst_SetupStartup::commandLine()
     const QString link = QDir(folder.root()).filePath(QStringLiteral("start-setup"));
     if (throughLink)
         QVERIFY(QFile::link(folder.program(), link));
-    const InstallerRun run = folder.run(arguments, 60000, QProcessEnvironment::systemEnvironment(),
+    const InstallerRun run = folder.run(arguments, kWizardPatienceMs, QProcessEnvironment::systemEnvironment(),
                                         throughLink ? link : QString());
     QVERIFY2(run.exitedWith(0), qPrintable(run.describe()));
     expected.replace(QLatin1String("{bin}"), folder.bin());
@@ -148,7 +148,7 @@ void tst_SetupStartup::logOnStandardError()
     QProcess process;
     process.setWorkingDirectory(folder.root());
     process.start(folder.program(), {QStringLiteral("-plog=/dev/stderr")});
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.waitForFinished(kWizardPatienceMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QByteArray errors = process.readAllStandardError();

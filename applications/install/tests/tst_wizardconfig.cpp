@@ -37,12 +37,13 @@ QByteArray setupXml(const QString &body)
 }
 
 // Presses Next and Return on a page that must not be left that way, waits
-// for a page change that should not come, then presses Cancel.
+// until the installer has handled both, then presses Cancel: the run's
+// pages show whether the page was left.
 bool staysUntilCancelled(Wizard &wizard)
 {
     wizard.pressNext();
     wizard.key(QStringLiteral("Return"));
-    QTest::qWait(1500);
+    wizard.settle();
     pressCancel(wizard);
     return true;
 }
@@ -164,9 +165,7 @@ void tst_WizardConfig::documentation()
         if (page != QLatin1String("StpTembraDocsIntroPage") || wentBack)
             return false;
         wentBack = true;
-        // Back is left of Next.
-        const QSize size = w.windowSize();
-        w.click(size.width() - 144, size.height() - 22);
+        pressBack(w);
         return true;
     });
     const WizardRun result = wizard.pressThrough();
@@ -205,7 +204,7 @@ void tst_WizardConfig::licenceNotFound()
             return false;
         // Accepting is not possible either.
         w.key(QStringLiteral("alt+a"));
-        QTest::qWait(200);
+        w.settle();
         return staysUntilCancelled(w);
     });
     const WizardRun result = wizard.pressThrough();

@@ -4,6 +4,7 @@
 // directory, the documentation copy, and a repeated install with real rpm
 // into a private root. The system-wide settings store (the install record)
 // and the home folder (the documentation destination) are private folders.
+#include "testfiles.h"
 #include "wizardsupport.h"
 
 #include <QDateTime>
@@ -75,12 +76,6 @@ bool makeEntries(const QStringList &entries, const Folders &folders)
             return false;
     }
     return true;
-}
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
 }
 
 QString linkText(const QString &path)

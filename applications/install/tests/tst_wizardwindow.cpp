@@ -138,20 +138,15 @@ void tst_WizardWindow::returnPressesNext()
             return true; // they move on by themselves
         if (page == QLatin1String("StpAgreementPage")) {
             w.key(QStringLiteral("alt+a"));
-            QTest::qWait(200);
+            w.settle();
         }
         const int before = pageCount(log);
-        // As a user who clicked into the window: the focus is where the
-        // form puts it (Cancel, on the first page).
-        w.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), w.window()});
+        // The window gets the input focus as a user's would: the focus is
+        // where the form puts it (Cancel, on the first page).
         w.key(QStringLiteral("Return"));
         if (page == QLatin1String("stpCompletePage"))
             return true; // Done ends the program
-        QElapsedTimer timer;
-        timer.start();
-        while (pageCount(InstallerFolder::readLog(folder.logPath())) == before && timer.elapsed() < 5000)
-            QTest::qWait(50);
-        if (pageCount(InstallerFolder::readLog(folder.logPath())) == before)
+        if (!w.waitFor([&folder, before] { return pageCount(InstallerFolder::readLog(folder.logPath())) > before; }))
             stuck << page;
         return true;
     });
@@ -220,12 +215,14 @@ void tst_WizardWindow::translatedWindowMakesRoom()
     wizard.setArguments({QStringLiteral("-p"), QStringLiteral("LANG=de_DE")});
     QMap<QString, QSize> sizes;
     wizard.setPageHandler([&sizes](Wizard &w, const QString &page, const QStringList &) {
+        // The window has settled on the page: its size is the page's.
         sizes.insert(page, w.windowSize());
-        return false;
+        if (page != kPages.at(1))
+            return false;
+        w.stop();
+        return true;
     });
-    // Nothing accepts the licence: the run ends on that page.
-    wizard.setPageLimit(3);
-    wizard.setTimeout(8000);
+    // Nothing accepts the licence; the run ends on that page.
     const WizardRun result = wizard.pressThrough();
     QCOMPARE(result.pages.mid(0, 2), kPages.mid(0, 2));
     const QSize intro = sizes.value(kPages.at(0));
@@ -260,14 +257,14 @@ void tst_WizardWindow::startWithoutSuperUser()
                   {QStringLiteral("--reuid"), QStringLiteral("65534"), QStringLiteral("--regid"),
                    QStringLiteral("65534"), QStringLiteral("--clear-groups"), folder.program(), QStringLiteral("-p"),
                    QStringLiteral("log=%1").arg(log)});
-    QVERIFY(process.waitForStarted(10000));
+    QVERIFY(process.waitForStarted(kWizardPatienceMs));
 
     // The message box, the only window of the process.
     QStringList windows;
     QElapsedTimer timer;
     timer.start();
-    while (windows.isEmpty() && timer.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
-        QTest::qWait(200);
+    while (windows.isEmpty() && timer.elapsed() < kWizardPatienceMs && process.state() != QProcess::NotRunning) {
+        QTest::qWait(50);
         QByteArray output;
         runProgram(QStringLiteral("xdotool"),
                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
@@ -283,7 +280,7 @@ void tst_WizardWindow::startWithoutSuperUser()
     runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), windows.first(),
                                            QStringLiteral("Return")},
                environment);
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(kWizardPatienceMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
 

@@ -77,6 +77,9 @@ int main(int argc, char **argv)
     arguments.push_back(nullptr);
     int count = argc;
 
+    // Widget windows would otherwise be made ready for OpenGL content,
+    // which loads Mesa's renderer and LLVM for a window that draws none.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(count, arguments.data());
     registerResourceTrees();
 

@@ -12,27 +12,33 @@
 # 1. Start-up: from the launch to the first page ("next page: stpIntroPage"
 #    in the debug log, which carries milliseconds), against a bare Qt
 #    program (bareform.cpp, built here) that loads the same main form with
-#    QUiLoader and reports once its event loop has run after show(). Paired
-#    runs, interleaved, on one Xvfb, each with fresh settings folders;
-#    BENCH_RUNS (default 7) pairs, the median counts. Two installers: the
-#    demo's, and the same stub with a payload of BENCH_PAYLOAD_FILES
-#    (default 3357) files, since every form and script is first looked for
-#    in the payload. BENCH_BASELINE=OTHER_BUILD adds the demo installer of
-#    another build to the same pairs, for a before/after comparison.
-# 2. CPU while the package tool runs: a setup.xml whose instrpm component's
-#    installer is a script that sleeps 10 s; the installer's utime+stime
-#    (/proc/PID/stat) over 8 s of that wait, in percent of one core. Once
-#    in the default (Fusion) style, whose progress bar the installer draws
-#    without its 60 Hz animation, and once in the Windows style, which has
-#    none: what is left there is the wait itself.
+#    QUiLoader and reports once its event loop has run after show(). Both
+#    sides are waited for in the same way (tail -F into grep, woken by
+#    inotify, no polling), and each one's peak RSS (VmHWM) is read at that
+#    moment. Paired runs, interleaved, on one Xvfb, each with fresh
+#    settings folders; BENCH_RUNS (default 7) pairs, the median counts. Two
+#    installers: the demo's, and the same stub with a payload of
+#    BENCH_PAYLOAD_FILES (default 3357) files, since every form and script
+#    is first looked for in the payload. BENCH_BASELINE=OTHER_BUILD adds the
+#    demo installer of another build to the same pairs, for a before/after
+#    comparison.
+# 2. While the package tool runs: a setup.xml whose instrpm component's
+#    installer is a script that sleeps 10 s; over 8 s of that wait, the
+#    installer's utime+stime (/proc/PID/stat) in percent of one core and
+#    its main thread's context switches (wake-ups) a second. Once in the
+#    default (Fusion) style, and once in the Windows style, which animates
+#    nothing: what is left there is the wait itself.
 # 3. fdatasync and fsync calls (strace -f): of the demo installer from its
 #    launch to its first page; and of the demo road (run-demo.sh, every
 #    page, which renews the demo's root and settings folders in BUILD), in
 #    all processes (rpm's database included) and on the settings stores
 #    (the user's settings and the install record).
 #
-# Targets: start-up at most 1.3 times the bare form; CPU while waiting
-# under 1 % of a core.
+# On a shared machine, pin the whole run: taskset -c 6,7 run-bench.sh.
+#
+# Targets: start-up at most 0.6 times the bare form and peak RSS at most
+# half of it; while waiting, under 0.2 % of a core and fewer than 5
+# wake-ups a second.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -106,19 +112,33 @@ fresh_settings() {
 
 now_ms() { date +%s%3N; }
 
-# Milliseconds from the launch of FOLDER/setup to its first page.
+# The first line of FILE that matches PATTERN, once process PID has
+# written it; empty when PID ended first or after 30 s. Both sides of a
+# pair wait this way: tail follows the file through inotify and grep takes
+# the line, no polling.
+first_line() {
+    local file=$1 pattern=$2 pid=$3 out=$work/line
+    : >"$out"
+    timeout 30 tail -n +1 -F --pid="$pid" "$file" 2>/dev/null | grep -m 1 -- "$pattern" >"$out" &
+    wait $! || true
+    cat "$out"
+}
+
+# Peak resident memory of process PID so far, in KiB.
+peak_rss() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
+
+# Milliseconds from the launch of FOLDER/setup to its first page; the
+# peak RSS then goes to the file RSS.
 installer_startup() {
-    local folder=$1 log=$work/startup.log start line stamp
+    local folder=$1 rss=$2 log=$work/startup.log start line stamp
     fresh_settings
     rm -f "$log"
+    touch "$log"
     start=$(now_ms)
     (cd "$folder" && exec ./setup -p "log=$log") >/dev/null 2>&1 &
     child=$!
-    for _ in $(seq 1500); do
-        line=$(grep -m 1 ' : next page: stpIntroPage' "$log" 2>/dev/null || true)
-        [ -n "$line" ] && break
-        sleep 0.02
-    done
+    line=$(first_line "$log" ' : next page: stpIntroPage' "$child")
+    [ -z "$line" ] || peak_rss "$child" >>"$rss"
     kill "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
     child=
@@ -129,22 +149,21 @@ installer_startup() {
     echo $(($(date -d "$stamp" +%s%3N) - start))
 }
 
-# Milliseconds from the launch of the bare program to its report.
+# Milliseconds from the launch of the bare program to its report; the peak
+# RSS then goes to the file RSS.
 bare_startup() {
-    local out=$work/bare.out start shown
+    local rss=$1 out=$work/bare.out start shown
     fresh_settings
     rm -f "$out"
+    touch "$out"
     start=$(now_ms)
     "$work/bareform" "$form" >"$out" 2>/dev/null &
     child=$!
-    for _ in $(seq 1500); do
-        [ -s "$out" ] && break
-        sleep 0.02
-    done
+    shown=$(first_line "$out" '^[0-9]' "$child")
+    [ -z "$shown" ] || peak_rss "$child" >>"$rss"
     kill "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
     child=
-    shown=$(head -n 1 "$out")
     [ -n "$shown" ] || { echo "run-bench.sh: the bare form did not show" >&2; exit 1; }
     echo $((shown - start))
 }
@@ -162,26 +181,30 @@ fi
 
 echo "Start-up, $runs paired runs each..." >&2
 : >"$work/demo.times" >"$work/big.times" >"$work/bare.times" >"$work/baseline.times"
+: >"$work/demo.rss" >"$work/big.rss" >"$work/bare.rss" >"$work/baseline.rss"
 one_round() {
-    bare_startup >>"$work/bare.times"
-    installer_startup "$demo_folder" >>"$work/demo.times"
-    installer_startup "$big" >>"$work/big.times"
-    [ -z "$baseline_folder" ] || installer_startup "$baseline_folder" >>"$work/baseline.times"
+    bare_startup "$work/bare.rss" >>"$work/bare.times"
+    installer_startup "$demo_folder" "$work/demo.rss" >>"$work/demo.times"
+    installer_startup "$big" "$work/big.rss" >>"$work/big.times"
+    [ -z "$baseline_folder" ] || installer_startup "$baseline_folder" "$work/baseline.rss" >>"$work/baseline.times"
 }
 for i in $(seq "$runs"); do
     # Alternate the order so that no side always runs first.
     if [ $((i % 2)) = 1 ]; then
         one_round
     else
-        [ -z "$baseline_folder" ] || installer_startup "$baseline_folder" >>"$work/baseline.times"
-        installer_startup "$big" >>"$work/big.times"
-        installer_startup "$demo_folder" >>"$work/demo.times"
-        bare_startup >>"$work/bare.times"
+        [ -z "$baseline_folder" ] || installer_startup "$baseline_folder" "$work/baseline.rss" >>"$work/baseline.times"
+        installer_startup "$big" "$work/big.rss" >>"$work/big.times"
+        installer_startup "$demo_folder" "$work/demo.rss" >>"$work/demo.times"
+        bare_startup "$work/bare.rss" >>"$work/bare.times"
     fi
 done
 bare_ms=$(median <"$work/bare.times")
 demo_ms=$(median <"$work/demo.times")
 big_ms=$(median <"$work/big.times")
+bare_rss=$(median <"$work/bare.rss")
+demo_rss=$(median <"$work/demo.rss")
+big_rss=$(median <"$work/big.rss")
 
 echo "CPU while the package tool runs..." >&2
 wait_folder=$work/wait
@@ -235,20 +258,24 @@ wait_cpu() {
     sleep 1
     t0=$(now_ms)
     c0=$(ticks)
+    s0=$(switches)
     sleep 8
+    s1=$(switches)
     c1=$(ticks)
     t1=$(now_ms)
     kill "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
     child=
-    awk -v c=$((c1 - c0)) -v hz="$(getconf CLK_TCK)" -v ms=$((t1 - t0)) \
-        'BEGIN { printf "%.2f", 100 * c / hz / (ms / 1000) }'
+    awk -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v hz="$(getconf CLK_TCK)" -v ms=$((t1 - t0)) \
+        'BEGIN { printf "%.3f %.1f", 100 * c / hz / (ms / 1000), s / (ms / 1000) }'
 }
 ticks() { sed 's/.*) //' "/proc/$child/stat" | awk '{ print $12 + $13 }'; }
-cpu=$(wait_cpu "")
-# The Windows style has no progress-bar animation at all: what is left is
-# the wait itself.
-cpu_plain=$(wait_cpu windows)
+# Context switches of the main thread: each one is a wake-up.
+switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$child/task/$child/status"; }
+read -r cpu wakeups <<<"$(wait_cpu "")"
+# The Windows style has no animations at all: what is left is the wait
+# itself.
+read -r cpu_plain wakeups_plain <<<"$(wait_cpu windows)"
 
 echo "Syncs up to the first page..." >&2
 fresh_settings
@@ -288,18 +315,23 @@ syncs_all=$(grep -cE '(fdatasync|fsync)\(' "$trace" || true)
 syncs_settings=$(grep -E '(fdatasync|fsync)\(' "$trace" | grep -c '/demo/settings/' || true)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 echo
 echo "| measure | value | target |"
 echo "|---|---|---|"
 echo "| start-up, bare form (QUiLoader) | $bare_ms ms | |"
-echo "| start-up to the first page, demo installer | $demo_ms ms ($(ratio "$demo_ms" "$bare_ms")) | at most 1.3x |"
-echo "| start-up to the first page, $payload_files-file payload | $big_ms ms ($(ratio "$big_ms" "$bare_ms")) | at most 1.3x |"
+echo "| start-up to the first page, demo installer | $demo_ms ms ($(ratio "$demo_ms" "$bare_ms")) | at most 0.6x |"
+echo "| start-up to the first page, $payload_files-file payload | $big_ms ms ($(ratio "$big_ms" "$bare_ms")) | at most 0.6x |"
+echo "| peak RSS, bare form | $(mib "$bare_rss") | |"
+echo "| peak RSS at the first page, demo installer | $(mib "$demo_rss") ($(ratio "$demo_rss" "$bare_rss")) | at most 0.5x |"
+echo "| peak RSS at the first page, $payload_files-file payload | $(mib "$big_rss") ($(ratio "$big_rss" "$bare_rss")) | at most 0.5x |"
 if [ -n "$baseline_folder" ]; then
     baseline_ms=$(median <"$work/baseline.times")
     echo "| start-up to the first page, demo installer of $BENCH_BASELINE | $baseline_ms ms ($(ratio "$baseline_ms" "$bare_ms")) | |"
 fi
-echo "| installer CPU while the package tool sleeps | $cpu % of a core | under 1 % |"
-echo "| the same, Windows style (no progress-bar animation) | $cpu_plain % of a core | |"
+echo "| installer CPU while the package tool sleeps, default (Fusion) style | $cpu % of a core | under 0.2 % |"
+echo "| main-thread wake-ups while it sleeps, default style | $wakeups a second | fewer than 5 |"
+echo "| the same, Windows style (no animations): CPU, wake-ups | $cpu_plain %, $wakeups_plain a second | |"
 echo "| fdatasync+fsync from the launch to the first page | $syncs_first | |"
 echo "| fdatasync+fsync on the demo road: settings stores | $syncs_settings | |"
 echo "| fdatasync+fsync on the demo road: all processes | $syncs_all | |"

@@ -10,9 +10,12 @@
 # sets how often each command runs; the median time counts.
 #
 # Three sets: 4 files of 256 MiB; 20,000 files of 4 KiB in 200 folders;
-# about 1 GiB of mixed sizes. For each: the median seconds of the three
-# commands, "tar/payload" and "cp/payload" (above 1: payload-tool is
-# faster) and payload-tool's peak resident memory.
+# about 1 GiB of mixed sizes. For each, unpacking: the median seconds of
+# the three commands, "tar/payload" and "cp/payload" (above 1: payload-tool
+# is faster) and payload-tool's peak resident memory; packing: the median
+# seconds of payload-tool pack, tar -cf and cp -r (the same copy), and the
+# two ratios. Runs of the commands alternate. BENCH_CPUS (a taskset list)
+# pins every command.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,6 +29,8 @@ work=$(mktemp -d "$base/payload-bench.XXXXXXXX")
 trap 'rm -rf "$work"' EXIT
 timer=/usr/bin/time
 [ -x "$timer" ] || timer=
+pin=()
+[ -z "${BENCH_CPUS:-}" ] || pin=(taskset -c "$BENCH_CPUS")
 
 # fill DIR with COUNT files of SIZE bytes named PREFIXnnn
 fill() {
@@ -56,23 +61,29 @@ make_mixed() {
     fill "$1/etc" 300 512 conf
 }
 
-# pack TREE into ARCHIVE: one group per folder, nested as the folders are
-pack() {
-    local tree=$1 archive=$2 args=() dir name parent
-    args+=(--group "root:")
+# the pack options of TREE into pack_args: one group per folder, nested as
+# the folders are
+pack_args=()
+make_pack_args() {
+    local tree=$1 dir name parent
+    pack_args=(--group "root:")
     while IFS= read -r dir; do
         name=${dir#./}
         parent=$(dirname "$name")
         [ "$parent" = . ] && parent=root
-        args+=(--group "$name:$(basename "$name"):$parent")
+        pack_args+=(--group "$name:$(basename "$name"):$parent")
     done < <(cd "$tree" && find . -mindepth 1 -type d | sort)
     while IFS= read -r name; do
         name=${name#./}
         dir=$(dirname "$name")
         [ "$dir" = . ] && dir=root
-        args+=(--file "$name:$name:$dir")
+        pack_args+=(--file "$name:$name:$dir")
     done < <(cd "$tree" && find . -type f | sort)
-    (cd "$tree" && "$tool" pack --stub "$tool" --search-path . --out "$archive" "${args[@]}" >/dev/null)
+}
+
+# pack TREE into ARCHIVE with pack_args
+pack() {
+    (cd "$1" && "${pin[@]}" "$tool" pack --stub "$tool" --search-path . --out "$2" "${pack_args[@]}" >/dev/null)
 }
 
 # seconds of one run of a command, with the output folder made fresh and
@@ -85,7 +96,11 @@ seconds() {
     sync
     local start end
     start=$(date +%s.%N)
-    "$@"
+    if declare -F "$1" >/dev/null; then
+        "$@" # a function of this script pins its own commands
+    else
+        "${pin[@]}" "$@"
+    fi
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
 }
@@ -110,16 +125,19 @@ ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
 }
 
+packed=()
+echo "Unpacking:"
 printf '%-7s %7s %8s %8s %8s %9s %9s %9s\n' set files payload "tar -xf" "cp -r" tar/payl cp/payl "peak RSS"
 bench_set() {
     local set=$1 maker=$2 tree=$work/$1 archive=$work/$1.payload tarball=$work/$1.tar out=$work/out
     "$maker" "$tree"
-    pack "$tree" "$archive"
-    tar -cf "$tarball" -C "$tree" .
+    make_pack_args "$tree"
     local files
     files=$(find "$tree" -type f | wc -l)
-    local p=() t=() c=() i
+    local p=() t=() c=() pp=() pt=() i
     for ((i = 0; i < runs; i++)); do
+        pp+=("$(seconds "$out" pack "$tree" "$archive")")
+        pt+=("$(seconds "$out" tar -cf "$tarball" -C "$tree" .)")
         p+=("$(seconds "$out" "$tool" unpack "$archive" "$out")")
         t+=("$(seconds "$out" tar -xf "$tarball" -C "$out")")
         c+=("$(seconds "$out" cp -r "$tree" "$out/tree")")
@@ -138,9 +156,18 @@ bench_set() {
     printf '%-7s %7d %7.2fs %7.2fs %7.2fs %8sx %8sx %9s\n' "$set" "$files" "$mp" "$mt" "$mc" \
         "$(ratio "$mt" "$mp")" "$(ratio "$mc" "$mp")" \
         "$([ "$rss" = n/a ] && echo n/a || echo "$(ratio "$rss" 1024) MiB")"
+    local mpp mpt
+    mpp=$(median "${pp[@]}")
+    mpt=$(median "${pt[@]}")
+    packed+=("$(printf '%-7s %7d %7.2fs %7.2fs %7.2fs %8sx %8sx' "$set" "$files" "$mpp" "$mpt" "$mc" \
+        "$(ratio "$mpt" "$mpp")" "$(ratio "$mpp" "$mc")")")
     rm -rf "$tree" "$archive" "$tarball" "$out"
 }
 
 bench_set large make_large
 bench_set small make_small
 bench_set mixed make_mixed
+
+echo "Packing:"
+printf '%-7s %7s %8s %8s %8s %9s %9s\n' set files pack "tar -cf" "cp -r" tar/pack pack/cp
+printf '%s\n' "${packed[@]}"

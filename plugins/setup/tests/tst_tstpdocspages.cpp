@@ -201,6 +201,8 @@ void tst_TStpDocsPages::validate_data()
         << "TMP/<b>full" << 100 << true
         << red("The directory TMP/&lt;b&gt;full is not empty.  Select Continue if you would like to install to "
                "this destination anyway, or Change to choose an alternate destination.");
+    QTest::newRow("no destination at all, not the working directory")
+        << "" << 100 << false << red("Choose a destination folder with Change.");
     QTest::newRow("cannot be written") << "TMP/file.txt/sub" << 100 << false
                                        << red("You do not have permission to write to TMP/file.txt/sub");
     QTest::newRow("too large") << "TMP/empty" << 2500 << false

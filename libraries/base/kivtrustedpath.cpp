@@ -121,7 +121,9 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
         closeAll();
         return -1;
     };
-    Step root{::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC), {}, QStringLiteral("/")};
+    // Folders are held as O_PATH descriptors: one that may only be
+    // searched (mode 0711) is walked as the kernel would.
+    Step root{::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), {}, QStringLiteral("/")};
     if (root.fd < 0 || ::fstat(root.fd, &root.info) != 0 || root.info.st_uid != 0) {
         if (root.fd >= 0)
             ::close(root.fd);
@@ -194,7 +196,7 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
-            Step step{::openat(parent.fd, encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), {},
+            Step step{::openat(parent.fd, encoded.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), {},
                       entryPath};
             if (step.fd < 0 || ::fstat(step.fd, &step.info) != 0 || step.info.st_dev != info.st_dev
                 || step.info.st_ino != info.st_ino) {

@@ -11,8 +11,9 @@ bool runningAsRoot();
 // Every directory from path up to "/" is owned by root and keeps its
 // entries from others: neither group nor others may write it, or it is
 // sticky (like /tmp) and the entry below it is owned by root. Symbolic
-// links are followed from the directory that holds them, and the
-// directories they lead through must be trusted the same way.
+// links, owned by root too, are followed from the directory that holds
+// them, and the directories they lead through must be trusted the same
+// way (the walk of kivtrustedpath_p.h).
 
 // path is an absolute path to such a directory (group or others may write
 // it only when it is sticky); otherwise false with the reason.

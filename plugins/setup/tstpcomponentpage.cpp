@@ -56,14 +56,13 @@ QString TStpComponentPage::sideBarImageName()
         return QString();
     if (root.isEmpty())
         root = m_manager->rootPath();
-    if (QFileInfo::exists(sidebar))
+    if (QDir::isAbsolutePath(sidebar))
         return sidebar;
+    // Relative names and roots are taken in the application directory,
+    // never in the working directory.
     const QDir appDir(TKivFile::appPath());
     if (root.isEmpty())
         return appDir.absoluteFilePath(sidebar);
-    const QString candidate = QDir(root).absoluteFilePath(sidebar);
-    if (QFileInfo::exists(candidate))
-        return candidate;
     return QDir(appDir.absoluteFilePath(root)).absoluteFilePath(sidebar);
 }
 

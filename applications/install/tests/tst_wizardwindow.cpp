@@ -246,7 +246,8 @@ void tst_WizardWindow::startWithoutSuperUser()
     QCOMPARE(::chmod(QFile::encodeName(folder.root()).constData(), 0755), 0);
     const QString logDir = QDir(folder.root()).filePath(QStringLiteral("userlog"));
     QVERIFY(QDir().mkpath(logDir));
-    QCOMPARE(::chmod(QFile::encodeName(logDir).constData(), 0777), 0);
+    // Sticky, as /tmp: the log refuses a folder where others may replace it.
+    QCOMPARE(::chmod(QFile::encodeName(logDir).constData(), 01777), 0);
     const QString log = QDir(logDir).filePath(QStringLiteral("log.txt"));
 
     const QProcessEnvironment environment = wizardEnvironment(m_display, folder.root());

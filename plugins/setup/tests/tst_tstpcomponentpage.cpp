@@ -541,6 +541,10 @@ void tst_TStpComponentPage::sideBarImage_data()
     QTest::newRow("under the root path when there is no root") << "pics/side.png" << "" << "DIR/pics/side.png";
     QTest::newRow("missing under the root") << "pics/none.png" << "DIR"
                                             << "APP/DIR/pics/none.png";
+    // The working directory is the fixture folder.
+    QTest::newRow("a name in the working directory") << "side.png" << "DIR" << "DIR/side.png";
+    QTest::newRow("a relative root in the working directory") << "pics/side.png" << "rel"
+                                                              << "APP/rel/pics/side.png";
 }
 
 void tst_TStpComponentPage::sideBarImage()
@@ -554,15 +558,22 @@ void tst_TStpComponentPage::sideBarImage()
     sidebar.replace(QLatin1String("DIR"), dir);
     root.replace(QLatin1String("DIR"), dir);
     image.replace(QLatin1String("APP/DIR"), QDir(TKivFile::appPath()).absoluteFilePath(dir));
+    image.replace(QLatin1String("APP/rel"), QDir(TKivFile::appPath()).absoluteFilePath(QStringLiteral("rel")));
     image.replace(QLatin1String("DIR"), dir);
     QVERIFY(QDir().mkpath(p.f.path(QStringLiteral("pics"))));
     QVERIFY(writeFile(p.f.path(QStringLiteral("side.png")), "x"));
     QVERIFY(writeFile(p.f.path(QStringLiteral("pics/side.png")), "x"));
+    QVERIFY(QDir().mkpath(p.f.path(QStringLiteral("rel/pics"))));
+    QVERIFY(writeFile(p.f.path(QStringLiteral("rel/pics/side.png")), "x"));
     p.f.manager->setRootPath(dir);
     p.f.manager->setParam(QStringLiteral("sidebar"), sidebar, false);
     p.f.manager->setParam(QStringLiteral("root"), root, false);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir));
     // The configuration's sidebar element plays no part here.
-    QCOMPARE(p.page->sideBarImageName(), image);
+    const QString answer = p.page->sideBarImageName();
+    QDir::setCurrent(previous);
+    QCOMPARE(answer, image);
 }
 
 QTEST_MAIN(tst_TStpComponentPage)

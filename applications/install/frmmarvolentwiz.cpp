@@ -15,17 +15,25 @@
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRect>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QStyleOptionProgressBar>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +73,36 @@ const char kSearchPath[] = "@/:#/appresources/{platform}/:#/appresources/common/
 TKivDynamicUiManager *ui()
 {
     return TKivDynamicUiManager::defaultUiManager();
+}
+
+// The layout below root that holds widget directly, and the layout that
+// holds that one (null when it is root itself).
+bool findRow(QLayout *root, QWidget *widget, QLayout *&row, QLayout *&parent)
+{
+    if (!root)
+        return false;
+    for (int i = 0; i < root->count(); ++i) {
+        QLayoutItem *item = root->itemAt(i);
+        if (item->widget() == widget) {
+            row = root;
+            parent = nullptr;
+            return true;
+        }
+        if (QLayout *inner = item->layout()) {
+            if (findRow(inner, widget, row, parent)) {
+                if (!parent && row == inner)
+                    parent = root;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// value moved into [low, high]; low wins when the range is empty.
+int bounded(int value, int low, int high)
+{
+    return qMax(low, qMin(value, high));
 }
 
 } // namespace
@@ -173,9 +211,121 @@ void frmMarvolentWiz::init()
     connect(m_pluginWidget, SIGNAL(imageChange(QString)), this, SLOT(setImage(QString)));
     connect(m_pluginWidget, SIGNAL(shutdown()), this, SLOT(shutdown()));
 
+    ui()->hideChild(this, QStringLiteral("labelBusy"));
+
     m_pluginWidget->showHomePage();
     show();
     m_initialised = true;
+}
+
+void frmMarvolentWiz::closeEvent(QCloseEvent *event)
+{
+    // Inside a progress bracket, or in a loop nested in the event loop
+    // (a handler waiting for its program), the work cannot be left.
+    const bool busy = m_progressDepth > 0 || QThread::currentThread()->loopLevel() > 1;
+    if (busy && !m_shuttingDown) {
+        kivDebug(QStringLiteral("Close request refused: the installation is in progress"));
+        event->ignore();
+        showBusyMessage();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && !m_shuttingDown)
+        kivDebug(QStringLiteral("Close request: the wizard ends"));
+    m_closed = m_closed || event->isAccepted();
+}
+
+void frmMarvolentWiz::showBusyMessage()
+{
+    const QString text = tr("The installation is in progress. The window can be closed when it has finished.");
+    const QString name = child("labelBusy") ? QStringLiteral("labelBusy") : QStringLiteral("progressMessage");
+    ui()->setChildProperty(this, name, QStringLiteral("text"), text);
+    ui()->showChild(this, name);
+}
+
+void frmMarvolentWiz::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // A page that needs more room grows the window: keep it on the screen.
+    if (!m_placing && !m_placementPending && m_initialised) {
+        m_placementPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_placementPending = false;
+            keepOnScreen();
+        });
+    }
+}
+
+bool frmMarvolentWiz::makePageAreaScroll()
+{
+    QWidget *form = centralWidget();
+    QBoxLayout *top = form ? qobject_cast<QBoxLayout *>(form->layout()) : nullptr;
+    QWidget *next = child("btnNext");
+    if (!top || !next)
+        return false;
+    // The widget of the top layout that holds the buttons: the page area.
+    QWidget *area = nullptr;
+    for (int i = 0; i < top->count() && !area; ++i) {
+        QWidget *w = top->itemAt(i)->widget();
+        if (w && w->isAncestorOf(next))
+            area = w;
+    }
+    QLayout *row = nullptr;
+    QLayout *rowParent = nullptr;
+    if (!area || !findRow(area->layout(), next, row, rowParent) || !rowParent)
+        return false;
+
+    rowParent->removeItem(row);
+    row->setParent(nullptr);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("pageScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    const int index = top->indexOf(area);
+    delete top->replaceWidget(area, scroll);
+    scroll->setWidget(area);
+    top->insertLayout(index + 1, row);
+    // The form's fixed minimum sizes give way to the scroll area.
+    for (int i = 0; i < top->count(); ++i) {
+        if (QSpacerItem *spacer = top->itemAt(i)->spacerItem())
+            spacer->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    }
+    top->invalidate();
+    kivDebug(QStringLiteral("The window is larger than the screen: the page area scrolls"));
+    return true;
+}
+
+void frmMarvolentWiz::keepOnScreen()
+{
+    const QScreen *display = screen();
+    if (!display || m_placing)
+        return;
+    m_placing = true;
+    const QRect available = display->availableGeometry();
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    QSize wanted = size().expandedTo(minimumSizeHint());
+    if ((wanted.width() > room.width() || wanted.height() > room.height()) && !m_scrolling) {
+        m_scrolling = makePageAreaScroll();
+        if (m_scrolling) {
+            if (centralWidget() && centralWidget()->layout())
+                centralWidget()->layout()->activate();
+            if (layout())
+                layout()->activate();
+            wanted = sizeHint().expandedTo(minimumSizeHint());
+        }
+    }
+    if (wanted.width() > room.width() || wanted.height() > room.height() || wanted != size())
+        resize(wanted.boundedTo(room));
+    const QRect outer = frameGeometry();
+    const int left = bounded(outer.left(), available.left(), available.right() + 1 - outer.width());
+    const int top = bounded(outer.top(), available.top(), available.bottom() + 1 - outer.height());
+    if (left != outer.left() || top != outer.top())
+        move(left, top);
+    m_placing = false;
 }
 
 bool frmMarvolentWiz::eventFilter(QObject *watched, QEvent *event)
@@ -247,6 +397,7 @@ void frmMarvolentWiz::setTitle(QString name)
 
 void frmMarvolentWiz::progressBegin()
 {
+    ++m_progressDepth;
     updateCurrentPageGeometry();
     ui()->showChild(this, QStringLiteral("progressBar"));
     ui()->showChild(this, QStringLiteral("progressMessage"));
@@ -254,6 +405,10 @@ void frmMarvolentWiz::progressBegin()
 
 void frmMarvolentWiz::progressEnd()
 {
+    if (m_progressDepth > 0)
+        --m_progressDepth;
+    if (m_progressDepth == 0)
+        ui()->hideChild(this, QStringLiteral("labelBusy"));
     updateCurrentPageGeometry();
     ui()->hideChild(this, QStringLiteral("progressBar"));
     ui()->hideChild(this, QStringLiteral("progressMessage"));
@@ -290,14 +445,20 @@ void frmMarvolentWiz::background(bool enable)
 
 void frmMarvolentWiz::shutdown()
 {
+    m_shuttingDown = true;
     close();
 }
 
 void frmMarvolentWiz::center()
 {
-    const QRect display = kivPrimaryDisplayBounds();
+    // The middle of the window's screen, within the area a window may use.
+    const QScreen *display = screen();
+    const QRect area = display ? display->availableGeometry() : kivPrimaryDisplayBounds();
     const QRect window = geometry();
-    move((display.width() - window.width()) / 2, (display.height() - window.height()) / 2);
+    m_placing = true;
+    move(area.left() + (area.width() - window.width()) / 2, area.top() + (area.height() - window.height()) / 2);
+    m_placing = false;
+    keepOnScreen();
 }
 
 void frmMarvolentWiz::setButtonCaption(int button, QString caption)

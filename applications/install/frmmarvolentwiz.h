@@ -32,6 +32,9 @@ public:
 
     // init() and center(), once.
     void initUi();
+    // The window took a close request: the run is to end, even when the
+    // event loop has not started yet.
+    bool isClosed() const { return m_closed; }
     // Null when the form holds no page widget.
     TKivPluginWidget *pluginWidget() const { return m_pluginWidget; }
 
@@ -58,18 +61,37 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A close request is refused while a progress bracket (the install
+    // run) is open, unless the wizard shuts down: the work runs inside the
+    // event loop and cannot be left half done.
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // The form's first descendant of that name; null without form or child.
     QWidget *child(const char *name) const;
     void updateCurrentPageGeometry();
     void makeNextTheDefault();
+    // Moves the window wholly into its screen's available area; a window
+    // larger than that area gets a scrolling page area first.
+    void keepOnScreen();
+    // The form's page area (everything but the button row) goes into a
+    // scroll area, with the button row below it; false when the form
+    // lacks the parts.
+    bool makePageAreaScroll();
+    void showBusyMessage();
 
     TKivPluginWidget *m_pluginWidget = nullptr;
     QScriptValue m_scriptScope;
     bool m_initialised = false;
     // Handed to the page widget, which never deletes it.
     TKivPluginManager *m_manager = nullptr;
+    int m_progressDepth = 0;
+    bool m_scrolling = false;
+    bool m_placing = false;
+    bool m_placementPending = false;
+    bool m_shuttingDown = false; // the wizard itself closes the window
+    bool m_closed = false;
 };
 
 #endif // FRMMARVOLENTWIZ_H

@@ -19,13 +19,21 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFontDatabase>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
+
+#ifdef SETUP_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -40,6 +48,88 @@ QByteArray realProgramPath(const char *given)
     return QByteArray(buffer, int(length));
 }
 
+// The toolkit's debug output belongs in the debug log (or nowhere), not
+// on the user's terminal; warnings and errors keep their way to standard
+// error.
+QtMessageHandler sDefaultMessageHandler = nullptr;
+
+void routeToolkitMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread() && TKivLog::defaultLog()->isOpen())
+            kivDebug(message);
+        return;
+    }
+    if (sDefaultMessageHandler)
+        sDefaultMessageHandler(type, context, message);
+}
+
+// The X display the run would use, as the toolkit picks it, and whether
+// the run uses X at all.
+bool usesX(int argc, char **argv, QByteArray *display)
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    *display = qgetenv("DISPLAY");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "-platform") || !std::strcmp(argv[i], "--platform"))
+            platform = argv[i + 1];
+        else if (!std::strcmp(argv[i], "-display") || !std::strcmp(argv[i], "--display"))
+            *display = argv[i + 1];
+    }
+    return platform.isEmpty() || platform.startsWith("xcb");
+}
+
+// False, with one line on standard error, when the run needs an X display
+// that cannot be opened: the toolkit would abort with a misleading message.
+// The super-user refusal comes first, as with a display.
+bool displayAvailable(int argc, char **argv)
+{
+    QByteArray display;
+    if (!usesX(argc, argv, &display))
+        return true;
+    bool open = false;
+#ifdef SETUP_HAVE_XCB
+    if (!display.isEmpty()) {
+        xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+        open = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+    }
+#else
+    open = !display.isEmpty();
+#endif
+    if (open)
+        return true;
+    if (::geteuid() != 0)
+        std::fputs("setup: In order to install this package, you need to have super user privilege.\n", stderr);
+    else if (display.isEmpty())
+        std::fputs("setup: cannot open the X display: DISPLAY is not set\n", stderr);
+    else
+        std::fprintf(stderr, "setup: cannot open the X display \"%s\"\n", display.constData());
+    std::fflush(stderr);
+    return false;
+}
+
+// Scripts such as Japanese or Chinese need a font that has their glyphs;
+// without one every text shows as boxes.
+void checkFontForLanguage(const QString &language)
+{
+    QFontDatabase::WritingSystem system = QFontDatabase::Any;
+    if (language.startsWith(QLatin1String("ja")))
+        system = QFontDatabase::Japanese;
+    else if (language.startsWith(QLatin1String("zh_TW")) || language.startsWith(QLatin1String("zh_HK")))
+        system = QFontDatabase::TraditionalChinese;
+    else if (language.startsWith(QLatin1String("zh")))
+        system = QFontDatabase::SimplifiedChinese;
+    else if (language.startsWith(QLatin1String("ko")))
+        system = QFontDatabase::Korean;
+    if (system == QFontDatabase::Any || !QFontDatabase().families(system).isEmpty())
+        return;
+    kivDebug(QStringLiteral("No installed font supports the writing system of %1 (%2): its texts show as boxes; "
+                            "install a font for it (on Debian: fonts-noto-cjk)")
+                 .arg(language, QFontDatabase::writingSystemName(system)));
+}
+
 // The installer's exit status: 1 when the install run failed, else the
 // event loop's (0: installed, cancelled or never run). The install list
 // page leaves the run's outcome on the task as "install_success".
@@ -50,6 +140,9 @@ int exitStatus(int loopResult, const TStpPlugin *plugin)
     for (const TKivPluginAction *action : plugin->actions()) {
         const QString key = QStringLiteral("install_success");
         if (action->typeOf(key) != TKivValue::TypeEmpty && action->getLong(key) == 0)
+            return 1;
+        // Installed, but the install record could not be written.
+        if (action->typeOf(QStringLiteral("install_record_error")) != TKivValue::TypeEmpty)
             return 1;
     }
     return loopResult;
@@ -77,6 +170,9 @@ int main(int argc, char **argv)
     arguments.push_back(nullptr);
     int count = argc;
 
+    sDefaultMessageHandler = qInstallMessageHandler(routeToolkitMessage);
+    if (!displayAvailable(argc, argv))
+        return 1;
     // Widget windows would otherwise be made ready for OpenGL content,
     // which loads Mesa's renderer and LLVM for a window that draws none.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
@@ -91,11 +187,22 @@ int main(int argc, char **argv)
     TKivFile::appPath();
     parameters.setParamGlobal(QStringLiteral("LanguageCode"), kivLanguageCode(), true);
     kivLoadAllTranslations(kivLanguageCode(), TKivFile::appPath());
+    checkFontForLanguage(kivLanguageCode());
 
     TStpHandler::enregister();
     TStpTembraDocsHandler::enregister();
     TStpInstExeHandler::enregister();
-    // A refused start is a failure.
+    // A refused start is a failure, also told on standard error for a
+    // terminal that has no one in front of the display.
+    if (::geteuid() != 0) {
+        std::fprintf(stderr, "setup: %s\n",
+                     QCoreApplication::translate("TStpInstRpmHandler",
+                                                 "In order to install this package, you need to have super "
+                                                 "user privilege.")
+                         .toLocal8Bit()
+                         .constData());
+        std::fflush(stderr);
+    }
     if (!TStpInstRpmHandler::isSuperUser())
         return 1;
     TStpInstRpmHandler::enregister();
@@ -119,6 +226,10 @@ int main(int argc, char **argv)
     plugin->setRootPath(appPath);
 
     window.center();
+    // Closed while the wizard was being built: its quit came before the
+    // event loop that it would have ended.
+    if (window.isClosed())
+        return exitStatus(0, plugin.data());
     const int result = app.exec();
     return exitStatus(result, plugin.data());
 }

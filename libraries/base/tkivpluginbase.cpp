@@ -3,14 +3,21 @@
 #include "tkivlog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QScriptContext>
 #include <QScriptValue>
 #include <QSettings>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 TKivDictionary *TKivPluginBase::sGlobals = new TKivDictionary(nullptr);
 
@@ -86,14 +93,53 @@ private:
 
 TKivSettingsStore *sStore = nullptr;
 bool sPostRoutineAdded = false;
+bool sStoreFailureReported = false;
+
+// Writes what is pending; a store that cannot be written is named in the
+// log and, once in the run, on standard error. The run goes on without it.
+void writeStore(TKivSettingsStore *store)
+{
+    store->sync();
+    store->setChanged(false);
+    if (store->status() == QSettings::NoError || sStoreFailureReported)
+        return;
+    // AccessError also stands for a system-wide file that could not be
+    // read: only a folder that refuses the file counts.
+    const QString reason = TKivPluginBase::settingsWriteFailure(store->fileName());
+    if (reason.isNull())
+        return;
+    sStoreFailureReported = true;
+    kivDebug(QStringLiteral("Could not write the settings file %1: %2").arg(store->fileName(), reason));
+    std::fprintf(stderr, "setup: could not write the settings file %s: %s; the settings of this run are not kept\n",
+                 QFile::encodeName(store->fileName()).constData(), reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 
 // Writes what is pending and lets the store go. Runs when the application
 // object is destroyed, and at exit for a run that leaves without.
 void releaseStore()
 {
     sPostRoutineAdded = false;
+    if (sStore && sStore->hasChanged())
+        writeStore(sStore);
     delete sStore;
     sStore = nullptr;
+}
+
+// Makes folder and the folders above it; the reason when one cannot be made.
+QString makeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return QString();
+    const QString above = QFileInfo(folder).absolutePath();
+    if (above != folder) {
+        const QString reason = makeFolder(above);
+        if (!reason.isNull())
+            return reason;
+    }
+    if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot make the folder %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    return QString();
 }
 
 TKivSettingsStore *settingsStore()
@@ -174,8 +220,24 @@ void TKivPluginBase::syncSettings()
 {
     if (!sStore || !sStore->hasChanged())
         return;
-    sStore->sync();
-    sStore->setChanged(false);
+    writeStore(sStore);
+}
+
+QString TKivPluginBase::settingsWriteFailure(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString folder = info.absolutePath();
+    const QString reason = makeFolder(folder);
+    if (!reason.isNull())
+        return reason;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".settings-probe-XXXXXX")));
+    if (!probe.open())
+        return probe.errorString();
+    // As much as the file holds, and at least one block.
+    const QByteArray block(int(qBound(qint64(4096), info.size(), qint64(1) << 24)), '\n');
+    if (probe.write(block) != block.size() || !probe.flush())
+        return probe.errorString();
+    return QString();
 }
 
 QString TKivPluginBase::packStringList(const QStringList &list)

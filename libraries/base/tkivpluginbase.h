@@ -48,6 +48,10 @@ public:
     // them until this writes them out (at every page change and when the
     // application ends); reads see them at once.
     static void syncSettings();
+    // Why a settings file could not be written, found by trying its folder:
+    // a missing folder that cannot be made, one that takes no new file, or
+    // a file system that takes no data. Null when the folder takes a file.
+    static QString settingsWriteFailure(const QString &fileName);
 
     // The stored form of a list: ':' '!' '{' '}' escaped as "!{<code>}",
     // items joined by ':'.

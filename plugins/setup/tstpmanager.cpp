@@ -346,7 +346,7 @@ TKivAuthenticator *TStpManager::authenticator()
     return m_authenticator;
 }
 
-void TStpManager::writeInstallToken()
+bool TStpManager::writeInstallToken()
 {
     const QString product = paramString(QStringLiteral("product"));
     const QString version = paramString(QStringLiteral("version"));
@@ -358,6 +358,16 @@ void TStpManager::writeInstallToken()
     const QString value = QString::number(quint32(QDateTime::currentSecsSinceEpoch()));
     kivDebug(QStringLiteral("Writing LastInstalled token: %1 to %2").arg(value, key));
     settings.setValue(key, value);
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    QString reason = TKivPluginBase::settingsWriteFailure(settings.fileName());
+    if (reason.isNull())
+        reason = QStringLiteral("the settings store refused the file");
+    kivDebug(QStringLiteral("Could not write the install record %1: %2").arg(settings.fileName(), reason));
+    if (m_installAction)
+        m_installAction->setParam(QStringLiteral("install_record_error"), reason, false);
+    return false;
 }
 
 void TStpManager::clearDependencyMaps()

@@ -103,7 +103,9 @@ public slots:
     void setInstallAction(TKivPluginAction *pia);
     TKivPluginAction *installAction();
     TKivAuthenticator *authenticator();
-    void writeInstallToken();
+    // Writes the install record; false, with the reason logged and left
+    // on the install task as "install_record_error", when it could not.
+    bool writeInstallToken();
     void clearDependencyMaps();
     void setConfigName(const QString &name);
     QString configName();

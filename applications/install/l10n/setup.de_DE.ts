@@ -530,6 +530,10 @@ Sie sollten die bereits nach %1 kopierten Dateien gegebenenfalls entfernen.</tra
         <source>Brevicor Marvolent</source>
         <translation>Brevicor Marvolent</translation>
     </message>
+    <message>
+        <source>The installation is in progress. The window can be closed when it has finished.</source>
+        <translation>Die Installation läuft. Das Fenster lässt sich schließen, wenn sie beendet ist.</translation>
+    </message>
 </context>
 <context>
     <name>stpCompletePage_init</name>
@@ -560,6 +564,18 @@ Sie sollten die bereits nach %1 kopierten Dateien gegebenenfalls entfernen.</tra
     <message>
         <source>The software could not be installed. The messages of the installation page tell what went wrong.</source>
         <translation>Die Software konnte nicht installiert werden. Die Meldungen der Installationsseite zeigen, was fehlgeschlagen ist.</translation>
+    </message>
+    <message>
+        <source>Installation not recorded</source>
+        <translation>Installation nicht vermerkt</translation>
+    </message>
+    <message>
+        <source>Installation Not Recorded</source>
+        <translation>Installation nicht vermerkt</translation>
+    </message>
+    <message>
+        <source>The software was installed, but its install record could not be written: %1</source>
+        <translation>Die Software wurde installiert, aber ihr Installationsvermerk konnte nicht geschrieben werden: %1</translation>
     </message>
 </context>
 <context>

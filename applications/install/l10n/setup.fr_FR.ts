@@ -530,6 +530,10 @@ Vous pouvez supprimer les fichiers déjà copiés dans %1.</translation>
         <source>Brevicor Marvolent</source>
         <translation>Brevicor Marvolent</translation>
     </message>
+    <message>
+        <source>The installation is in progress. The window can be closed when it has finished.</source>
+        <translation>L&apos;installation est en cours. La fenêtre pourra être fermée lorsqu&apos;elle sera terminée.</translation>
+    </message>
 </context>
 <context>
     <name>stpCompletePage_init</name>
@@ -560,6 +564,18 @@ Vous pouvez supprimer les fichiers déjà copiés dans %1.</translation>
     <message>
         <source>The software could not be installed. The messages of the installation page tell what went wrong.</source>
         <translation>Le logiciel n&apos;a pas pu être installé. Les messages de la page d&apos;installation indiquent ce qui s&apos;est mal passé.</translation>
+    </message>
+    <message>
+        <source>Installation not recorded</source>
+        <translation>Installation non enregistrée</translation>
+    </message>
+    <message>
+        <source>Installation Not Recorded</source>
+        <translation>Installation non enregistrée</translation>
+    </message>
+    <message>
+        <source>The software was installed, but its install record could not be written: %1</source>
+        <translation>Le logiciel a été installé, mais son enregistrement d&apos;installation n&apos;a pas pu être écrit : %1</translation>
     </message>
 </context>
 <context>

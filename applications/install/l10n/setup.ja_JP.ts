@@ -530,6 +530,10 @@ You may want to remove any files copied to %1.</source>
         <source>Brevicor Marvolent</source>
         <translation>Brevicor Marvolent</translation>
     </message>
+    <message>
+        <source>The installation is in progress. The window can be closed when it has finished.</source>
+        <translation>インストール中です。終了後にウィンドウを閉じることができます。</translation>
+    </message>
 </context>
 <context>
     <name>stpCompletePage_init</name>
@@ -560,6 +564,18 @@ You may want to remove any files copied to %1.</source>
     <message>
         <source>The software could not be installed. The messages of the installation page tell what went wrong.</source>
         <translation>ソフトウェアをインストールできませんでした。問題の内容はインストール ページのメッセージを確認してください。</translation>
+    </message>
+    <message>
+        <source>Installation not recorded</source>
+        <translation>インストールは記録されませんでした</translation>
+    </message>
+    <message>
+        <source>Installation Not Recorded</source>
+        <translation>インストールは記録されませんでした</translation>
+    </message>
+    <message>
+        <source>The software was installed, but its install record could not be written: %1</source>
+        <translation>ソフトウェアはインストールされましたが、インストール記録を書き込めませんでした: %1</translation>
     </message>
 </context>
 <context>

@@ -529,6 +529,10 @@ You may want to remove any files copied to %1.</source>
         <source>Brevicor Marvolent</source>
         <translation>Brevicor Marvolent</translation>
     </message>
+    <message>
+        <source>The installation is in progress. The window can be closed when it has finished.</source>
+        <translation>正在安装。安装完成后才能关闭窗口。</translation>
+    </message>
 </context>
 <context>
     <name>stpCompletePage_init</name>
@@ -559,6 +563,18 @@ You may want to remove any files copied to %1.</source>
     <message>
         <source>The software could not be installed. The messages of the installation page tell what went wrong.</source>
         <translation>无法安装该软件。安装页面中的消息说明了出错原因。</translation>
+    </message>
+    <message>
+        <source>Installation not recorded</source>
+        <translation>安装未被记录</translation>
+    </message>
+    <message>
+        <source>Installation Not Recorded</source>
+        <translation>安装未被记录</translation>
+    </message>
+    <message>
+        <source>The software was installed, but its install record could not be written: %1</source>
+        <translation>软件已安装，但无法写入其安装记录：%1</translation>
     </message>
 </context>
 <context>

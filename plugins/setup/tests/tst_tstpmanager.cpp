@@ -112,6 +112,7 @@ private slots:
     void signalsRelayedWhileRunning();
     void installRecord_data();
     void installRecord();
+    void installRecordRefused();
     void background();
     void flags();
     void scriptInterface();
@@ -697,6 +698,35 @@ void tst_TStpManager::installRecord()
     // Nothing outside the organisation's folder.
     QVERIFY(!QFile::exists(QDir(m_system.path()).absoluteFilePath(QStringLiteral("../gizmo.conf"))));
     QVERIFY(!QFile::exists(QDir(m_system.path()).absoluteFilePath(QStringLiteral("gizmo.conf"))));
+}
+
+void tst_TStpManager::installRecordRefused()
+{
+    // A file where the organisation's folder goes: no record can be written.
+    const QString blocker = QDir(m_system.path()).filePath(QStringLiteral("Brevicor.blocked"));
+    const QString folder = QDir(m_system.path()).filePath(QStringLiteral("Brevicor"));
+    QVERIFY(!QFileInfo::exists(blocker));
+    const bool hadFolder = QFileInfo(folder).isDir();
+    if (hadFolder)
+        QVERIFY(QDir().rename(folder, blocker));
+    {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    SetupFixture f;
+    f.action->setParam(QStringLiteral("product"), QStringLiteral("Gizmo"), false);
+    f.action->setParam(QStringLiteral("version"), QStringLiteral("3"), false);
+    const bool written = f.manager->writeInstallToken();
+    QFile::remove(folder);
+    if (hadFolder)
+        QVERIFY(QDir().rename(blocker, folder));
+
+    QVERIFY(!written);
+    const QString reason = f.action->paramString(QStringLiteral("install_record_error"));
+    QVERIFY(!reason.isEmpty());
+    QVERIFY2(f.log.contains(QStringLiteral("Could not write the install record %1/Gizmo.conf: %2").arg(folder, reason)),
+             qPrintable(f.log.messages().join(QLatin1Char('\n'))));
 }
 
 void tst_TStpManager::background()

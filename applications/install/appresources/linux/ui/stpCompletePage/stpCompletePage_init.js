@@ -50,6 +50,18 @@ function showFailure()
                                          + "page tell what went wrong."));
 }
 
+// The software is in place, but the install record could not be written.
+function showRecordFailure(reason)
+{
+    page.setParam("pageTitle", qsTranslate("stpCompletePage_init", "Installation not recorded"));
+    page.setParam("title", qsTranslate("stpCompletePage_init", "Installation Not Recorded"));
+    var why = String(reason).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+        .replace(/{/g, "&#123;").replace(/}/g, "&#125;");
+    page.setParam("message", qsTranslate("stpCompletePage_init",
+                                         "The software was installed, but its install record could not be "
+                                         + "written: %1").arg(why));
+}
+
 page.setParam("pageFooter", "");
 showSuccess();
 
@@ -61,9 +73,15 @@ function prepare()
 function showing()
 {
     // The install list page leaves its verdict on the task.
+    var recordError = action.paramString("install_record_error");
     if (action.paramLong("install_success") != 1)
         showFailure();
+    else if (recordError)
+        showRecordFailure(recordError);
     else
         showSuccess();
     page.enableBackButton(false);
+    // A component that let its work be cancelled left Cancel enabled:
+    // only Done is left to press.
+    page.enableCancelButton(false);
 }

@@ -1,0 +1,80 @@
+// Writes where the installer's window and its buttons are and whether the
+// buttons can be pressed, to the debug log each time that changes, so that
+// an end-to-end test can check what the user can reach:
+//   "window probe: screen X,Y WxH"       the screen's available area
+//   "window probe: window X,Y WxH"       the window with its frame
+//   "window probe: id N"                 the window's X window
+//   "window probe: button NAME on|off X,Y WxH"  enabled or not, on the screen
+//   "window probe: title TEXT"           the page's heading
+//   "window probe: label NAME: TEXT"     the visible status line
+// All in the toolkit's coordinates, one snapshot after "window probe: begin".
+#include "tkivlog.h"
+#include "tkivpluginmanager.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+
+QString rect(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QStringList snapshot()
+{
+    QStringList lines;
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *widget : windows) {
+        QMainWindow *window = qobject_cast<QMainWindow *>(widget);
+        if (!window || !window->isVisible() || !window->screen())
+            continue;
+        lines << QStringLiteral("screen %1").arg(rect(window->screen()->availableGeometry()));
+        lines << QStringLiteral("window %1").arg(rect(window->frameGeometry()));
+        lines << QStringLiteral("id %1").arg(window->winId());
+        if (QLabel *title = window->findChild<QLabel *>(QStringLiteral("labelPageTitle")))
+            lines << QStringLiteral("title %1").arg(title->text());
+        for (const char *name : {"btnCancel", "btnBack", "btnNext"}) {
+            QPushButton *button = window->findChild<QPushButton *>(QLatin1String(name));
+            if (!button || !button->isVisible())
+                continue;
+            // The part of the button that the window shows.
+            QRect shown = button->visibleRegion().boundingRect();
+            shown.moveTopLeft(button->mapToGlobal(shown.topLeft()));
+            lines << QStringLiteral("button %1 %2 %3")
+                         .arg(QLatin1String(name), button->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"),
+                              rect(shown));
+        }
+        QLabel *busy = window->findChild<QLabel *>(QStringLiteral("labelBusy"));
+        if (busy && busy->isVisible() && !busy->text().isEmpty())
+            lines << QStringLiteral("label labelBusy: %1").arg(busy->text());
+    }
+    return lines;
+}
+
+void report()
+{
+    static QStringList last;
+    const QStringList lines = snapshot();
+    if (lines.isEmpty() || lines == last)
+        return;
+    last = lines;
+    kivDebug(QStringLiteral("window probe: begin"));
+    for (const QString &line : lines)
+        kivDebug(QStringLiteral("window probe: ") + line);
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT bool kiv_plugin_init(TKivPluginManager *, TKivXmlNode *)
+{
+    QTimer *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, &report);
+    timer->start(100);
+    return true;
+}

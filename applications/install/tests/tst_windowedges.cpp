@@ -1,0 +1,123 @@
+// The main window at its edges, on the shipped form: a close request while
+// a progress bracket is open, and a screen smaller than the form (the
+// offscreen screen of 800x600 at scale factor 2 holds 400x300).
+#include "frmmarvolentwiz.h"
+
+#include "tkivpluginbase.h"
+#include "tkivpluginwidget.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QtTest>
+
+#include <memory>
+
+class tst_WindowEdges : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void closeDuringProgress_data();
+    void closeDuringProgress();
+    void smallScreen();
+
+private:
+    std::unique_ptr<frmMarvolentWiz> makeWindow();
+};
+
+void tst_WindowEdges::initTestCase()
+{
+    Q_INIT_RESOURCE(stpsetup);
+    Q_INIT_RESOURCE(installl10n);
+    Q_INIT_RESOURCE(install);
+    Q_INIT_RESOURCE(kivplugin);
+    Q_INIT_RESOURCE(kivui);
+    TKivPluginBase::sGlobals->set(QStringLiteral("platform"), QStringLiteral("linux"));
+}
+
+std::unique_ptr<frmMarvolentWiz> tst_WindowEdges::makeWindow()
+{
+    std::unique_ptr<frmMarvolentWiz> window(new frmMarvolentWiz(nullptr, "wizard"));
+    window->initUi();
+    return window;
+}
+
+void tst_WindowEdges::closeDuringProgress_data()
+{
+    QTest::addColumn<int>("brackets"); // progress brackets open
+    QTest::addColumn<bool>("shutdown"); // the wizard closes, not the user
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("no bracket") << 0 << false << true;
+    QTest::newRow("inside a bracket") << 1 << false << false;
+    QTest::newRow("inside two brackets") << 2 << false << false;
+    QTest::newRow("the wizard shuts down inside a bracket") << 1 << true << true;
+}
+
+void tst_WindowEdges::closeDuringProgress()
+{
+    QFETCH(int, brackets);
+    QFETCH(bool, shutdown);
+    QFETCH(bool, closed);
+    std::unique_ptr<frmMarvolentWiz> window = makeWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (int i = 0; i < brackets; ++i)
+        window->progressBegin();
+    if (shutdown)
+        window->shutdown();
+    else
+        window->close();
+    QCOMPARE(window->isVisible(), !closed);
+    QLabel *busy = window->findChild<QLabel *>(QStringLiteral("labelBusy"));
+    QVERIFY(busy);
+    QCOMPARE(busy->isVisible(), !closed);
+    if (closed)
+        return;
+    QCOMPARE(busy->text(),
+             QStringLiteral("The installation is in progress. The window can be closed when it has finished."));
+    // The line goes with the last bracket; then the window closes.
+    for (int i = 0; i < brackets; ++i) {
+        QVERIFY(busy->isVisible());
+        window->progressEnd();
+    }
+    QVERIFY(!busy->isVisible());
+    window->close();
+    QVERIFY(!window->isVisible());
+}
+
+void tst_WindowEdges::smallScreen()
+{
+    std::unique_ptr<frmMarvolentWiz> window = makeWindow();
+    window->center();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QRect available = window->screen()->availableGeometry();
+    QTRY_VERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())
+                                .arg(available.width())
+                                .arg(available.height())));
+    // The page area scrolls; the buttons are shown whole, inside the window.
+    QVERIFY(window->findChild<QScrollArea *>(QStringLiteral("pageScrollArea")));
+    for (const char *name : {"btnCancel", "btnBack", "btnNext"}) {
+        QPushButton *button = window->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY(button);
+        QCOMPARE(button->visibleRegion().boundingRect(), button->rect());
+        const QRect global(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY2(available.contains(global), name);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    tst_WindowEdges test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowedges.moc"

@@ -1,0 +1,334 @@
+// The installer's window at its edges, on a real X server (Xvfb) with and
+// without a window manager: a close request while a package installs and
+// before, a window scaled beyond the screen, and the buttons of the
+// completion page. A probe plug-in beside the program writes the window's
+// and the buttons' places to the log; packages go into a private root with
+// the real rpm.
+#include "windowtestsupport.h"
+
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+
+bool recordWritten(const QString &system)
+{
+    const QString record = QDir(system).filePath(QStringLiteral("Brevicor/Gadget.conf"));
+    return QSettings(record, QSettings::IniFormat).contains(QStringLiteral("2.0/Setup/LastInstalled"));
+}
+
+bool rpmInstalled(const QString &root, const QProcessEnvironment &environment)
+{
+    return runProgram(QStringLiteral("rpm"),
+                      {QStringLiteral("-q"), QStringLiteral("--root"), root, QStringLiteral("--dbpath"),
+                       QStringLiteral("/var/lib/rpm"), QStringLiteral("gadget")},
+                      environment)
+        == 0;
+}
+
+bool windowVisible(const QProcessEnvironment &environment, const QString &window)
+{
+    QByteArray output;
+    runProgram(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, environment, &output);
+    return output.contains("Map State: IsViewable");
+}
+
+// A close request as a user makes it: at the window once it is on the
+// screen.
+bool closeWhenShown(const InstallerFolder &folder, const QString &display, const QProcessEnvironment &environment,
+                    bool manager)
+{
+    // The installer's own window, as the probe names it.
+    QString window;
+    waitForLog(folder.logPath(), [&window, &environment](const QStringList &log) {
+        for (const QString &line : lastProbe(log)) {
+            if (line.startsWith(QLatin1String("id ")))
+                window = line.mid(3);
+        }
+        return !window.isEmpty() && windowVisible(environment, window);
+    });
+    return sendCloseRequest(display, window, manager);
+}
+
+} // namespace
+
+class tst_WizardClose : public WizardTestCase
+{
+    Q_OBJECT
+
+private slots:
+    void closeRequest_data();
+    void closeRequest();
+    void scaledWindowStaysOnScreen();
+    void completionPageButtons_data();
+    void completionPageButtons();
+    void toolkitDebugOutput();
+    void fontForLanguage_data();
+    void fontForLanguage();
+};
+
+void tst_WizardClose::closeRequest_data()
+{
+    QTest::addColumn<QString>("page");   // where the close request comes
+    QTest::addColumn<bool>("manager");   // through a window manager
+    QTest::newRow("while the package installs, no window manager") << "StpListPage" << false;
+    QTest::newRow("before the run, no window manager") << "stpIntroPage" << false;
+    QTest::newRow("while the package installs, window manager's close") << "StpListPage" << true;
+    QTest::newRow("before the run, window manager's close") << "stpIntroPage" << true;
+}
+
+void tst_WizardClose::closeRequest()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, manager);
+
+    std::unique_ptr<WindowManager> windowManager;
+    if (manager) {
+        windowManager.reset(new WindowManager);
+        QVERIFY2(windowManager->start(m_display), "openbox did not start");
+    }
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    RunFolders folders(folder);
+    // A package tool that waits for the test before it installs.
+    const QString started = QDir(folders.out).filePath(QStringLiteral("started"));
+    const QString go = QDir(folders.out).filePath(QStringLiteral("go"));
+    const QString tool = QDir(folder.bin()).filePath(QStringLiteral("slowrpm"));
+    QVERIFY(writeExecutable(tool, QStringLiteral("#!/bin/sh\ntouch '%1'\nwhile [ ! -e '%2' ]; do sleep 0.1; done\n"
+                                                 "exec /usr/bin/rpm \"$@\"\n")
+                                      .arg(started, go)
+                                      .toUtf8()));
+    QVERIFY(prepareInstaller(folder, rpmComponent(folders.root, tool)));
+
+    const QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(180000);
+    bool closeSent = false;
+    bool refused = false;
+    bool stayed = false;
+    QString busyLine;
+    wizard.setPageHandler([&](Wizard &w, const QString &shown, const QStringList &) {
+        if (shown != page || closeSent)
+            return false;
+        if (page == QLatin1String("StpListPage") && !waitForFile(started))
+            return true;
+        closeSent = closeWhenShown(folder, m_display, environment, manager);
+        if (page != QLatin1String("StpListPage"))
+            return true;
+        // Refused: the window stays, with the line on the page.
+        refused = waitForLog(folder.logPath(), [&busyLine](const QStringList &log) {
+            for (const QString &line : lastProbe(log)) {
+                if (line.startsWith(QLatin1String("label labelBusy: ")))
+                    busyLine = line.mid(17);
+            }
+            return !busyLine.isEmpty();
+        });
+        stayed = refused && windowVisible(environment, w.window());
+        QFile(go).open(QIODevice::WriteOnly);
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    QFile(go).open(QIODevice::WriteOnly); // never leave the tool waiting
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    QVERIFY2(closeSent, describe.constData());
+    QVERIFY2(!run.timedOut, describe.constData());
+    if (page == QLatin1String("StpListPage")) {
+        QVERIFY2(refused, run.installer.logged(QStringLiteral("Close request refused: the installation is in progress"))
+                              ? "refused, but the line did not show"
+                              : "the window took no close request");
+        QVERIFY2(stayed, describe.constData());
+        QCOMPARE(busyLine,
+                 QStringLiteral("The installation is in progress. The window can be closed when it has finished."));
+        // The run went on to its end and the user left by Done.
+        QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 1")), describe.constData());
+        QCOMPARE(run.pages.value(run.pages.size() - 1), QStringLiteral("stpCompletePage"));
+        QVERIFY2(run.installer.exitedWith(0), describe.constData());
+        QVERIFY(rpmInstalled(folders.root, environment));
+        QVERIFY(recordWritten(folders.system));
+    } else {
+        // As Cancel: the program ends, nothing is installed.
+        QCOMPARE(run.pages, QStringList{page});
+        QVERIFY2(run.installer.exitedWith(0), describe.constData());
+        QVERIFY(!QFileInfo::exists(started));
+        QVERIFY(!recordWritten(folders.system));
+    }
+}
+
+void tst_WizardClose::scaledWindowStaysOnScreen()
+{
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    RunFolders folders(folder);
+    QVERIFY(prepareInstaller(folder, rpmComponent(folders.root)));
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+
+    // Next pressed where the probe says it is, in the screen's pixels: a
+    // button off the screen cannot be reached.
+    QStringList offScreen;
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(180000);
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
+        if (page == QLatin1String("StpListPage"))
+            return true;
+        QStringList probe;
+        waitForLog(folder.logPath(), [&probe, &page](const QStringList &log) {
+            probe = lastProbe(log);
+            // A snapshot of the page that is shown now.
+            return probe.size() > 2 && log.lastIndexOf(QStringLiteral("next page: ") + page)
+                       < log.lastIndexOf(QStringLiteral("window probe: begin"));
+        });
+        const QRect screen = probeRect(probe, QStringLiteral("screen "));
+        const QRect window = probeRect(probe, QStringLiteral("window "));
+        const QRect next = probeRect(probe, QStringLiteral("button btnNext "));
+        const QRect cancel = probeRect(probe, QStringLiteral("button btnCancel "));
+        for (const auto &part : {qMakePair(QStringLiteral("window"), window), qMakePair(QStringLiteral("Next"), next),
+                                 qMakePair(QStringLiteral("Cancel"), cancel)}) {
+            if (part.second.isEmpty() || !screen.contains(part.second))
+                offScreen << QStringLiteral("%1 on %2: %3,%4 %5x%6 on %7x%8")
+                                 .arg(part.first, page)
+                                 .arg(part.second.x())
+                                 .arg(part.second.y())
+                                 .arg(part.second.width())
+                                 .arg(part.second.height())
+                                 .arg(screen.width())
+                                 .arg(screen.height());
+        }
+        if (page == QLatin1String("StpAgreementPage")) {
+            w.key(QStringLiteral("alt+a"));
+            QTest::qWait(200);
+        }
+        const QPoint middle = next.center() * 2;
+        w.xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(offScreen.isEmpty(), qPrintable(offScreen.join(QLatin1Char('\n'))));
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    QCOMPARE(run.pages.value(run.pages.size() - 1), QStringLiteral("stpCompletePage"));
+    QVERIFY(rpmInstalled(folders.root, environment));
+}
+
+void tst_WizardClose::completionPageButtons_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::newRow("documentation") << QString::fromLatin1(docsComponent());
+    QTest::newRow("package") << rpmComponent(QStringLiteral("ROOT"));
+}
+
+void tst_WizardClose::completionPageButtons()
+{
+    QFETCH(QString, body);
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    RunFolders folders(folder);
+    QVERIFY(prepareInstaller(folder, body.replace(QLatin1String("ROOT"), folders.root)));
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("HOME"), folders.home);
+
+    QStringList completion;
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(180000);
+    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+        if (page != QLatin1String("stpCompletePage"))
+            return false;
+        waitForLog(folder.logPath(), [&completion](const QStringList &log) {
+            const int shown = log.lastIndexOf(QStringLiteral("next page: stpCompletePage"));
+            completion = log.lastIndexOf(QStringLiteral("window probe: begin")) > shown ? lastProbe(log)
+                                                                                         : QStringList();
+            return !completion.isEmpty();
+        });
+        return false;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    // Only Done is left to press.
+    auto state = [&completion](const QString &name) {
+        for (const QString &line : completion) {
+            if (line.startsWith(QStringLiteral("button %1 ").arg(name)))
+                return line.section(QLatin1Char(' '), 2, 2);
+        }
+        return QString();
+    };
+    QCOMPARE(state(QStringLiteral("btnCancel")), QStringLiteral("off"));
+    QCOMPARE(state(QStringLiteral("btnBack")), QStringLiteral("off"));
+    QCOMPARE(state(QStringLiteral("btnNext")), QStringLiteral("on"));
+}
+
+void tst_WizardClose::toolkitDebugOutput()
+{
+    // The documentation pages write the toolkit's debug notes.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    RunFolders folders(folder);
+    QVERIFY(prepareInstaller(folder, QString::fromLatin1(docsComponent())));
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("HOME"), folders.home);
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(180000);
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    const QString note = QStringLiteral("kivFileSystemFreeSpace() hack in effect for linux -- fix this!");
+    QVERIFY2(run.installer.logged(note), describe.constData());
+    QVERIFY2(!run.installer.standardError.contains("hack in effect"), run.installer.standardError.constData());
+}
+
+void tst_WizardClose::fontForLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("fonts"); // the one font folder; empty: none at all
+    QTest::addColumn<QString>("missing"); // the writing system logged as without a font; empty: none
+    const QString cjk = QStringLiteral("/usr/share/fonts/truetype/droid");
+    QTest::newRow("Japanese without fonts") << "ja_JP" << QString() << "Japanese";
+    QTest::newRow("Simplified Chinese without fonts") << "zh_CN" << QString() << "Simplified Chinese";
+    QTest::newRow("German without fonts") << "de_DE" << QString() << QString();
+    QTest::newRow("Japanese with a font for it") << "ja_JP" << cjk << QString();
+}
+
+void tst_WizardClose::fontForLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, fonts);
+    QFETCH(QString, missing);
+    if (!fonts.isEmpty() && !QFileInfo(fonts).isDir())
+        QSKIP("no CJK font folder on this machine");
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    RunFolders folders(folder);
+    QVERIFY(prepareInstaller(folder, rpmComponent(folders.root)));
+    // A font configuration of that one folder, or of none.
+    const QString config = QDir(folder.root()).filePath(QStringLiteral("fonts.conf"));
+    const QString cache = QDir(folder.root()).filePath(QStringLiteral("fontcache"));
+    QVERIFY(folder.writeFile(QStringLiteral("fonts.conf"),
+                             QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>%1<cachedir>%2</cachedir>"
+                                            "</fontconfig>\n")
+                                 .arg(fonts.isEmpty() ? QString() : QStringLiteral("<dir>%1</dir>").arg(fonts), cache)
+                                 .toUtf8()));
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), config);
+
+    Wizard wizard(folder, environment);
+    wizard.setArguments({QStringLiteral("-p"), QStringLiteral("LANG=%1").arg(language)});
+    wizard.setTimeout(120000);
+    // The first page is enough: leave by closing the window.
+    wizard.setPageHandler([this, &environment, &folder](Wizard &, const QString &, const QStringList &) {
+        closeWhenShown(folder, m_display, environment, false);
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    const QString prefix = QStringLiteral("No installed font supports the writing system of ");
+    if (missing.isEmpty()) {
+        QVERIFY2(!run.installer.loggedStart(prefix), describe.constData());
+    } else {
+        QVERIFY2(run.installer.loggedStart(QStringLiteral("%1%2 (%3): ").arg(prefix, language, missing)),
+                 describe.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_WizardClose)
+#include "tst_wizardclose.moc"

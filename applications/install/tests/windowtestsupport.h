@@ -1,0 +1,211 @@
+#ifndef WINDOWTESTSUPPORT_H
+#define WINDOWTESTSUPPORT_H
+
+// For the end-to-end tests of the window's edges: an installer folder with
+// the window probe beside the program, what the probe saw, close requests
+// as a window manager sends them, and waiting for the log.
+#include "wizardsupport.h"
+
+#include <QRect>
+#include <QRegularExpression>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+// The folders of one run below the installer's folder.
+struct RunFolders
+{
+    explicit RunFolders(const InstallerFolder &folder)
+    {
+        const QDir base(folder.root());
+        root = base.filePath(QStringLiteral("root"));
+        system = base.filePath(QStringLiteral("system"));
+        out = base.filePath(QStringLiteral("out"));
+        home = base.filePath(QStringLiteral("home"));
+        for (const QString &dir : {root, system, out, home})
+            InstallerFolder::makeDir(dir);
+    }
+    QString root;   // the private rpm root
+    QString system; // the system-wide settings store (the install record)
+    QString out;    // what the stand-in tools write and wait for
+    QString home;   // the installer's home
+};
+
+inline QString rpmComponent(const QString &root, const QString &tool = QStringLiteral("/usr/bin/rpm"))
+{
+    return QStringLiteral("<component name=\"gadget\"><handler>instrpm</handler>"
+                          "<display_name>Gadget files</display_name><installer>%1</installer>"
+                          "<command_line>-ivh --force-debian --root \"%2\" --dbpath /var/lib/rpm packages/gadget.rpm"
+                          "</command_line></component>")
+        .arg(tool, root);
+}
+
+inline const char *docsComponent()
+{
+    return "<component name=\"docs\"><handler>tbdocsinstaller</handler>"
+           "<display_name>Gadget help</display_name><srcdir>docsrc</srcdir><size>1</size></component>";
+}
+
+// setup.xml with body, the demo's package and licence and the window probe
+// beside the program.
+inline bool prepareInstaller(InstallerFolder &folder, const QString &body)
+{
+    const QString setup = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup>"
+                                         "<product>Gadget</product><version>2.0</version>%1</setup>\n")
+                              .arg(body);
+    return folder.isValid() && folder.writeFile(QStringLiteral("bin/setup.xml"), setup.toUtf8())
+        && folder.writeFile(QStringLiteral("bin/docsrc/index.html"), "<html><body>help</body></html>")
+        && folder.addFile(QStringLiteral(DEMO_PACKAGE), QStringLiteral("bin/packages"), QStringLiteral("gadget.rpm"))
+        && folder.addFile(QStringLiteral(WINDOW_PROBE_PLUGIN), QStringLiteral("bin"));
+}
+
+inline bool writeExecutable(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        return false;
+    file.close();
+    return QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+// What the window probe saw last in log: "window X,Y WxH", "button NAME
+// on X,Y WxH", ... (without the "window probe: " prefix).
+inline QStringList lastProbe(const QStringList &log)
+{
+    QStringList current;
+    for (const QString &line : log) {
+        if (line == QLatin1String("window probe: begin"))
+            current.clear();
+        else if (line.startsWith(QLatin1String("window probe: ")))
+            current << line.mid(14);
+    }
+    return current;
+}
+
+// The rectangle in the probe line that starts with prefix; null without.
+inline QRect probeRect(const QStringList &probe, const QString &prefix)
+{
+    static const QRegularExpression pattern(QStringLiteral("(-?\\d+),(-?\\d+) (\\d+)x(\\d+)$"));
+    for (const QString &line : probe) {
+        if (!line.startsWith(prefix))
+            continue;
+        const QRegularExpressionMatch m = pattern.match(line);
+        if (m.hasMatch())
+            return QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    }
+    return QRect();
+}
+
+// Waits until done answers true for the installer's log, up to timeoutMs.
+inline bool waitForLog(const QString &logPath, const std::function<bool(const QStringList &)> &done,
+                       int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (done(InstallerFolder::readLog(logPath)))
+            return true;
+        QTest::qWait(50);
+    }
+    return done(InstallerFolder::readLog(logPath));
+}
+
+inline bool waitForFile(const QString &path, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(path) && timer.elapsed() < timeoutMs)
+        QTest::qWait(50);
+    return QFileInfo::exists(path);
+}
+
+// A close request for window on display, as the close button of a window
+// manager makes it: through the manager (_NET_CLOSE_WINDOW to the root
+// window) when one runs, else WM_DELETE_WINDOW to the window itself.
+inline bool sendCloseRequest(const QString &display, const QString &window, bool throughManager)
+{
+    bool number = false;
+    const xcb_window_t id = window.toUInt(&number);
+    if (!number)
+        return false;
+    xcb_connection_t *connection = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    };
+    const xcb_window_t rootWindow = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    if (throughManager) {
+        event.type = atom("_NET_CLOSE_WINDOW");
+        event.data.data32[0] = XCB_CURRENT_TIME;
+        event.data.data32[1] = 2; // from a pager or the like: the user
+        xcb_send_event(connection, 0, rootWindow,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    } else {
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    }
+    const bool sent = xcb_flush(connection) > 0;
+    xcb_disconnect(connection);
+    return sent;
+}
+
+// A window manager (openbox) on display for as long as the object lives.
+class WindowManager
+{
+public:
+    ~WindowManager()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // True once the manager has taken the screen (it names itself on the
+    // root window).
+    bool start(const QString &display)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000 && m_process.state() == QProcess::Running) {
+            QByteArray output;
+            runProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                       environment, &output);
+            if (output.contains("window id"))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+private:
+    QProcess m_process;
+};
+
+#endif // WINDOWTESTSUPPORT_H

@@ -15,6 +15,7 @@
 #include "tstpinstexehandler.h"
 #include "tstpinstrpmhandler.h"
 #include "tstpplugin.h"
+#include "tstpsignalguard.h"
 #include "tstptembradocshandler.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ int main(int argc, char **argv)
     int count = argc;
 
     QApplication app(count, arguments.data());
+    const TStpSignalGuard signalGuard;
     registerResourceTrees();
 
     // Qt has taken its own options out of the vector by now.

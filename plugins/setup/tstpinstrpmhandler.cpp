@@ -206,7 +206,7 @@ bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arg
     check.setArguments(arguments);
     check.setChildEnvironment(TStpProcess::toolEnvironment());
     check.setWorkingDirectory(installerWorkingDirectory());
-    if (!program.isEmpty())
+    if (!program.isEmpty() && !TStpProcess::isEnding())
         check.start(QIODevice::ReadOnly);
     if (program.isEmpty() || !check.waitForStarted()) {
         kivDebug(QStringLiteral("instrpm: could not start %1 for the check").arg(program));

@@ -61,7 +61,9 @@ bool TStpProgramHandler::startProgram(const QString &program, const QStringList 
     child->setArguments(arguments);
     child->setWorkingDirectory(installerWorkingDirectory());
     bool started = false;
-    if (!program.isEmpty()) {
+    if (TStpProcess::isEnding()) {
+        kivDebug(QStringLiteral("%1: not starting %2: the installer is ending").arg(QLatin1String(m_logName), program));
+    } else if (!program.isEmpty()) {
         kivDebug(QStringLiteral("%1: starting %2 in %3")
                      .arg(QLatin1String(m_logName), program, child->workingDirectory()));
         child->start(QIODevice::ReadOnly);

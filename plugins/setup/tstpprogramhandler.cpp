@@ -69,8 +69,11 @@ bool TStpProgramHandler::startProgram(const QString &program, const QStringList 
         child->start(QIODevice::ReadOnly);
         started = child->waitForStarted();
     }
-    if (!started)
+    // Only a failed launch names the failure.
+    if (!started) {
+        kivDebug(QStringLiteral("msg: %1").arg(failureText));
         setError(STP::MessageFatal, failureText);
+    }
     return started;
 }
 

@@ -15,6 +15,7 @@
 #include "tstpinstexehandler.h"
 #include "tstpinstrpmhandler.h"
 #include "tstpplugin.h"
+#include "tstpsignalguard.h"
 #include "tstptembradocshandler.h"
 
 #include <QApplication>
@@ -177,6 +178,7 @@ int main(int argc, char **argv)
     // which loads Mesa's renderer and LLVM for a window that draws none.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(count, arguments.data());
+    const TStpSignalGuard signalGuard;
     registerResourceTrees();
 
     // Qt has taken its own options out of the vector by now.

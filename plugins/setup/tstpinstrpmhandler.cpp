@@ -147,7 +147,6 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     *succeeded = false;
     kivDebug(QStringLiteral("args: %1").arg(arguments.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
-    kivDebug(QStringLiteral("msg: %1").arg(failureText));
 
     process()->setChildEnvironment(environment);
     if (!startProgram(program, arguments.mid(1), failureText))
@@ -206,7 +205,7 @@ bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arg
     check.setArguments(arguments);
     check.setChildEnvironment(TStpProcess::toolEnvironment());
     check.setWorkingDirectory(installerWorkingDirectory());
-    if (!program.isEmpty())
+    if (!program.isEmpty() && !TStpProcess::isEnding())
         check.start(QIODevice::ReadOnly);
     if (program.isEmpty() || !check.waitForStarted()) {
         kivDebug(QStringLiteral("instrpm: could not start %1 for the check").arg(program));

@@ -7,6 +7,7 @@
 #include "tkivfile.h"
 #include "tkivxmlnode.h"
 #include "tstphandler.h"
+#include "tstpsignalguard.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -159,6 +160,11 @@ TStpManager::eInstallResult TStpManager::runHandler(TStpHandler *h)
 {
     if (!h || !h->isScheduled() || h->status() == STP::StatusDone)
         return InstallNotRun;
+    // Ending on a signal: the run stops, as failed.
+    if (TStpSignalGuard::ending()) {
+        kivDebug(QStringLiteral("Setup Manager: %1 not run: the installer is ending").arg(h->displayName()));
+        return InstallStopRun;
+    }
 
     connect(h, SIGNAL(progressUpdate(int, int)), this, SIGNAL(progressUpdate(int, int)));
     connect(h, SIGNAL(progressMessage(const QString &)), this, SIGNAL(progressMessage(const QString &)));
@@ -194,7 +200,7 @@ TStpManager::eInstallResult TStpManager::runHandler(TStpHandler *h)
 
 bool TStpManager::cancelling()
 {
-    return m_cancelling;
+    return m_cancelling || TStpSignalGuard::ending();
 }
 
 void TStpManager::setConfiguration(TKivXmlNode *node)

@@ -61,14 +61,19 @@ bool TStpProgramHandler::startProgram(const QString &program, const QStringList 
     child->setArguments(arguments);
     child->setWorkingDirectory(installerWorkingDirectory());
     bool started = false;
-    if (!program.isEmpty()) {
+    if (TStpProcess::isEnding()) {
+        kivDebug(QStringLiteral("%1: not starting %2: the installer is ending").arg(QLatin1String(m_logName), program));
+    } else if (!program.isEmpty()) {
         kivDebug(QStringLiteral("%1: starting %2 in %3")
                      .arg(QLatin1String(m_logName), program, child->workingDirectory()));
         child->start(QIODevice::ReadOnly);
         started = child->waitForStarted();
     }
-    if (!started)
+    // Only a failed launch names the failure.
+    if (!started) {
+        kivDebug(QStringLiteral("msg: %1").arg(failureText));
         setError(STP::MessageFatal, failureText);
+    }
     return started;
 }
 

@@ -52,8 +52,9 @@ protected:
     TStpProcess *process();
     // Starts program with arguments (the words after its file name) in the
     // installer's working directory, on the process as the caller set it
-    // up. When it cannot start (no program, or a failed start): the fatal
-    // message failureText and false.
+    // up. When it cannot start (no program, a start refused because the
+    // installer is ending, or a failed start): the fatal message
+    // failureText and false.
     bool startProgram(const QString &program, const QStringList &arguments, const QString &failureText);
     // Waits for the started program's end, running pending events, and
     // answers how it ended.

@@ -1,10 +1,13 @@
 // Stands in for the package tool. Beside the program, it records each call
 // as "call-<n>.argv" and "call-<n>.env" (entries separated by NUL bytes)
-// and "call-<n>.cwd" (the working directory)
+// and "call-<n>.cwd" (the working directory), "call-<n>.pid" (its process
+// id, its parent's and its process group, separated by blanks)
 // and plays the file "behaviour", one step a line:
 //   out <count> <char>   write count copies of char to standard output
 //   err <text>           write text and a line break to standard error
 //   print <text>         write text, each "\n" in it a line break, to standard output
+//   errlines <count>     write count numbered lines of 128 bytes each
+//                        ("line <n> xxx...") to standard error
 //   sleep <ms>
 //   exit <code>
 //   kill                 end by SIGKILL
@@ -47,6 +50,20 @@ void record(const std::string &dir, int argc, char **argv)
     std::ofstream where(dir + "/call-" + std::to_string(n) + ".cwd", std::ios::binary);
     if (getcwd(cwd, sizeof(cwd)))
         where << cwd << '\0';
+    std::ofstream ids(dir + "/call-" + std::to_string(n) + ".pid", std::ios::binary);
+    ids << getpid() << ' ' << getppid() << ' ' << getpgrp() << '\n';
+}
+
+void errorLines(long count)
+{
+    std::string line;
+    for (long i = 0; i < count; ++i) {
+        line = "line " + std::to_string(i) + ' ';
+        line.resize(127, 'x');
+        line += '\n';
+        fwrite(line.data(), 1, line.size(), stderr);
+    }
+    fflush(stderr);
 }
 
 } // namespace
@@ -74,6 +91,8 @@ int main(int argc, char **argv)
         } else if (line.rfind("err ", 0) == 0) {
             fprintf(stderr, "%s\n", line.c_str() + 4);
             fflush(stderr);
+        } else if (line.rfind("errlines ", 0) == 0) {
+            errorLines(std::strtol(line.c_str() + 9, nullptr, 10));
         } else if (line.rfind("sleep ", 0) == 0) {
             usleep(useconds_t(std::strtol(line.c_str() + 6, nullptr, 10) * 1000));
         } else if (line.rfind("exit ", 0) == 0) {

@@ -198,6 +198,8 @@ void tst_TStpInstRpmHandler::arguments()
     QVERIFY(f.log.contains(QStringLiteral("instrpm: running >>>%1<<<")
                                .arg((QStringList("rpm") + arguments).join(QStringLiteral("---")))));
     QCOMPARE(h->status(), STP::StatusDone);
+    // A launch that worked names no launch failure.
+    QVERIFY(f.log.matching(QStringLiteral("Could not launch")).isEmpty());
 }
 
 void tst_TStpInstRpmHandler::environment()
@@ -437,6 +439,7 @@ void tst_TStpInstRpmHandler::toolNotFound()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
     QCOMPARE(h->lastMessage(), QStringLiteral("Could not launch rpm executable (%1).").arg(f.dir.path()));
+    QVERIFY(f.log.contains(QStringLiteral("msg: Could not launch rpm executable (%1).").arg(f.dir.path())));
     // abort() has no effect here.
     QCOMPARE(h->status(), STP::StatusReady);
     QVERIFY(!QGuiApplication::overrideCursor());

@@ -4,6 +4,7 @@
 
 #include "tstpprocess_p.h"
 
+#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,6 +58,10 @@ private slots:
     void eventsRunDuringTheWait();
     void waitReturnsOnceEnded_data();
     void waitReturnsOnceEnded();
+    void waitDoesNotSpinWhileQuitting();
+    void childLeadsItsOwnGroup();
+    void endAllEndsTheGroups_data();
+    void endAllEndsTheGroups();
 };
 
 void tst_TStpProcess::waitDoesNotSpin()
@@ -153,6 +158,87 @@ void tst_TStpProcess::waitReturnsOnceEnded()
         QCOMPARE(int(process.exitStatus()), exitStatus);
     else
         QCOMPARE(process.error(), QProcess::FailedToStart);
+}
+
+void tst_TStpProcess::waitDoesNotSpinWhileQuitting()
+{
+    TStpProcess process(nullptr);
+    process.setProgram(QStringLiteral("sleep"));
+    process.setArguments(QStringList(QStringLiteral("1")));
+    process.start(QIODevice::ReadOnly);
+    QVERIFY(process.waitForStarted());
+
+    // Told to quit, as when the window was closed: every event loop now
+    // returns at once.
+    QCoreApplication::exit(0);
+    const ThreadUsage before = threadUsage();
+    process.waitWhileRunning();
+    const ThreadUsage after = threadUsage();
+    // The next exec() forgets the request again.
+    QTimer::singleShot(0, []() { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    const qint64 cpu = after.cpuMicroseconds - before.cpuMicroseconds;
+    QVERIFY2(cpu < 100000, qPrintable(QStringLiteral("%1 us of CPU during a wait of one second").arg(cpu)));
+}
+
+void tst_TStpProcess::childLeadsItsOwnGroup()
+{
+    TStpProcess process(nullptr);
+    process.setProgram(QStringLiteral("/bin/sh"));
+    // The fifth field of the stat line is the process group.
+    process.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("echo $$; cut -d' ' -f5 /proc/$$/stat")});
+    process.start(QIODevice::ReadOnly);
+    QVERIFY(process.waitForStarted());
+    process.waitWhileRunning();
+    const QStringList lines = QString::fromLatin1(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(1), lines.at(0));
+    QVERIFY(lines.at(0) != QString::number(getpgrp()));
+}
+
+void tst_TStpProcess::endAllEndsTheGroups_data()
+{
+    QTest::addColumn<QString>("trap");
+    QTest::addColumn<int>("signal"); // that ended the child
+    QTest::newRow("ends on SIGTERM") << "" << int(SIGTERM);
+    QTest::newRow("ignores SIGTERM, killed after the grace period") << "trap '' TERM; " << int(SIGKILL);
+}
+
+void tst_TStpProcess::endAllEndsTheGroups()
+{
+    QFETCH(QString, trap);
+    QFETCH(int, signal);
+
+    // A shell that starts a second program in its group and waits.
+    TStpProcess process(nullptr);
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments(QStringList{QStringLiteral("-c"), trap + QStringLiteral("sleep 600 & echo $!; wait")});
+    process.start(QIODevice::ReadOnly);
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForReadyRead(10000));
+    const qint64 second = QString::fromLatin1(process.readAllStandardOutput()).trimmed().toLongLong();
+    QVERIFY(second > 0);
+
+    Watchdog watchdog(&process, 20000);
+    TStpProcess::endAll(300);
+    QVERIFY(TStpProcess::isEnding());
+    process.waitWhileRunning();
+    QVERIFY(!watchdog.fired());
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    // The signal's number stands in the exit code.
+    QCOMPARE(process.exitCode(), signal);
+    // The second program got the signal too; nobody here reaps it, so it
+    // may stay a zombie.
+    const auto ended = [second]() {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(second));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
 }
 
 QTEST_GUILESS_MAIN(tst_TStpProcess)

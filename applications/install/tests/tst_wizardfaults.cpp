@@ -1,0 +1,363 @@
+// The real installer on a real X server (Xvfb) when the programs it runs
+// misbehave: an installer program or a package tool that hangs, one that
+// fails without a word, one that floods its error output, and the
+// installer itself ended by a signal. The package tool is the test's fake
+// rpm (a real program) where its behaviour is the point.
+#include "wizardsupport.h"
+
+#include <QDirIterator>
+#include <QSettings>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// Paths in texts name the case's folders by these words.
+struct Folders
+{
+    QString bin;  // BIN: the installer's own folder
+    QString out;  // OUT: where the programs record their process ids
+    QString user; // the per-user settings store (XDG_CONFIG_HOME)
+    QString system;
+
+    QString expand(QString text) const
+    {
+        return text.replace(QLatin1String("BIN"), bin).replace(QLatin1String("OUT"), out);
+    }
+};
+
+bool writeExecutable(const QString &path, const QByteArray &text)
+{
+    InstallerFolder::makeDir(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        return false;
+    file.close();
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+// The fake package tool at BIN/tools/rpm, playing behaviour.
+bool installFakeTool(const Folders &folders, const QStringList &behaviour)
+{
+    const QString tools = QDir(folders.bin).filePath(QStringLiteral("tools"));
+    InstallerFolder::makeDir(tools);
+    const QString tool = QDir(tools).filePath(QStringLiteral("rpm"));
+    QFile::remove(tool);
+    if (!QFile::copy(QStringLiteral(FAKE_RPM), tool))
+        return false;
+    QFile file(QDir(tools).filePath(QStringLiteral("behaviour")));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(behaviour.join(QLatin1Char('\n')).toUtf8() + '\n') > 0;
+}
+
+QByteArray setupXml(const QString &component)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
+                          "<version>2.0</version>%1</setup>\n")
+        .arg(component)
+        .toUtf8();
+}
+
+// A process id, its parent's and the numbers after them, from a file a program wrote;
+// empty until the whole line is there.
+QList<qint64> readIds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QList<qint64>();
+    const QByteArray text = file.readAll();
+    if (!text.endsWith('\n'))
+        return QList<qint64>();
+    QList<qint64> ids;
+    for (const QByteArray &word : text.simplified().split(' '))
+        ids << word.toLongLong();
+    return ids;
+}
+
+// State letter and process group of a process from /proc; an empty state
+// when there is no such process.
+struct ProcessState
+{
+    char state = 0;
+    qint64 group = -1;
+};
+
+ProcessState processState(const QString &statPath)
+{
+    QFile file(statPath);
+    ProcessState result;
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    const QByteArray stat = file.readAll();
+    // "pid (name) S ppid pgrp ...": the name may hold blanks and brackets.
+    const int close = stat.lastIndexOf(')');
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (close < 0 || fields.size() < 3)
+        return result;
+    result.state = fields.at(0).isEmpty() ? 0 : fields.at(0).at(0);
+    result.group = fields.at(2).toLongLong();
+    return result;
+}
+
+// Whether the process runs; a zombie has ended (nobody here may reap the
+// orphans the kernel hands to the first process).
+bool processLives(qint64 pid)
+{
+    const char state = processState(QStringLiteral("/proc/%1/stat").arg(pid)).state;
+    return state != 0 && state != 'Z';
+}
+
+// The processes of the group that have not ended.
+QList<qint64> groupMembers(qint64 group)
+{
+    QList<qint64> members;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        bool number = false;
+        const qint64 pid = it.fileName().toLongLong(&number);
+        if (!number)
+            continue;
+        const ProcessState state = processState(it.filePath() + QStringLiteral("/stat"));
+        if (state.group == group && state.state != 'Z' && state.state != 0)
+            members << pid;
+    }
+    return members;
+}
+
+// Whether pid runs the installer program of the folder.
+bool isInstaller(qint64 pid, const InstallerFolder &folder)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()
+           == QFileInfo(folder.program()).canonicalFilePath();
+}
+
+// The install record's time, or -1 when there is none.
+qint64 recordTime(const QString &system)
+{
+    const QString record = QDir(system).filePath(QStringLiteral("Brevicor/Gadget.conf"));
+    if (!QFileInfo::exists(record))
+        return -1;
+    bool number = false;
+    const qint64 when = QSettings(record, QSettings::IniFormat)
+                            .value(QStringLiteral("2.0/Setup/LastInstalled"))
+                            .toString()
+                            .toLongLong(&number);
+    return number ? when : -1;
+}
+
+// Kills what a failed case left running.
+struct Leftovers
+{
+    const QList<qint64> &ids;
+    ~Leftovers()
+    {
+        for (int i = 0; i < ids.size(); ++i) {
+            if (i != 1)
+                ::kill(pid_t(ids.at(i)), SIGKILL);
+        }
+    }
+};
+
+bool logHolds(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
+}
+
+// A component running the hanging installer program at BIN/hang.sh.
+const char kHangingProgram[] = "<component name=\"hang\"><handler>instexe</handler>"
+                               "<display_name>Hanging installer</display_name><ui>none</ui>"
+                               "<installer>hang.sh</installer><command_line>OUT</command_line></component>";
+// A component running the fake package tool at BIN/tools/rpm.
+const char kToolComponent[] = "<component name=\"tool\"><handler>instrpm</handler>"
+                              "<display_name>Gadget package</display_name><ui>%1</ui>"
+                              "<installer>BIN/tools/rpm</installer><command_line>-ivh gadget.rpm</command_line>"
+                              "</component>";
+
+} // namespace
+
+class tst_WizardFaults : public WizardTestCase
+{
+    Q_OBJECT
+
+private slots:
+    void signalEndsTheRun_data();
+    void signalEndsTheRun();
+    void killedInstallerTakesItsChild_data();
+    void killedInstallerTakesItsChild();
+
+private:
+    // A folder with the installer, the case's folders made.
+    void makeFolders(const InstallerFolder &folder, Folders *folders);
+    // The program's or tool's process ids "pid parent ..." once it runs.
+    static bool waitForIds(const QString &path, const QString &logPath, QList<qint64> *ids);
+};
+
+void tst_WizardFaults::makeFolders(const InstallerFolder &folder, Folders *folders)
+{
+    folders->bin = folder.bin();
+    folders->out = QDir(folder.root()).filePath(QStringLiteral("out"));
+    folders->user = QDir(folder.root()).filePath(QStringLiteral("user"));
+    folders->system = QDir(folder.root()).filePath(QStringLiteral("system"));
+    for (const QString &dir : {folders->out, folders->user, folders->system})
+        InstallerFolder::makeDir(dir);
+}
+
+bool tst_WizardFaults::waitForIds(const QString &path, const QString &logPath, QList<qint64> *ids)
+{
+    return QTest::qWaitFor(
+        [&]() {
+            *ids = readIds(path);
+            return ids->size() >= 2 && logHolds(logPath, QStringLiteral(": starting "));
+        },
+        120000);
+}
+
+void tst_WizardFaults::signalEndsTheRun_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("tool");      // the fake package tool hangs, else the installer program
+    QTest::addColumn<QByteArray>("trap"); // the installer program's first line
+
+    QTest::newRow("SIGTERM, installer program") << int(SIGTERM) << false << QByteArray();
+    QTest::newRow("SIGINT, installer program") << int(SIGINT) << false << QByteArray();
+    QTest::newRow("SIGHUP, installer program") << int(SIGHUP) << false << QByteArray();
+    // Its group is killed after a grace period.
+    QTest::newRow("SIGTERM, installer program that ignores SIGTERM")
+        << int(SIGTERM) << false << QByteArray("trap '' TERM\n");
+    QTest::newRow("SIGTERM, package tool") << int(SIGTERM) << true << QByteArray();
+    QTest::newRow("SIGINT, package tool") << int(SIGINT) << true << QByteArray();
+}
+
+void tst_WizardFaults::signalEndsTheRun()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, tool);
+    QFETCH(QByteArray, trap);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    Folders folders;
+    makeFolders(folder, &folders);
+    QString ids;
+    if (tool) {
+        QVERIFY(installFakeTool(folders, QStringList{QStringLiteral("sleep 600000")}));
+        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
+                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))));
+        ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
+    } else {
+        // It starts a second program in its group and waits for it.
+        QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
+                                "#!/bin/sh\n" + trap + "sleep 600000 &\necho \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
+                                "mv \"$1/ids.tmp\" \"$1/ids\"\nwait\n"));
+        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
+        ids = QDir(folders.out).filePath(QStringLiteral("ids"));
+    }
+
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    QList<qint64> child;
+    const Leftovers leftovers{child};
+    bool signalled = false;
+    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        const bool running = waitForIds(ids, folder.logPath(), &child);
+        // The tool's third number is its group, no process of its own.
+        if (tool)
+            child = child.mid(0, 2);
+        if (running && isInstaller(child.at(1), folder))
+            signalled = ::kill(pid_t(child.at(1)), signal) == 0;
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    QVERIFY2(signalled, describe.constData());
+    QVERIFY2(run.installer.exitedWith(1), describe.constData());
+    QVERIFY2(run.installer.logged(QStringLiteral("Received signal %1: ending the installation").arg(signal)),
+             describe.constData());
+    QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 0")), describe.constData());
+    QVERIFY2(!run.pages.contains(QStringLiteral("stpCompletePage")), describe.constData());
+    QCOMPARE(recordTime(folders.system), qint64(-1));
+    // The child and whatever it started in its group are gone.
+    QTRY_VERIFY_WITH_TIMEOUT(groupMembers(child.at(0)).isEmpty(), 30000);
+    if (child.size() > 2)
+        QVERIFY(!processLives(child.at(2)));
+
+    // The settings were written as on a normal exit: the last title the
+    // run set is in the file.
+    const QString file = QDir(folders.user).filePath(QStringLiteral("Unknown Organization/setup.conf"));
+    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    const QStringList titles = run.strings(QStringLiteral("pageTitle"));
+    QVERIFY(!titles.isEmpty());
+    const QStringList stored = QSettings(file, QSettings::IniFormat).allKeys();
+    QString listTitle;
+    for (const QString &key : stored) {
+        if (key.endsWith(QLatin1String("StpListPage/pageTitle")))
+            listTitle = QSettings(file, QSettings::IniFormat).value(key).toString();
+    }
+    QCOMPARE(listTitle, titles.last());
+}
+
+void tst_WizardFaults::killedInstallerTakesItsChild_data()
+{
+    QTest::addColumn<bool>("tool");
+    QTest::newRow("installer program") << false;
+    QTest::newRow("package tool") << true;
+}
+
+void tst_WizardFaults::killedInstallerTakesItsChild()
+{
+    QFETCH(bool, tool);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    Folders folders;
+    makeFolders(folder, &folders);
+    QString ids;
+    if (tool) {
+        QVERIFY(installFakeTool(folders, QStringList{QStringLiteral("sleep 600000")}));
+        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
+                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))));
+        ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
+    } else {
+        QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
+                                "#!/bin/sh\necho \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\n"
+                                "exec sleep 600000\n"));
+        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
+        ids = QDir(folders.out).filePath(QStringLiteral("ids"));
+    }
+
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    QList<qint64> child;
+    const Leftovers leftovers{child};
+    bool killed = false;
+    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        const bool running = waitForIds(ids, folder.logPath(), &child);
+        child = child.mid(0, 2);
+        if (running && isInstaller(child.at(1), folder))
+            killed = ::kill(pid_t(child.at(1)), SIGKILL) == 0;
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    QVERIFY2(killed, describe.constData());
+    QVERIFY2(run.installer.finished && run.installer.status == QProcess::CrashExit, describe.constData());
+    QTRY_VERIFY_WITH_TIMEOUT(!processLives(child.at(0)), 30000);
+    QCOMPARE(recordTime(folders.system), qint64(-1));
+}
+
+QTEST_GUILESS_MAIN(tst_WizardFaults)
+#include "tst_wizardfaults.moc"

@@ -114,24 +114,30 @@ void tst_WizardClose::closeRequest()
         if (page == QLatin1String("StpListPage") && !waitForFile(started))
             return true;
         closeSent = closeWhenShown(folder, m_display, environment, manager);
-        if (page != QLatin1String("StpListPage"))
-            return true;
-        // Refused: the window stays, with the line on the page.
-        // A request that the server lost is made again, as a user would
-        // press the close button again; one that was taken is not.
+        // A request that the window took no note of is made again, as a
+        // user would press the close button again; one that was taken is not.
         QElapsedTimer again;
         again.start();
-        refused = waitForLog(folder.logPath(), [&](const QStringList &log) {
-            for (const QString &line : lastProbe(log)) {
-                if (line.startsWith(QLatin1String("label labelBusy: ")))
-                    busyLine = line.mid(17);
-            }
+        auto takenOrAgain = [&](const QStringList &log) {
             const bool taken = log.contains(QStringLiteral("Close request refused: the installation is in progress"))
                 || log.contains(QStringLiteral("Close request: the wizard ends"));
             if (!taken && again.elapsed() > 5000) {
                 closeWhenShown(folder, m_display, environment, manager);
                 again.restart();
             }
+            return taken;
+        };
+        if (page != QLatin1String("StpListPage")) {
+            waitForLog(folder.logPath(), takenOrAgain);
+            return true;
+        }
+        // Refused: the window stays, with the line on the page.
+        refused = waitForLog(folder.logPath(), [&](const QStringList &log) {
+            for (const QString &line : lastProbe(log)) {
+                if (line.startsWith(QLatin1String("label labelBusy: ")))
+                    busyLine = line.mid(17);
+            }
+            takenOrAgain(log);
             return !busyLine.isEmpty();
         });
         stayed = refused && windowVisible(environment, w.window());

@@ -38,9 +38,9 @@ public:
 
 private:
     // Starts program with the arguments after the first and waits for it;
-    // false when it could not start. succeeded: it ended with status 0.
+    // false when it could not start. end: how it ended.
     bool runTool(const QString &program, const QStringList &environment, const QStringList &arguments,
-                 const QString &failureText, bool *succeeded);
+                 const QString &failureText, ProgramEnd *end);
     // Whether every package file the command line names is installed, by
     // the same tool and database options.
     bool packagesInstalled(const QString &program);
@@ -49,6 +49,7 @@ private:
 
     bool m_alreadyInstalled = false;
     bool m_crashed = false;
+    bool m_errorShown = false; // the run's error output became messages
     int m_maximum = 100;
     int m_position = 0;
     bool m_hashRunBegun = false;

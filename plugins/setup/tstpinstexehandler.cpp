@@ -52,7 +52,9 @@ bool TStpInstExeHandler::setup()
         setStatus(STP::StatusDone);
         return true;
     }
-    // Killed or crashed: the component is not installed.
+    // A failed exit status or a signal: the component is not installed.
+    reportEnd(end, tr("%1: the installer program ended with exit status %2"),
+              tr("%1: the installer program was ended by signal %2"));
     setStatus(STP::StatusFailed);
     emit aborted();
     return false;

@@ -89,6 +89,7 @@ bool TStpInstRpmHandler::setup()
     emit progressUpdate(m_position, m_maximum);
     m_alreadyInstalled = false;
     m_crashed = false;
+    m_errorShown = false;
     process();
 
     const QString fileName = prepareRun();
@@ -117,8 +118,8 @@ bool TStpInstRpmHandler::setup()
     kivDebug(QStringLiteral("instrpm: running >>>%1<<<").arg(arguments.join(QStringLiteral("---"))));
     const QString failureText = tr("Could not launch rpm executable (%1).").arg(m_installerDir);
 
-    bool succeeded = false;
-    if (!runTool(program, TStpProcess::toolEnvironment(), arguments, failureText, &succeeded)) {
+    ProgramEnd end;
+    if (!runTool(program, TStpProcess::toolEnvironment(), arguments, failureText, &end)) {
         restoreCursor();
         return false;
     }
@@ -130,7 +131,12 @@ bool TStpInstRpmHandler::setup()
     // "already installed" counts only when the tool ended by itself
     // and every package it was given is in its database now: a
     // transaction of several packages is refused as a whole.
-    if (!succeeded && (!m_alreadyInstalled || m_crashed || !packagesInstalled(program))) {
+    if (!end.succeeded() && (!m_alreadyInstalled || m_crashed || !packagesInstalled(program))) {
+        // The tool's own error output on the page tells why; a signal or
+        // a failure without shown output is named here.
+        if (end.signalled || !m_errorShown)
+            reportEnd(end, tr("%1: the package tool ended with exit status %2"),
+                      tr("%1: the package tool was ended by signal %2"));
         setStatus(STP::StatusFailed);
         emit aborted();
         restoreCursor();
@@ -142,9 +148,9 @@ bool TStpInstRpmHandler::setup()
 }
 
 bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &environment,
-                                 const QStringList &arguments, const QString &failureText, bool *succeeded)
+                                 const QStringList &arguments, const QString &failureText, ProgramEnd *end)
 {
-    *succeeded = false;
+    *end = ProgramEnd();
     kivDebug(QStringLiteral("args: %1").arg(arguments.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
 
@@ -152,14 +158,13 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     if (!startProgram(program, arguments.mid(1), failureText))
         return false;
 
-    const ProgramEnd end = waitForProgram();
+    *end = waitForProgram();
     readFromStdout();
     readFromStderr();
 
     // Killed or crashed: whatever it printed, nothing is known to be
     // installed.
-    m_crashed = end.signalled;
-    *succeeded = end.succeeded();
+    m_crashed = end->signalled;
     return true;
 }
 
@@ -263,8 +268,10 @@ void TStpInstRpmHandler::readFromStderr()
         return;
     if (text.contains(QLatin1String("already installed")))
         m_alreadyInstalled = true;
-    if (uiStyle() == UiStyleFull)
+    if (uiStyle() == UiStyleFull) {
+        m_errorShown = true;
         setError(STP::MessageInfo, text);
+    }
     kivDebug(QStringLiteral("Install Error: %1").arg(text));
 }
 

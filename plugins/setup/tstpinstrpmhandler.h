@@ -39,9 +39,9 @@ public:
 
 private:
     // Starts program with the arguments after the first and waits for it;
-    // false when it could not start. succeeded: it ended with status 0.
+    // false when it could not start. end: how it ended.
     bool runTool(const QString &program, const QStringList &environment, const QStringList &arguments,
-                 const QString &failureText, bool *succeeded);
+                 const QString &failureText, ProgramEnd *end);
     // Whether every package file the command line names is installed, by
     // the same tool and database options.
     bool packagesInstalled(const QString &program);
@@ -50,6 +50,7 @@ private:
 
     bool m_alreadyInstalled = false;
     bool m_crashed = false;
+    bool m_errorShown = false; // the run's error output became messages
     // The progress of the tool's hash marks; the run of the tool that
     // reads them has begun.
     int m_maximum = 100;

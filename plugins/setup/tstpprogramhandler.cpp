@@ -88,3 +88,10 @@ TStpProgramHandler::ProgramEnd TStpProgramHandler::waitForProgram()
                      .arg(QLatin1String(m_logName), QFileInfo(m_installerPath).fileName()));
     return end;
 }
+
+void TStpProgramHandler::reportEnd(const ProgramEnd &end, const QString &exitText, const QString &signalText)
+{
+    const QString text = (end.signalled ? signalText : exitText).arg(displayName(), QString::number(end.code));
+    kivDebug(text);
+    setError(STP::MessageError, text);
+}

@@ -59,6 +59,10 @@ protected:
     // Waits for the started program's end, running pending events, and
     // answers how it ended.
     ProgramEnd waitForProgram();
+    // Names how a failed run ended: the error message and log line
+    // exitText (%1: the display name, %2: the exit status) or signalText
+    // (%2: the signal's number).
+    void reportEnd(const ProgramEnd &end, const QString &exitText, const QString &signalText);
 
     TStpProcess *m_process = nullptr;
     QString m_installerPath; // the located installer file

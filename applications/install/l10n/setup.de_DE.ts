@@ -267,6 +267,14 @@
         <source>Could not launch executable (%1).</source>
         <translation>Das Programm (%1) konnte nicht gestartet werden.</translation>
     </message>
+    <message>
+        <source>%1: the installer program ended with exit status %2</source>
+        <translation>%1: Das Installationsprogramm endete mit dem Exit-Status %2</translation>
+    </message>
+    <message>
+        <source>%1: the installer program was ended by signal %2</source>
+        <translation>%1: Das Installationsprogramm wurde durch das Signal %2 beendet</translation>
+    </message>
 </context>
 <context>
     <name>TStpInstRpmHandler</name>
@@ -285,6 +293,14 @@
     <message>
         <source>Could not launch rpm executable (%1).</source>
         <translation>Das rpm-Programm (%1) konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>%1: the package tool ended with exit status %2</source>
+        <translation>%1: Das Paketwerkzeug endete mit dem Exit-Status %2</translation>
+    </message>
+    <message>
+        <source>%1: the package tool was ended by signal %2</source>
+        <translation>%1: Das Paketwerkzeug wurde durch das Signal %2 beendet</translation>
     </message>
 </context>
 <context>

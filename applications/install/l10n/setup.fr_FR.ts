@@ -267,6 +267,14 @@
         <source>Could not launch executable (%1).</source>
         <translation>Impossible de lancer l&apos;exécutable (%1).</translation>
     </message>
+    <message>
+        <source>%1: the installer program ended with exit status %2</source>
+        <translation>%1 : le programme d&apos;installation s&apos;est terminé avec le code de sortie %2</translation>
+    </message>
+    <message>
+        <source>%1: the installer program was ended by signal %2</source>
+        <translation>%1 : le programme d&apos;installation a été arrêté par le signal %2</translation>
+    </message>
 </context>
 <context>
     <name>TStpInstRpmHandler</name>
@@ -285,6 +293,14 @@
     <message>
         <source>Could not launch rpm executable (%1).</source>
         <translation>Impossible de lancer l&apos;exécutable rpm (%1).</translation>
+    </message>
+    <message>
+        <source>%1: the package tool ended with exit status %2</source>
+        <translation>%1 : l&apos;outil de paquets s&apos;est terminé avec le code de sortie %2</translation>
+    </message>
+    <message>
+        <source>%1: the package tool was ended by signal %2</source>
+        <translation>%1 : l&apos;outil de paquets a été arrêté par le signal %2</translation>
     </message>
 </context>
 <context>

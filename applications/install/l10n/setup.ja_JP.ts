@@ -267,6 +267,14 @@
         <source>Could not launch executable (%1).</source>
         <translation>実行ファイル (%1) を起動できませんでした。</translation>
     </message>
+    <message>
+        <source>%1: the installer program ended with exit status %2</source>
+        <translation>%1: インストーラープログラムは終了ステータス %2 で終了しました</translation>
+    </message>
+    <message>
+        <source>%1: the installer program was ended by signal %2</source>
+        <translation>%1: インストーラープログラムはシグナル %2 により終了されました</translation>
+    </message>
 </context>
 <context>
     <name>TStpInstRpmHandler</name>
@@ -285,6 +293,14 @@
     <message>
         <source>Could not launch rpm executable (%1).</source>
         <translation>rpm 実行ファイル (%1) を起動できませんでした。</translation>
+    </message>
+    <message>
+        <source>%1: the package tool ended with exit status %2</source>
+        <translation>%1: パッケージツールは終了ステータス %2 で終了しました</translation>
+    </message>
+    <message>
+        <source>%1: the package tool was ended by signal %2</source>
+        <translation>%1: パッケージツールはシグナル %2 により終了されました</translation>
     </message>
 </context>
 <context>

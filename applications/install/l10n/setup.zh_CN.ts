@@ -267,6 +267,14 @@
         <source>Could not launch executable (%1).</source>
         <translation>无法启动可执行文件 (%1)。</translation>
     </message>
+    <message>
+        <source>%1: the installer program ended with exit status %2</source>
+        <translation>%1：安装程序以退出状态 %2 结束</translation>
+    </message>
+    <message>
+        <source>%1: the installer program was ended by signal %2</source>
+        <translation>%1：安装程序被信号 %2 终止</translation>
+    </message>
 </context>
 <context>
     <name>TStpInstRpmHandler</name>
@@ -285,6 +293,14 @@
     <message>
         <source>Could not launch rpm executable (%1).</source>
         <translation>无法启动 rpm 可执行文件 (%1)。</translation>
+    </message>
+    <message>
+        <source>%1: the package tool ended with exit status %2</source>
+        <translation>%1：软件包工具以退出状态 %2 结束</translation>
+    </message>
+    <message>
+        <source>%1: the package tool was ended by signal %2</source>
+        <translation>%1：软件包工具被信号 %2 终止</translation>
     </message>
 </context>
 <context>

@@ -188,6 +188,8 @@ private slots:
     void signalEndsTheRun();
     void killedInstallerTakesItsChild_data();
     void killedInstallerTakesItsChild();
+    void failureIsNamed_data();
+    void failureIsNamed();
 
 private:
     // A folder with the installer, the case's folders made.
@@ -356,6 +358,58 @@ void tst_WizardFaults::killedInstallerTakesItsChild()
     QVERIFY2(killed, describe.constData());
     QVERIFY2(run.installer.finished && run.installer.status == QProcess::CrashExit, describe.constData());
     QTRY_VERIFY_WITH_TIMEOUT(!processLives(child.at(0)), 30000);
+    QCOMPARE(recordTime(folders.system), qint64(-1));
+}
+
+void tst_WizardFaults::failureIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the installer program's body, else the fake tool's behaviour
+    QTest::addColumn<QStringList>("behaviour");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("installer program, exit 3")
+        << QByteArray("exit 3\n") << QStringList() << "Failing installer: the installer program ended with exit status 3";
+    QTest::newRow("installer program, killed")
+        << QByteArray("kill -9 $$\n") << QStringList()
+        << "Failing installer: the installer program was ended by signal 9";
+    QTest::newRow("package tool, exit 3 without error output")
+        << QByteArray() << QStringList{QStringLiteral("exit 3")}
+        << "Gadget package: the package tool ended with exit status 3";
+}
+
+void tst_WizardFaults::failureIsNamed()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, behaviour);
+    QFETCH(QString, reason);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    Folders folders;
+    makeFolders(folder, &folders);
+    if (script.isEmpty()) {
+        QVERIFY(installFakeTool(folders, behaviour));
+        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
+                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("full")))));
+    } else {
+        QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("fail.sh")), "#!/bin/sh\n" + script));
+        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
+                                 setupXml(QStringLiteral("<component name=\"fail\"><handler>instexe</handler>"
+                                                         "<display_name>Failing installer</display_name><ui>none</ui>"
+                                                         "<installer>fail.sh</installer></component>"))));
+    }
+
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    QVERIFY2(run.installer.exitedWith(1), describe.constData());
+    QVERIFY2(run.installer.logged(reason), describe.constData());
+    // The install list page received it as an error message.
+    QVERIFY2(run.installer.logged(QStringLiteral("!!!! ExceptionMessage(2):%1").arg(reason)), describe.constData());
     QCOMPARE(recordTime(folders.system), qint64(-1));
 }
 

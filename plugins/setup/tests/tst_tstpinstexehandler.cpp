@@ -24,6 +24,8 @@ private slots:
     void cleanup();
     void outcome_data();
     void outcome();
+    void failureReason_data();
+    void failureReason();
     void environmentIsInherited();
     void locatedProgram_data();
     void locatedProgram();
@@ -73,6 +75,32 @@ void tst_TStpInstExeHandler::outcome()
     QTEST(h->setup(), "answer");
     QCOMPARE(int(h->status()), status);
     QCOMPARE(aborted.count(), status == STP::StatusFailed ? 1 : 0);
+}
+
+void tst_TStpInstExeHandler::failureReason_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("exit 3") << "-c \"exit 3\"" << "C: the installer program ended with exit status 3";
+    QTest::newRow("killed") << "-c \"kill -9 $$\"" << "C: the installer program was ended by signal 9";
+    QTest::newRow("terminated") << "-c \"kill -15 $$\"" << "C: the installer program was ended by signal 15";
+}
+
+void tst_TStpInstExeHandler::failureReason()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QString, reason);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(exeComponent("/bin/sh", commandLine))));
+    TStpHandler *h = f.manager->handler(0);
+    QCOMPARE(h->status(), STP::StatusReady);
+    QSignalSpy spy(h, &TStpHandler::exceptionMessage);
+    QVERIFY(!h->setup());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageError);
+    QCOMPARE(h->lastMessage(), reason);
+    QVERIFY2(f.log.contains(reason), qPrintable(reason));
 }
 
 void tst_TStpInstExeHandler::environmentIsInherited()

@@ -66,6 +66,8 @@ private slots:
     void secondRunStartsTheSameTool();
     void outcome_data();
     void outcome();
+    void failureReason_data();
+    void failureReason();
     void hashProgress_data();
     void hashProgress();
     void errorOutput_data();
@@ -337,6 +339,51 @@ void tst_TStpInstRpmHandler::outcome()
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(progress.first(), (QVariantList{0, 100}));
     QCOMPARE(progress.last(), (QVariantList{100, 100}));
+}
+
+void tst_TStpInstRpmHandler::failureReason_data()
+{
+    // reason: the last message, empty when the tool's own output is all.
+    QTest::addColumn<QStringList>("behaviour");
+    QTest::addColumn<QString>("ui");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("exit 3 without error output")
+        << QStringList{"exit 3"} << "full" << 1 << "c package: the package tool ended with exit status 3";
+    QTest::newRow("killed") << QStringList{"kill"} << "full" << 1 << "c package: the package tool was ended by signal 9";
+    QTest::newRow("killed after error output")
+        << QStringList{"err unpacking failed", "kill"} << "full" << 2
+        << "c package: the package tool was ended by signal 9";
+    QTest::newRow("exit 1 with error output on the page")
+        << QStringList{"err unpacking failed", "exit 1"} << "full" << 1 << "";
+    QTest::newRow("exit 1, error output only logged")
+        << QStringList{"err unpacking failed", "exit 1"} << "quiet" << 1
+        << "c package: the package tool ended with exit status 1";
+}
+
+void tst_TStpInstRpmHandler::failureReason()
+{
+    QFETCH(QStringList, behaviour);
+    QFETCH(QString, ui);
+    QFETCH(QString, reason);
+
+    useFakeTool(behaviour);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm", QStringLiteral("<ui>%1</ui>").arg(ui)))));
+    TStpHandler *h = f.manager->handler(0);
+    QSignalSpy spy(h, &TStpHandler::exceptionMessage);
+    QVERIFY(!h->setup());
+    QCOMPARE(h->status(), STP::StatusFailed);
+    QTEST(int(spy.count()), "messages");
+    if (reason.isEmpty()) {
+        QCOMPARE(h->lastMessage(), QStringLiteral("unpacking failed<br/>"));
+        QVERIFY(f.log.matching(QStringLiteral("the package tool")).isEmpty());
+    } else {
+        QCOMPARE(spy.last().at(0).value<STP::eMessageType>(), STP::MessageError);
+        QCOMPARE(h->lastMessage(), reason);
+        QVERIFY2(f.log.contains(reason), qPrintable(reason));
+    }
 }
 
 void tst_TStpInstRpmHandler::hashProgress_data()

@@ -257,10 +257,13 @@ void tst_TStpListPage::run_data()
     QTest::newRow("successful run") << exe(QStringLiteral("a"), QStringLiteral("-c \"exit 0\"")) << QString()
                                     << true << true << finished << QString() << QStringLiteral("setup_ok.png");
     QTest::newRow("installer fails") << exe(QStringLiteral("a"), QStringLiteral("-c \"exit 3\"")) << QString()
-                                     << false << false << failed << QString() << QStringLiteral("setup_fail.png");
+                                     << false << false << failed
+                                     << QStringLiteral("a tool: the installer program ended with exit status 3")
+                                     << QStringLiteral("setup_fail.png");
     QTest::newRow("failure after a success")
         << exe(QStringLiteral("a"), QStringLiteral("-c \"exit 0\"")) + exe(QStringLiteral("b"), QStringLiteral("-c \"exit 1\""))
-        << QString() << false << false << failed << QString() << QStringLiteral("setup_fail.png");
+        << QString() << false << false << failed
+        << QStringLiteral("b tool: the installer program ended with exit status 1") << QStringLiteral("setup_fail.png");
     QTest::newRow("display status always, in capitals")
         << exe(QStringLiteral("a"), QStringLiteral("-c \"exit 0\"")) << QStringLiteral("ALWAYS") << true << false
         << finished << QString() << QStringLiteral("setup_ok.png");

@@ -89,10 +89,10 @@ void tst_WizardAuthor::configurationErrors()
         if (page != QLatin1String("stpIntroPage"))
             return false;
         // Next and Return lead nowhere; a page change would be logged
-        // before Cancel ends the run.
+        // before Cancel ends the run, once the window has handled both.
         w.pressNext();
         w.key(QStringLiteral("Return"));
-        QTest::qWait(1500);
+        w.settle();
         pressCancel(w);
         cancelled = true;
         return true;

@@ -141,12 +141,24 @@ void tst_WizardWindow::returnPressesNext()
             w.settle();
         }
         const int before = pageCount(log);
+        auto moved = [&folder, before] { return pageCount(InstallerFolder::readLog(folder.logPath())) > before; };
         // The window gets the input focus as a user's would: the focus is
-        // where the form puts it (Cancel, on the first page).
-        w.key(QStringLiteral("Return"));
-        if (page == QLatin1String("stpCompletePage"))
-            return true; // Done ends the program
-        if (!w.waitFor([&folder, before] { return pageCount(InstallerFolder::readLog(folder.logPath())) > before; }))
+        // where the form puts it (Cancel, on the first page). A Return that
+        // the window handled without a page change is pressed again, as a
+        // user would: alt+a ticks the choice by an animated click, which
+        // enables Next only when it ends. One that never presses Next still
+        // leaves the page stuck.
+        QElapsedTimer patience;
+        patience.start();
+        for (;;) {
+            w.key(QStringLiteral("Return"));
+            if (page == QLatin1String("stpCompletePage"))
+                return true; // Done ends the program
+            if (!w.settle() || moved() || patience.elapsed() > 60000)
+                break;
+            QTest::qWait(250);
+        }
+        if (!w.waitFor(moved))
             stuck << page;
         return true;
     });

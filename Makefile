@@ -4,7 +4,7 @@
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
             qtbase5-dev qtscript5-dev qttools5-dev qttools5-dev-tools \
-            libexpat1-dev qttranslations5-l10n rpm xvfb xauth xdotool imagemagick libxcb1-dev \
+            libexpat1-dev qttranslations5-l10n rpm xvfb xauth xdotool imagemagick libxcb1-dev openbox \
             clang libclang-rt-14-dev
 
 JOBS      ?= $(shell nproc)

@@ -24,6 +24,8 @@ private slots:
     void packagingErrors_data();
     void packagingErrors();
     void cancelledPackaging();
+    void packagingNotices_data();
+    void packagingNotices();
     void repackagingLoadedArchive();
     void updateCustomData_data();
     void updateCustomData();
@@ -336,6 +338,44 @@ void tst_PayloadFormat::cancelledPackaging()
     QCOMPARE(payload_load(p, TStr(path("out.bin"))), 0);
     QCOMPARE(payload_file_length(p, TStr("f")), int64_t(4));
     payload_uninit(p);
+}
+
+void tst_PayloadFormat::packagingNotices_data()
+{
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<QStringList>("chunks"); // the texts of 202 after the stub's
+    const int buffer = 16 * 1024 * 1024;
+    QTest::newRow("empty and small files") << QList<int>({0, 5, 4096}) << QStringList({"5", "4096"});
+    QTest::newRow("one copy buffer") << QList<int>({buffer}) << QStringList({"16777216"});
+    QTest::newRow("past one copy buffer")
+        << QList<int>({3, buffer + 5, 2 * 1024 * 1024})
+        << QStringList({"3", "16777216", "5", "2097152"});
+}
+
+// What a packaging run tells its notification function about each file:
+// where it streams from, one 202 per copy buffer's worth of its bytes and
+// one for the rest, and what it added, as the copy between streams does.
+void tst_PayloadFormat::packagingNotices()
+{
+    QFETCH(QList<int>, sizes);
+    QFETCH(QStringList, chunks);
+    writeFile(path("stub"), plainStub());
+    payload_t *p = payload_init(TStr(PAYLOAD_MARKER));
+    Recorder r;
+    r.attach(p);
+    payload_set_stub_file(p, TStr(path("stub")));
+    QStringList expected{"copy file", "Allocated a copy buffer of 16777216 bytes"};
+    for (int i = 0; i < sizes.size(); i++) {
+        const QString source = path(QString("src/f%1").arg(i));
+        QVERIFY(writeFile(source, binaryContent(sizes[i])));
+        QCOMPARE(payload_add_file(p, TStr(QString("f%1").arg(i)), TStr(source), TStr(), 0), 0);
+        expected << "streaming file: " + source << "copy file" << "Using preallocated buffer of 16777216"
+                 << QString("added file: %1 of %2 bytes").arg(source).arg(sizes[i]);
+    }
+    QCOMPARE(payload_package(p, TStr(path("out.bin"))), 0);
+    payload_uninit(p);
+    QCOMPARE(r.texts(0), expected);
+    QCOMPARE(r.texts(202), QStringList(QString::number(plainStub().size())) + chunks);
 }
 
 void tst_PayloadFormat::repackagingLoadedArchive()

@@ -693,7 +693,12 @@ static int package(payload_t *payload, const str_t *output)
     patch_t patch;
     patch_init(&patch);
 
-    temp = open(str_buffer(temp_path, 0), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    /* the temporary file is made afresh: whatever stands at its name (a
+     * link planted there, a hard link of another file) is removed, never
+     * written through */
+    if (unlink(str_buffer(temp_path, 0)) == 0 || errno == ENOENT)
+        temp = open(str_buffer(temp_path, 0),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (temp < 0) {
         payload_error(payload, "Could not open temp file for write: %s\n",
                       str_buffer(temp_path, 0));

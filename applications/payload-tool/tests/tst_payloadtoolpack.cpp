@@ -15,7 +15,8 @@
 // The bytes payload-tool pack writes, against archives packed before and
 // kept as they were: the archive format is read by installers already
 // shipped, so a faster packer must write the very same bytes. And what
-// pack leaves at OUT when the output folder or a source refuses it.
+// pack leaves at OUT when the output folder, what stands at OUT, or a
+// source refuses it.
 class tst_PayloadToolPack : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ private slots:
     void sameBytesAsBefore();
     void sameBytesBeyondOneBuffer_data();
     void sameBytesBeyondOneBuffer();
+    void whatStandsAtOut_data();
+    void whatStandsAtOut();
     void unreadableSource_data();
     void unreadableSource();
     void refusedOutputFolder_data();
@@ -265,6 +268,66 @@ void tst_PayloadToolPack::sameBytesBeyondOneBuffer()
     QVERIFY2(r.status == 0, r.err.constData());
     QCOMPARE(r.out, QByteArray("Found replacement : 334\nReplacement at 334 8\n"));
     QCOMPARE(sha256(readAll(path("setup"))), expected);
+}
+
+void tst_PayloadToolPack::whatStandsAtOut_data()
+{
+    QTest::addColumn<QString>("there"); // what stands at OUT or OUT.tmp before
+    QTest::addColumn<QString>("error"); // in the error line; empty: packed
+    QTest::newRow("nothing") << "" << "";
+    QTest::newRow("an earlier archive") << "archive" << "";
+    QTest::newRow("a symbolic link at OUT") << "link" << "";
+    QTest::newRow("a symbolic link at OUT.tmp") << "temporary link" << "";
+    QTest::newRow("a hard link at OUT.tmp") << "temporary hard link" << "";
+    QTest::newRow("a folder at OUT") << "folder" << "Could not open output file for write";
+    QTest::newRow("a folder at OUT.tmp") << "temporary folder" << "Could not open temp file for write";
+}
+
+// OUT is replaced whole by the archive, OUT.tmp is the packer's own: a
+// link or another file's hard link standing at either name is never
+// written through; a folder there is refused and left as it was.
+void tst_PayloadToolPack::whatStandsAtOut()
+{
+    QFETCH(QString, there);
+    QFETCH(QString, error);
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    const QStringList set = files(4, 5000, 7);
+    QVERIFY(pack(set, "clean").status == 0); // the archive packed where nothing stood
+    const QByteArray archive = readAll(path("clean"));
+
+    const QByteArray victim = "the victim's own bytes\n";
+    QVERIFY(write("victim", victim, 0644));
+    const QString out = path("out/setup"), temporary = out + ".tmp";
+    QVERIFY(QDir().mkpath(path("out")));
+    if (there == "archive")
+        QVERIFY(write("out/setup", QByteArray(300000, 'x'), 0644));
+    if (there == "link")
+        QVERIFY(QFile::link(path("victim"), out));
+    if (there == "temporary link")
+        QVERIFY(QFile::link(path("victim"), temporary));
+    if (there == "temporary hard link")
+        QCOMPARE(::link(QFile::encodeName(path("victim")).constData(),
+                        QFile::encodeName(temporary).constData()), 0);
+    if (there == "folder" || there == "temporary folder")
+        QVERIFY(write(QString(there == "folder" ? "out/setup" : "out/setup.tmp") + "/mine", "mine", 0644));
+
+    const Run r = pack(set, out);
+    QCOMPARE(readAll(path("victim")), victim);
+    if (error.isEmpty()) {
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY(!QFileInfo(out).isSymLink());
+        QVERIFY2(readAll(out) == archive, "OUT is not the archive packed where nothing stood");
+        QVERIFY(!QFileInfo::exists(temporary) && !QFileInfo(temporary).isSymLink());
+        return;
+    }
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith("payload-tool: pack failed with result 1006 (error): " + error.toUtf8()),
+             r.err.constData());
+    const QString folder = there == "folder" ? out : temporary;
+    QCOMPARE(readAll(folder + "/mine"), QByteArray("mine"));
+    QCOMPARE(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList(QFileInfo(folder).fileName()));
 }
 
 void tst_PayloadToolPack::unreadableSource_data()

@@ -26,6 +26,8 @@ private slots:
     void cancelledPackaging();
     void packagingNotices_data();
     void packagingNotices();
+    void temporaryFileMadeAfresh_data();
+    void temporaryFileMadeAfresh();
     void repackagingLoadedArchive();
     void updateCustomData_data();
     void updateCustomData();
@@ -376,6 +378,42 @@ void tst_PayloadFormat::packagingNotices()
     payload_uninit(p);
     QCOMPARE(r.texts(0), expected);
     QCOMPARE(r.texts(202), QStringList(QString::number(plainStub().size())) + chunks);
+}
+
+void tst_PayloadFormat::temporaryFileMadeAfresh_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("a symbolic link") << "symbolic link";
+    QTest::newRow("a hard link") << "hard link";
+    QTest::newRow("a file of an earlier run") << "file";
+}
+
+// The temporary file beside the output is made new: whatever stands at
+// its name is removed first, so packaging never writes through a link
+// planted there into another file.
+void tst_PayloadFormat::temporaryFileMadeAfresh()
+{
+    QFETCH(QString, planted);
+    const QByteArray victim = "not to be written\n";
+    QVERIFY(writeFile(path("victim"), victim));
+    const QString temporary = path("out.bin.tmp");
+    if (planted == "symbolic link")
+        QVERIFY(QFile::link(path("victim"), temporary));
+    else if (planted == "hard link")
+        QCOMPARE(::link(QFile::encodeName(path("victim")).constData(),
+                        QFile::encodeName(temporary).constData()),
+                 0);
+    else
+        QVERIFY(writeFile(temporary, QByteArray(100000, 'x')));
+    QCOMPARE(package(m_dir->path(), plainStub(), standardGroups(), standardFiles(), customBytes(8),
+                     path("out.bin")),
+             0);
+    QCOMPARE(readFile(path("victim")), victim);
+    QVERIFY(QFileInfo(path("victim")).isFile() && !QFileInfo(path("victim")).isSymLink());
+    payload_t *p = payload_init(TStr(PAYLOAD_MARKER));
+    QCOMPARE(payload_load(p, TStr(path("out.bin"))), 0);
+    QCOMPARE(payload_file_count(p), int64_t(3));
+    payload_uninit(p);
 }
 
 void tst_PayloadFormat::repackagingLoadedArchive()

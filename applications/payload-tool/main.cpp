@@ -200,14 +200,16 @@ int pack(int argc, char **argv)
         payload_set_custom_data(payload.get(), area, int64_t(bytes.size()));
     }
 
-    // packaging writes OUT.tmp first and leaves it after a failure: remove
-    // it then, unless it was there before
+    // packaging makes OUT.tmp afresh and leaves it after a failure: remove
+    // it then, unless what stands there is what stood there before (the
+    // packager refused it, a folder say)
     const std::string temporary = out + ".tmp";
-    struct stat before;
+    struct stat before, after;
     const bool temporaryExisted = ::lstat(temporary.c_str(), &before) == 0;
     int result = payload_package(payload.get(), str(out).get());
     if (result != PAYLOAD_OK) {
-        if (!temporaryExisted)
+        if (::lstat(temporary.c_str(), &after) == 0 && S_ISREG(after.st_mode)
+            && (!temporaryExisted || after.st_dev != before.st_dev || after.st_ino != before.st_ino))
             ::unlink(temporary.c_str());
         return fail("pack", result, payload.get());
     }

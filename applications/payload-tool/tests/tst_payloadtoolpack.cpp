@@ -389,11 +389,14 @@ void tst_PayloadToolPack::refusedOutputFolder_data()
         << "full" << QStringList("big:3000000:9:a") << "error writing to file during copy: 0X0000001C";
     QTest::newRow("full at the records")
         << "full" << files(1300, 0, 1) << "Could not write temp file: ";
+    QTest::newRow("full, with a temporary file of an earlier run")
+        << "full after a run" << files(40, 40000, 1) << "error writing to file during copy: 0X0000001C";
 }
 
 // An output folder on a read-only or full file system (a tmpfs of 1 MiB
 // in the test's own mount namespace) fails the pack with the reason and
-// keeps the earlier archive at OUT as it was, with no OUT.tmp left.
+// keeps the earlier archive at OUT as it was, with no OUT.tmp left, not
+// even when one of an earlier run stood there.
 void tst_PayloadToolPack::refusedOutputFolder()
 {
     QFETCH(QString, how);
@@ -411,6 +414,8 @@ void tst_PayloadToolPack::refusedOutputFolder()
     Unmount unmount(folder);
     const QByteArray earlier = noise(65536, 77);
     QVERIFY(write("out/setup", earlier, 0644));
+    if (how == "full after a run")
+        QVERIFY(write("out/setup.tmp", noise(100000, 78), 0644));
     if (how == "read-only")
         QVERIFY2(::mount("none", QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
                          nullptr) == 0,

@@ -1,6 +1,7 @@
 // payload-tool: packages files onto a stub executable and lists, unpacks
 // and cleans payload archives, for the build and the tests.
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -92,21 +93,28 @@ int usage(const char *reason)
     return 1;
 }
 
-// Splits "a:b:c" into at most parts fields; missing ones are empty.
-std::vector<std::string> fields(const std::string &value, size_t parts)
+// The three fields of "a:b:c"; the last takes the rest, missing ones are
+// empty. Set into the strings given, straight from the argument's bytes:
+// a pack of 20,000 files splits 20,000 of them.
+using Fields = std::array<Str, 3>;
+
+Fields newFields()
 {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (out.size() + 1 < parts) {
-        size_t colon = value.find(':', start);
-        if (colon == std::string::npos)
-            break;
-        out.push_back(value.substr(start, colon - start));
-        start = colon + 1;
+    return {Str(str_init()), Str(str_init()), Str(str_init())};
+}
+
+bool setFields(Fields &out, const char *value)
+{
+    for (size_t i = 0; i < out.size(); i++) {
+        const char *colon = i + 1 < out.size() ? std::strchr(value, ':') : nullptr;
+        const size_t length = colon ? size_t(colon - value) : std::strlen(value);
+        if (!out[i])
+            return false;
+        // malformed UTF-8 is kept as U+FFFD, as str_from keeps it
+        str_set(out[i].get(), value, long(length), STR_ENCODING_UTF8);
+        value += length + (colon ? 1 : 0);
     }
-    out.push_back(value.substr(start));
-    out.resize(parts);
-    return out;
+    return true;
 }
 
 bool readFile(const std::string &path, std::vector<char> *bytes)
@@ -132,32 +140,33 @@ Payload newPayload()
 int pack(int argc, char **argv)
 {
     std::string stub, out, searchPath, customData;
-    std::vector<std::string> groups, files;
+    std::vector<const char *> groups, files; // the arguments, which live on
+    groups.reserve(size_t(argc) / 2);
+    files.reserve(size_t(argc) / 2);
     for (int i = 0; i < argc; i++) {
-        const std::string option = argv[i];
+        const char *option = argv[i];
         if (i + 1 >= argc)
-            return usage(("missing value of " + option).c_str());
-        const std::string value = argv[++i];
-        if (option == "--stub")
-            stub = value;
-        else if (option == "--out")
-            out = value;
-        else if (option == "--search-path")
-            searchPath = value;
-        else if (option == "--custom-data")
-            customData = value;
-        else if (option == "--group")
-            groups.push_back(value);
-        else if (option == "--file") {
+            return usage(("missing value of " + std::string(option)).c_str());
+        const char *value = argv[++i];
+        if (!std::strcmp(option, "--file")) {
             // NAME:SOURCE[:GROUP]: a value without its NAME field (no ":",
             // or nothing before it) is refused, also when it is the next
             // option taken for the missing value
-            if (value.find(':') == std::string::npos || value[0] == ':')
-                return usage(("a file needs a name: " + value).c_str());
+            if (!std::strchr(value, ':') || value[0] == ':')
+                return usage(("a file needs a name: " + std::string(value)).c_str());
             files.push_back(value);
-        }
+        } else if (!std::strcmp(option, "--group"))
+            groups.push_back(value);
+        else if (!std::strcmp(option, "--stub"))
+            stub = value;
+        else if (!std::strcmp(option, "--out"))
+            out = value;
+        else if (!std::strcmp(option, "--search-path"))
+            searchPath = value;
+        else if (!std::strcmp(option, "--custom-data"))
+            customData = value;
         else
-            return usage(("unknown option " + option).c_str());
+            return usage(("unknown option " + std::string(option)).c_str());
     }
     if (stub.empty() || out.empty())
         return usage("pack needs --stub and --out");
@@ -170,23 +179,24 @@ int pack(int argc, char **argv)
         payload_set_search_path(payload.get(), str(searchPath).get());
 
     // groups first, so files name them whatever the order of the options
-    for (const std::string &group : groups) {
-        const std::vector<std::string> f = fields(group, 3);
-        if (f[0].empty())
-            return usage(("a group needs a name: " + group).c_str());
-        int result = payload_add_group(payload.get(), str(f[0]).get(), str(f[1]).get(),
-                                       str(f[2]).get(), 0, 0);
+    Fields f = newFields();
+    for (const char *group : groups) {
+        if (!setFields(f, group))
+            return fail("pack", PAYLOAD_ERROR, "out of memory");
+        if (str_empty(f[0].get()))
+            return usage(("a group needs a name: " + std::string(group)).c_str());
+        int result = payload_add_group(payload.get(), f[0].get(), f[1].get(), f[2].get(), 0, 0);
         if (result != PAYLOAD_OK)
             return fail("pack", result,
-                        std::string("group ") + f[0] + ": " + payload_last_error(payload.get()));
+                        "group " + text(f[0].get()) + ": " + payload_last_error(payload.get()));
     }
-    for (const std::string &file : files) {
-        const std::vector<std::string> f = fields(file, 3);
-        int result = payload_add_file(payload.get(), str(f[0]).get(), str(f[1]).get(),
-                                      str(f[2]).get(), 0);
+    for (const char *file : files) {
+        if (!setFields(f, file))
+            return fail("pack", PAYLOAD_ERROR, "out of memory");
+        int result = payload_add_file(payload.get(), f[0].get(), f[1].get(), f[2].get(), 0);
         if (result != PAYLOAD_OK)
             return fail("pack", result,
-                        std::string("file ") + f[0] + ": " + payload_last_error(payload.get()));
+                        "file " + text(f[0].get()) + ": " + payload_last_error(payload.get()));
     }
     if (!customData.empty()) {
         std::vector<char> bytes;
@@ -200,14 +210,16 @@ int pack(int argc, char **argv)
         payload_set_custom_data(payload.get(), area, int64_t(bytes.size()));
     }
 
-    // packaging writes OUT.tmp first and leaves it after a failure: remove
-    // it then, unless it was there before
+    // packaging makes OUT.tmp afresh and leaves it after a failure: remove
+    // it then, unless what stands there is what stood there before (the
+    // packager refused it, a folder say)
     const std::string temporary = out + ".tmp";
-    struct stat before;
+    struct stat before, after;
     const bool temporaryExisted = ::lstat(temporary.c_str(), &before) == 0;
     int result = payload_package(payload.get(), str(out).get());
     if (result != PAYLOAD_OK) {
-        if (!temporaryExisted)
+        if (::lstat(temporary.c_str(), &after) == 0 && S_ISREG(after.st_mode)
+            && (!temporaryExisted || after.st_dev != before.st_dev || after.st_ino != before.st_ino))
             ::unlink(temporary.c_str());
         return fail("pack", result, payload.get());
     }

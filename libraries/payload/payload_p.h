@@ -171,6 +171,11 @@ typedef struct payload_input_s {
     FILE *stream;
 } payload_input_t;
 
+/* The context's copy buffer, allocated on first use (16 MiB, halved after
+ * each failure); with a null payload a buffer of one copy, which the
+ * caller frees. Notifies which one it is; null after an error. */
+void *payload_copy_buffer(payload_t *payload, int64_t *size);
+
 /*
  * Copies length bytes (-1: to the end) from input at input_offset to the
  * current position of output, chunk by chunk through the copy buffer of

@@ -178,11 +178,11 @@ int payload_add_file(payload_t *payload, const str_t *name, const str_t *source,
     if (!payload)
         return PAYLOAD_ERROR;
     payload_enter(payload);
-    str_t *default_group = str_from_cstr("default");
+    str_t *default_group = NULL;
     if (str_empty(source))
         source = name;
     if (str_empty(group))
-        group = default_group;
+        group = default_group = str_from_cstr("default");
     int result = PAYLOAD_OK;
     if (!payload_group(payload, group))
         result = add_group(payload, group, NULL, NULL, 0, 0);
@@ -209,45 +209,107 @@ int payload_add_file(payload_t *payload, const str_t *name, const str_t *source,
     return payload_leave(payload, result);
 }
 
+/* A path built in a buffer that grows as needed and is reused. */
+typedef struct path_buffer_s {
+    char *text;
+    size_t capacity;
+} path_buffer_t;
+
+static const char *path_buffer_set(path_buffer_t *b, const char *head, size_t head_length,
+                                   const char *tail)
+{
+    /* tail joins head as path_push joins a component: leading slashes
+     * dropped, one slash between */
+    while (*tail == '/')
+        tail++;
+    const size_t tail_length = strlen(tail);
+    const int slash = head_length > 0 && head[head_length - 1] != '/';
+    const size_t need = head_length + (size_t)slash + tail_length + 1;
+    if (need > b->capacity) {
+        char *grown = realloc(b->text, need);
+        if (!grown)
+            return NULL;
+        b->text = grown;
+        b->capacity = need;
+    }
+    memmove(b->text, head, head_length);
+    if (slash)
+        b->text[head_length] = '/';
+    memcpy(b->text + head_length + (size_t)slash, tail, tail_length + 1);
+    return b->text;
+}
+
+/* Tells whether a candidate path exists; may keep what it learned. */
+typedef int (*probe_fn)(const char *path, void *user);
+
+/*
+ * The search rule of payload_find_file: answers the path found (name
+ * itself, or a path in buffer), or null. Elements of the ":"-separated
+ * search path are tried in order; after an element that does not hold
+ * the name, the name itself (relative to the working directory).
+ */
+static const char *find_along(const char *name, const char *search, probe_fn probe, void *user,
+                              path_buffer_t *buffer)
+{
+    if (!name[0])
+        return NULL;
+    if (name[0] == '/' && probe(name, user))
+        return name;
+    if (!search[0])
+        return probe(name, user) ? name : NULL;
+    const char *rest = search;
+    while (*rest) {
+        const char *colon = strchr(rest, ':');
+        const size_t length = colon ? (size_t)(colon - rest) : strlen(rest);
+        if (length > 0) {
+            const char *candidate = path_buffer_set(buffer, rest, length, name);
+            if (candidate && probe(candidate, user))
+                return candidate;
+        }
+        if (probe(name, user))
+            return name;
+        rest += length + (colon ? 1 : 0);
+    }
+    return NULL;
+}
+
+static int stat_probe(const char *path, void *user)
+{
+    (void)user;
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
 int payload_find_file(const str_t *name, const str_t *search_path, str_t *found)
 {
-    if (str_empty(name))
-        return PAYLOAD_NOT_FOUND;
-    if (path_is_absolute(name) && path_exists(name)) {
-        str_cpy(found, name);
-        return PAYLOAD_OK;
-    }
-    if (str_empty(search_path)) {
-        if (!path_exists(name))
-            return PAYLOAD_NOT_FOUND;
-        str_cpy(found, name);
-        return PAYLOAD_OK;
-    }
-    str_t *rest = str_dup(search_path);
+    const char *n = str_buffer((str_t *)name, 0);
+    const char *s = str_buffer((str_t *)search_path, 0);
+    path_buffer_t buffer = {NULL, 0};
+    const char *path = find_along(n ? n : "", s ? s : "", stat_probe, NULL, &buffer);
     int result = PAYLOAD_NOT_FOUND;
-    str_t *element;
-    while (result != PAYLOAD_OK && (element = str_shift(rest, ":"))) {
-        if (!str_empty(element)) {
-            str_t *candidate = str_dup(element);
-            path_push(candidate, name);
-            if (path_exists(candidate)) {
-                str_cpy(found, candidate);
-                result = PAYLOAD_OK;
-            }
-            str_uninit(candidate);
-        }
-        if (result != PAYLOAD_OK && path_exists(name)) {
-            str_cpy(found, name);
+    if (path == n) {
+        str_cpy(found, name);
+        result = PAYLOAD_OK;
+    } else if (path) {
+        str_t *text = str_from_utf8(path);
+        if (text && str_cpy(found, text))
             result = PAYLOAD_OK;
-        }
-        str_uninit(element);
+        str_uninit(text);
     }
-    str_uninit(rest);
+    free(buffer.text);
     return result;
 }
 
-/* Records go out through the context's copy buffer, which is free while
- * they are written: one write per buffer instead of one per record. */
+/*
+ * The archive after the stub goes out through the front of the context's
+ * copy buffer: file data and records gather there and leave in one write
+ * per window. The window is small enough to stay in the processor's cache
+ * between the read and the write: a write from a cold 16 MiB buffer costs
+ * several times one from 1 MiB. Reading and writing beats a copy in the
+ * kernel (copy_file_range) here too: file data starts at any offset after
+ * the stub, and the kernel then fills every page of the archive from two
+ * pieces of the source.
+ */
 typedef struct staging_s {
     payload_t *payload;
     int fd;
@@ -255,10 +317,19 @@ typedef struct staging_s {
     unsigned char *buffer;
     int64_t size;
     int64_t used;
+    int holds_data; /* file data among the bytes gathered */
 } staging_t;
 
-static int write_all(payload_t *payload, int fd, const unsigned char *p, size_t size,
-                     const str_t *temp)
+#define PAYLOAD_GATHER_SIZE (1024 * 1024)
+
+static void staging_use(staging_t *staging, payload_t *payload)
+{
+    staging->buffer = payload->buffer;
+    staging->size = payload->buffer_size < PAYLOAD_GATHER_SIZE ? payload->buffer_size
+                                                               : PAYLOAD_GATHER_SIZE;
+}
+
+static int write_all(int fd, const unsigned char *p, size_t size)
 {
     size_t done = 0;
     while (done < size) {
@@ -266,30 +337,44 @@ static int write_all(payload_t *payload, int fd, const unsigned char *p, size_t 
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            payload_error(payload, "Could not write temp file: %s\n", str_buffer((str_t *)temp, 0));
-            return PAYLOAD_ERROR;
+            if (n == 0)
+                errno = EIO;
+            return -1;
         }
         done += (size_t)n;
     }
-    return PAYLOAD_OK;
+    return 0;
+}
+
+static int staging_write(staging_t *staging, const unsigned char *p, size_t size, int data)
+{
+    if (write_all(staging->fd, p, size) == 0)
+        return PAYLOAD_OK;
+    if (data)
+        payload_error(staging->payload, "error writing to file during copy: 0X%08X\n",
+                      (unsigned)errno);
+    else
+        payload_error(staging->payload, "Could not write temp file: %s\n",
+                      str_buffer((str_t *)staging->path, 0));
+    return PAYLOAD_ERROR;
 }
 
 static int staging_flush(staging_t *staging)
 {
     int result = PAYLOAD_OK;
     if (staging->used > 0)
-        result = write_all(staging->payload, staging->fd, staging->buffer, (size_t)staging->used,
-                           staging->path);
+        result = staging_write(staging, staging->buffer, (size_t)staging->used,
+                               staging->holds_data);
     staging->used = 0;
+    staging->holds_data = 0;
     return result;
 }
 
 static int write_record(staging_t *staging, const unsigned char *record, size_t size)
 {
     if (!staging->buffer || (int64_t)size > staging->size)
-        return staging_flush(staging) == PAYLOAD_OK
-            ? write_all(staging->payload, staging->fd, record, size, staging->path)
-            : PAYLOAD_ERROR;
+        return staging_flush(staging) == PAYLOAD_OK ? staging_write(staging, record, size, 0)
+                                                    : PAYLOAD_ERROR;
     if (staging->used + (int64_t)size > staging->size && staging_flush(staging) != PAYLOAD_OK)
         return PAYLOAD_ERROR;
     memcpy(staging->buffer + staging->used, record, size);
@@ -308,6 +393,116 @@ static int copy_into(payload_t *payload, int input, int output, payload_chunk_fn
     return failed ? PAYLOAD_ERROR : PAYLOAD_OK;
 }
 
+/*
+ * Appends the whole of input to the archive through the gathering
+ * window. Seen from outside it is the copy between streams: the same
+ * notices, one 202 per copy buffer's worth of the file and one for the
+ * rest, and the cancel test before every read.
+ */
+static int append_file(staging_t *staging, int input, const struct stat *st, int64_t *copied)
+{
+    payload_t *payload = staging->payload;
+    *copied = 0;
+    payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "copy file");
+    int64_t chunk = 0;
+    if (!payload_copy_buffer(payload, &chunk))
+        return PAYLOAD_ERROR;
+    staging_use(staging, payload);
+    int64_t pending = 0; /* bytes of the chunk not yet notified */
+    int result = PAYLOAD_OK;
+    for (;;) {
+        if (payload->cancel) {
+            result = PAYLOAD_CANCELLED;
+            break;
+        }
+        if (staging->used == staging->size && staging_flush(staging) != PAYLOAD_OK) {
+            result = PAYLOAD_ERROR;
+            break;
+        }
+        int64_t room = staging->size - staging->used;
+        if (room > chunk - pending)
+            room = chunk - pending;
+        ssize_t got = read(input, staging->buffer + staging->used, (size_t)room);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            payload_error(payload, "error copying file: 0X%08X\n", (unsigned)errno);
+            return PAYLOAD_ERROR;
+        }
+        if (got == 0)
+            break;
+        staging->used += got;
+        staging->holds_data = 1;
+        *copied += got;
+        pending += got;
+        if (pending == chunk) {
+            payload_notify(payload, PAYLOAD_NOTIFY_CHUNK, "%ld", (long)pending);
+            pending = 0;
+        }
+        /* a short read of a regular file that has all its stated bytes is
+         * its end: no further read to learn that */
+        if (got < room && S_ISREG(st->st_mode) && *copied >= (int64_t)st->st_size)
+            break;
+    }
+    if (pending > 0)
+        payload_notify(payload, PAYLOAD_NOTIFY_CHUNK, "%ld", (long)pending);
+    if (result == PAYLOAD_CANCELLED)
+        payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "Cancelling file copy");
+    return result;
+}
+
+/* Opens what it finds; a path that exists but cannot be opened is found
+ * too, with no descriptor, so the search stops there as a stat would. */
+typedef struct source_s {
+    int fd;
+} source_t;
+
+static int open_probe(const char *path, void *user)
+{
+    source_t *source = user;
+    source->fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (source->fd >= 0)
+        return 1;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return 0;
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
+/* The group of the file walked last, with its search path. */
+typedef struct group_cache_s {
+    payload_group_t *group;
+    char *search;
+} group_cache_t;
+
+static payload_group_t *cached_group(payload_t *payload, group_cache_t *cache,
+                                     const char *name, const char *search)
+{
+    if (cache->group && rec_text_is(cache->group->record, GROUP_NAME, name))
+        return cache->group;
+    free(cache->search);
+    cache->search = NULL;
+    cache->group = payload_group_named(payload, name);
+    if (!cache->group)
+        return NULL;
+    /* the context's search path, then the group's directory */
+    const char *directory = (const char *)cache->group->record + GROUP_DIRECTORY;
+    const size_t d = strnlen(directory, PAYLOAD_TEXT_SIZE);
+    const size_t n = strlen(search);
+    cache->search = malloc(n + d + 2);
+    if (!cache->search) {
+        cache->group = NULL;
+        return NULL;
+    }
+    memcpy(cache->search, search, n);
+    size_t at = n;
+    if (d > 0 && n > 0)
+        cache->search[at++] = ':';
+    memcpy(cache->search + at, directory, d);
+    cache->search[at + d] = 0;
+    return cache->group;
+}
+
 /* Steps 5 to 8 of packaging: file data, records, custom data, info. */
 static int write_archive(payload_t *payload, int temp, const str_t *temp_path, int64_t offset,
                          patch_t *patch)
@@ -316,69 +511,69 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
     long nfiles = hashmap_count(payload->files);
     long ngroups = hashmap_count(payload->groups);
     int result = PAYLOAD_OK;
+    staging_t staging = {payload, temp, temp_path, NULL, 0, 0, 0};
+    staging_use(&staging, payload);
+    group_cache_t cache = {NULL, NULL};
+    path_buffer_t candidate = {NULL, 0};
+    const char *search = str_buffer(payload->search, 0);
+    if (!search)
+        search = "";
 
     for (long i = 0; i < nfiles && result == PAYLOAD_OK; i++) {
         payload_file_t *f = hashmap_value_at(payload->files, i);
-        str_t *group_name = file_str(f, FILE_GROUP);
-        payload_group_t *g = payload_group(payload, group_name);
+        const char *group_name = file_text(f, FILE_GROUP);
+        payload_group_t *g = cached_group(payload, &cache, group_name, search);
         if (!g) {
-            payload_error(payload, "File contains invalid group name: %s\n",
-                          str_buffer(group_name, 0));
-            str_uninit(group_name);
-            return PAYLOAD_ERROR;
-        }
-        str_uninit(group_name);
-        str_t *search = str_dup(payload->search);
-        str_t *directory = rec_text(g->record, GROUP_DIRECTORY);
-        if (!str_empty(directory))
-            str_push(search, directory, ":");
-        str_t *source = file_str(f, FILE_SOURCE);
-        str_t *found = str_init();
-        struct stat st;
-        int input = -1;
-        if (payload_find_file(source, search, found) != PAYLOAD_OK) {
-            payload_error(payload, "Could not find payload file: %s\n", str_buffer(source, 0));
-            result = PAYLOAD_ERROR;
-        } else {
-            payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "streaming file: %s",
-                           str_buffer(found, 0));
-            if (path_stat(found, &st))
-                input = open(str_buffer(found, 0), O_RDONLY | O_CLOEXEC);
-            if (input < 0) {
-                payload_error(payload, "Could not open payload file for read :%s\n",
-                              str_buffer(found, 0));
-                result = PAYLOAD_ERROR;
-            }
-        }
-        if (input >= 0) {
-            file_set(f, FILE_MODE, (int64_t)st.st_mode);
-            file_set(f, FILE_OFFSET, offset);
-            rec_set(g->record, GROUP_FILES, rec_get(g->record, GROUP_FILES) + 1);
-            int64_t length = 0;
-            result = copy_into(payload, input, temp, NULL, NULL, &length);
-            close(input);
-            file_set(f, FILE_LENGTH, length);
-            payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "added file: %s of %lld bytes",
-                           str_buffer(found, 0), (long long)length);
-            rec_set(g->record, GROUP_BYTES, rec_get(g->record, GROUP_BYTES) + length);
-            rec_set(info, INFO_DATA, rec_get(info, INFO_DATA) + length);
-            offset += length;
-            int64_t position = (int64_t)i * PAYLOAD_FILE_SIZE;
-            if (g->latest)
-                file_set(g->latest, FILE_NEXT, position);
+            if (!payload_group_named(payload, group_name))
+                payload_error(payload, "File contains invalid group name: %s\n", group_name);
             else
-                rec_set(g->record, GROUP_FIRST_FILE, position);
-            g->latest = f;
+                payload_error(payload, "Could not allocate a search path");
+            result = PAYLOAD_ERROR;
+            break;
         }
-        str_uninit(found);
-        str_uninit(source);
-        str_uninit(directory);
-        str_uninit(search);
+        const char *source = file_text(f, FILE_SOURCE);
+        source_t opened = {-1};
+        const char *found = find_along(source, cache.search, open_probe, &opened, &candidate);
+        struct stat st;
+        if (!found) {
+            payload_error(payload, "Could not find payload file: %s\n", source);
+            result = PAYLOAD_ERROR;
+            break;
+        }
+        payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "streaming file: %s", found);
+        if (opened.fd >= 0 && fstat(opened.fd, &st) != 0) {
+            close(opened.fd);
+            opened.fd = -1;
+        }
+        if (opened.fd < 0) {
+            payload_error(payload, "Could not open payload file for read :%s\n", found);
+            result = PAYLOAD_ERROR;
+            break;
+        }
+        file_set(f, FILE_MODE, (int64_t)st.st_mode);
+        file_set(f, FILE_OFFSET, offset);
+        rec_set(g->record, GROUP_FILES, rec_get(g->record, GROUP_FILES) + 1);
+        int64_t length = 0;
+        result = append_file(&staging, opened.fd, &st, &length);
+        close(opened.fd);
+        file_set(f, FILE_LENGTH, length);
+        payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "added file: %s of %lld bytes", found,
+                       (long long)length);
+        rec_set(g->record, GROUP_BYTES, rec_get(g->record, GROUP_BYTES) + length);
+        rec_set(info, INFO_DATA, rec_get(info, INFO_DATA) + length);
+        offset += length;
+        int64_t position = (int64_t)i * PAYLOAD_FILE_SIZE;
+        if (g->latest)
+            file_set(g->latest, FILE_NEXT, position);
+        else
+            rec_set(g->record, GROUP_FIRST_FILE, position);
+        g->latest = f;
     }
+    free(cache.search);
+    free(candidate.text);
     if (result != PAYLOAD_OK)
         return result;
 
-    staging_t staging = {payload, temp, temp_path, payload->buffer, payload->buffer_size, 0};
     int64_t file_area = offset;
     for (long i = 0; i < nfiles && result == PAYLOAD_OK; i++) {
         payload_file_t *f = hashmap_value_at(payload->files, i);
@@ -498,7 +693,12 @@ static int package(payload_t *payload, const str_t *output)
     patch_t patch;
     patch_init(&patch);
 
-    temp = open(str_buffer(temp_path, 0), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    /* the temporary file is made afresh: whatever stands at its name (a
+     * link planted there, a hard link of another file) is removed, never
+     * written through */
+    if (unlink(str_buffer(temp_path, 0)) == 0 || errno == ENOENT)
+        temp = open(str_buffer(temp_path, 0),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (temp < 0) {
         payload_error(payload, "Could not open temp file for write: %s\n",
                       str_buffer(temp_path, 0));

@@ -8,7 +8,7 @@
 
 /* Copying */
 
-static void *allocate_copy_buffer(payload_t *payload, int64_t *size)
+void *payload_copy_buffer(payload_t *payload, int64_t *size)
 {
     if (payload && payload->buffer) {
         payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "Using preallocated buffer of %ld",
@@ -102,7 +102,7 @@ int64_t payload_copy_range(payload_t *payload, payload_input_t input, int64_t in
     *failed = 0;
     payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "copy file");
     int64_t size = 0;
-    unsigned char *buffer = allocate_copy_buffer(payload, &size);
+    unsigned char *buffer = payload_copy_buffer(payload, &size);
     if (!buffer) {
         *failed = 1;
         return 0;
@@ -171,7 +171,7 @@ int64_t payload_copy_file(FILE *input, FILE *output, int64_t length)
     }
     /* a stream that cannot seek or has no descriptor: through stdio */
     int64_t size = 0;
-    unsigned char *buffer = allocate_copy_buffer(NULL, &size);
+    unsigned char *buffer = payload_copy_buffer(NULL, &size);
     if (!buffer)
         return 0;
     int64_t done = 0;

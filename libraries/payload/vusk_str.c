@@ -159,8 +159,20 @@ static int decode_into(str_t *s, const void *bytes, long count, long encoding)
                 return 0;
         }
         break;
-    case STR_ENCODING_UTF8:
-        for (long i = 0; i < count;) {
+    case STR_ENCODING_UTF8: {
+        /* a leading run of ASCII, such as a whole path, in one copy */
+        long i = 0;
+        while (i < count && p[i] < 0x80)
+            i++;
+        if (i > 0) {
+            if (!reserve(s, i))
+                return 0;
+            memmove(s->data, p, (size_t)i);
+            s->data[i] = 0;
+            s->bytes = i;
+            s->chars = i;
+        }
+        while (i < count) {
             long used;
             uint32_t cp = decode_utf8(p + i, count - i, &used, &valid);
             if (!append_cp(s, cp))
@@ -168,6 +180,7 @@ static int decode_into(str_t *s, const void *bytes, long count, long encoding)
             i += used;
         }
         break;
+    }
     case STR_ENCODING_UTF16:
     case STR_ENCODING_UTF16BE:
     case STR_ENCODING_UTF16LE:

@@ -15,7 +15,11 @@
 # is faster) and payload-tool's peak resident memory; packing: the median
 # seconds of payload-tool pack, tar -cf and cp -r (the same copy), and the
 # two ratios. Runs of the commands alternate. BENCH_CPUS (a taskset list)
-# pins every command.
+# pins every command. BENCH_COMPARE names another payload-tool (an older
+# build, say): its pack and unpack then run in the same rounds, right
+# before or after the first tool's (by turns), its archives must equal
+# the first tool's byte for byte, and a third table sets the two side by
+# side.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +28,11 @@ tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
 runs=${BENCH_RUNS:-3}
 base=${BENCH_DIR:-${TMPDIR:-/tmp}}
 [ -x "$tool" ] || { echo "no payload-tool at $tool" >&2; exit 1; }
+compare=${BENCH_COMPARE:-}
+if [ -n "$compare" ]; then
+    compare=$(cd "$(dirname "$compare")" && pwd)/$(basename "$compare")
+    [ -x "$compare" ] || { echo "no payload-tool at $compare" >&2; exit 1; }
+fi
 
 work=$(mktemp -d "$base/payload-bench.XXXXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -66,33 +75,57 @@ make_mixed() {
 pack_args=()
 make_pack_args() {
     local tree=$1 dir name parent
+    # parameter expansion, not dirname and basename: one process per
+    # name made this take minutes for 20,000 files
     pack_args=(--group "root:")
     while IFS= read -r dir; do
         name=${dir#./}
-        parent=$(dirname "$name")
-        [ "$parent" = . ] && parent=root
-        pack_args+=(--group "$name:$(basename "$name"):$parent")
+        parent=${name%/*}
+        [ "$parent" = "$name" ] && parent=root
+        pack_args+=(--group "$name:${name##*/}:$parent")
     done < <(cd "$tree" && find . -mindepth 1 -type d | sort)
     while IFS= read -r name; do
         name=${name#./}
-        dir=$(dirname "$name")
-        [ "$dir" = . ] && dir=root
+        dir=${name%/*}
+        [ "$dir" = "$name" ] && dir=root
         pack_args+=(--file "$name:$name:$dir")
     done < <(cd "$tree" && find . -type f | sort)
 }
 
-# pack TREE into ARCHIVE with pack_args
+# pack TREE into ARCHIVE with the options in $work/pack.args, by TOOL; the
+# stub is always the first tool, so that both tools write the same bytes.
+# xargs starts the tool once with every option (-x: or not at all): bash
+# takes about 0.3 s to expand 40,000 words into a command line, as long as
+# packing the small set itself
 pack() {
-    (cd "$1" && "${pin[@]}" "$tool" pack --stub "$tool" --search-path . --out "$2" "${pack_args[@]}" >/dev/null)
+    (cd "$2" && "${pin[@]}" xargs -0 -x -s "$arg_room" "$1" pack --stub "$tool" --search-path . \
+        --out "$3" <"$work/pack.args" >/dev/null)
 }
+arg_room=$(($(getconf ARG_MAX) - $(env | wc -c) - 4096))
 
-# seconds of one run of a command, with the output folder made fresh and
-# written back before the clock starts
+# seconds of one run of a command that writes OUTPUT (a folder made
+# fresh, or with --file a file), with its previous output removed and
+# everything written back before the clock starts.
+#
+# Every command has an output of its own, removed only right before its
+# next run: the memory it frees is then what that command writes into.
+# Memory freed longer ago may have been handed back to the host of a
+# virtual machine (free page reporting), and a command that writes into
+# such memory pays for every page it touches first; with one output
+# folder shared by all, the unpack, which followed the two packers and
+# found nothing freed before it, always did.
 seconds() {
-    local out=$1
-    shift
-    rm -rf "$out"
-    mkdir -p "$out"
+    local out
+    if [ "$1" = --file ]; then
+        out=$2
+        shift 2
+        rm -f "$out"
+    else
+        out=$1
+        shift
+        rm -rf "$out"
+        mkdir -p "$out"
+    fi
     sync
     local start end
     start=$(date +%s.%N)
@@ -111,8 +144,6 @@ median() {
 
 peak_rss_kib() {
     local archive=$1 out=$2
-    rm -rf "$out"
-    mkdir -p "$out"
     if [ -n "$timer" ]; then
         "$timer" -f %M -o "$work/rss" "$tool" unpack "$archive" "$out"
         cat "$work/rss"
@@ -126,29 +157,54 @@ ratio() {
 }
 
 packed=()
+compared=()
 echo "Unpacking:"
 printf '%-7s %7s %8s %8s %8s %9s %9s %9s\n' set files payload "tar -xf" "cp -r" tar/payl cp/payl "peak RSS"
 bench_set() {
-    local set=$1 maker=$2 tree=$work/$1 archive=$work/$1.payload tarball=$work/$1.tar out=$work/out
+    local set=$1 maker=$2 tree=$work/$1 archive=$work/$1.payload tarball=$work/$1.tar
+    local unpacked=$work/out-unpack untarred=$work/out-tar copied=$work/out-cp
+    local compared_archive=$work/$1.compared unpacked_compared=$work/out-unpack-compared
     "$maker" "$tree"
     make_pack_args "$tree"
+    printf '%s\0' "${pack_args[@]}" >"$work/pack.args"
     local files
     files=$(find "$tree" -type f | wc -l)
-    local p=() t=() c=() pp=() pt=() i
+    local p=() t=() c=() pp=() pt=() bp=() bu=() i
     for ((i = 0; i < runs; i++)); do
-        pp+=("$(seconds "$out" pack "$tree" "$archive")")
-        pt+=("$(seconds "$out" tar -cf "$tarball" -C "$tree" .)")
-        p+=("$(seconds "$out" "$tool" unpack "$archive" "$out")")
-        t+=("$(seconds "$out" tar -xf "$tarball" -C "$out")")
-        c+=("$(seconds "$out" cp -r "$tree" "$out/tree")")
+        # pack and tar -cf write a new file each time, as cp -r writes a
+        # new tree: on ext4 a file replaced by rename (pack) or emptied by
+        # open (tar) has the new one written out at once, which cp -r
+        # never pays
+        if [ -n "$compare" ] && ((i % 2)); then
+            bp+=("$(seconds --file "$compared_archive" pack "$compare" "$tree" "$compared_archive")")
+        fi
+        pp+=("$(seconds --file "$archive" pack "$tool" "$tree" "$archive")")
+        if [ -n "$compare" ] && ! ((i % 2)); then
+            bp+=("$(seconds --file "$compared_archive" pack "$compare" "$tree" "$compared_archive")")
+        fi
+        if [ -n "$compare" ]; then
+            cmp -s "$archive" "$compared_archive" \
+                || { echo "$compare packs $set into other bytes" >&2; exit 1; }
+        fi
+        pt+=("$(seconds --file "$tarball" tar -cf "$tarball" -C "$tree" .)")
+        if [ -n "$compare" ] && ((i % 2)); then
+            bu+=("$(seconds "$unpacked_compared" "$compare" unpack "$archive" "$unpacked_compared")")
+        fi
+        p+=("$(seconds "$unpacked" "$tool" unpack "$archive" "$unpacked")")
+        if [ -n "$compare" ] && ! ((i % 2)); then
+            bu+=("$(seconds "$unpacked_compared" "$compare" unpack "$archive" "$unpacked_compared")")
+        fi
+        t+=("$(seconds "$untarred" tar -xf "$tarball" -C "$untarred")")
+        c+=("$(seconds "$copied" cp -r "$tree" "$copied/tree")")
     done
     if [ "$set" = small ] || [ "$set" = large ]; then
         # the unpacked tree equals the source
-        rm -rf "$out" && mkdir -p "$out" && "$tool" unpack "$archive" "$out"
-        diff -r "$tree" "$out" >/dev/null || { echo "unpacked tree differs from $tree" >&2; exit 1; }
+        diff -r "$tree" "$unpacked" >/dev/null || { echo "unpacked tree differs from $tree" >&2; exit 1; }
     fi
+    rm -rf "$untarred" "$copied" "$unpacked_compared" "$compared_archive" "$tarball"
     local rss
-    rss=$(peak_rss_kib "$archive" "$out")
+    rm -rf "$unpacked" && mkdir -p "$unpacked"
+    rss=$(peak_rss_kib "$archive" "$unpacked")
     local mp mt mc
     mp=$(median "${p[@]}")
     mt=$(median "${t[@]}")
@@ -161,7 +217,14 @@ bench_set() {
     mpt=$(median "${pt[@]}")
     packed+=("$(printf '%-7s %7d %7.2fs %7.2fs %7.2fs %8sx %8sx' "$set" "$files" "$mpp" "$mpt" "$mc" \
         "$(ratio "$mpt" "$mpp")" "$(ratio "$mpp" "$mc")")")
-    rm -rf "$tree" "$archive" "$tarball" "$out"
+    if [ -n "$compare" ]; then
+        local mbp mbu
+        mbp=$(median "${bp[@]}")
+        mbu=$(median "${bu[@]}")
+        compared+=("$(printf '%-7s %7d %7.2fs %7.2fs %8sx %7.2fs %7.2fs %8sx' "$set" "$files" \
+            "$mbp" "$mpp" "$(ratio "$mbp" "$mpp")" "$mbu" "$mp" "$(ratio "$mbu" "$mp")")")
+    fi
+    rm -rf "$tree" "$archive" "$unpacked"
 }
 
 bench_set large make_large
@@ -171,3 +234,9 @@ bench_set mixed make_mixed
 echo "Packing:"
 printf '%-7s %7s %8s %8s %8s %9s %9s\n' set files pack "tar -cf" "cp -r" tar/pack pack/cp
 printf '%s\n' "${packed[@]}"
+if [ -n "$compare" ]; then
+    echo "Before ($compare) and after ($tool), same rounds:"
+    printf '%-7s %7s %8s %8s %9s %8s %8s %9s\n' set files "pack bef" "pack aft" bef/aft \
+        "unp bef" "unp aft" bef/aft
+    printf '%s\n' "${compared[@]}"
+fi

@@ -24,6 +24,10 @@ private slots:
     void packagingErrors_data();
     void packagingErrors();
     void cancelledPackaging();
+    void packagingNotices_data();
+    void packagingNotices();
+    void temporaryFileMadeAfresh_data();
+    void temporaryFileMadeAfresh();
     void repackagingLoadedArchive();
     void updateCustomData_data();
     void updateCustomData();
@@ -335,6 +339,80 @@ void tst_PayloadFormat::cancelledPackaging()
     p = payload_init(TStr(PAYLOAD_MARKER));
     QCOMPARE(payload_load(p, TStr(path("out.bin"))), 0);
     QCOMPARE(payload_file_length(p, TStr("f")), int64_t(4));
+    payload_uninit(p);
+}
+
+void tst_PayloadFormat::packagingNotices_data()
+{
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<QStringList>("chunks"); // the texts of 202 after the stub's
+    const int buffer = 16 * 1024 * 1024;
+    QTest::newRow("empty and small files") << QList<int>({0, 5, 4096}) << QStringList({"5", "4096"});
+    QTest::newRow("one copy buffer") << QList<int>({buffer}) << QStringList({"16777216"});
+    QTest::newRow("past one copy buffer")
+        << QList<int>({3, buffer + 5, 2 * 1024 * 1024})
+        << QStringList({"3", "16777216", "5", "2097152"});
+}
+
+// What a packaging run tells its notification function about each file:
+// where it streams from, one 202 per copy buffer's worth of its bytes and
+// one for the rest, and what it added, as the copy between streams does.
+void tst_PayloadFormat::packagingNotices()
+{
+    QFETCH(QList<int>, sizes);
+    QFETCH(QStringList, chunks);
+    writeFile(path("stub"), plainStub());
+    payload_t *p = payload_init(TStr(PAYLOAD_MARKER));
+    Recorder r;
+    r.attach(p);
+    payload_set_stub_file(p, TStr(path("stub")));
+    QStringList expected{"copy file", "Allocated a copy buffer of 16777216 bytes"};
+    for (int i = 0; i < sizes.size(); i++) {
+        const QString source = path(QString("src/f%1").arg(i));
+        QVERIFY(writeFile(source, binaryContent(sizes[i])));
+        QCOMPARE(payload_add_file(p, TStr(QString("f%1").arg(i)), TStr(source), TStr(), 0), 0);
+        expected << "streaming file: " + source << "copy file" << "Using preallocated buffer of 16777216"
+                 << QString("added file: %1 of %2 bytes").arg(source).arg(sizes[i]);
+    }
+    QCOMPARE(payload_package(p, TStr(path("out.bin"))), 0);
+    payload_uninit(p);
+    QCOMPARE(r.texts(0), expected);
+    QCOMPARE(r.texts(202), QStringList(QString::number(plainStub().size())) + chunks);
+}
+
+void tst_PayloadFormat::temporaryFileMadeAfresh_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("a symbolic link") << "symbolic link";
+    QTest::newRow("a hard link") << "hard link";
+    QTest::newRow("a file of an earlier run") << "file";
+}
+
+// The temporary file beside the output is made new: whatever stands at
+// its name is removed first, so packaging never writes through a link
+// planted there into another file.
+void tst_PayloadFormat::temporaryFileMadeAfresh()
+{
+    QFETCH(QString, planted);
+    const QByteArray victim = "not to be written\n";
+    QVERIFY(writeFile(path("victim"), victim));
+    const QString temporary = path("out.bin.tmp");
+    if (planted == "symbolic link")
+        QVERIFY(QFile::link(path("victim"), temporary));
+    else if (planted == "hard link")
+        QCOMPARE(::link(QFile::encodeName(path("victim")).constData(),
+                        QFile::encodeName(temporary).constData()),
+                 0);
+    else
+        QVERIFY(writeFile(temporary, QByteArray(100000, 'x')));
+    QCOMPARE(package(m_dir->path(), plainStub(), standardGroups(), standardFiles(), customBytes(8),
+                     path("out.bin")),
+             0);
+    QCOMPARE(readFile(path("victim")), victim);
+    QVERIFY(QFileInfo(path("victim")).isFile() && !QFileInfo(path("victim")).isSymLink());
+    payload_t *p = payload_init(TStr(PAYLOAD_MARKER));
+    QCOMPARE(payload_load(p, TStr(path("out.bin"))), 0);
+    QCOMPARE(payload_file_count(p), int64_t(3));
     payload_uninit(p);
 }
 

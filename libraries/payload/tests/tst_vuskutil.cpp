@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -387,14 +386,34 @@ void tst_VuskUtil::mapCopiesKeys()
     hashmap_str_ptr_uninit(map);
 }
 
+namespace {
+
+long sComparisons = 0;
+int (*sEqual)(const void *, const void *) = nullptr;
+
+int countedEqual(const void *a, const void *b)
+{
+    ++sComparisons;
+    return sEqual(a, b);
+}
+
+} // namespace
+
 void tst_VuskUtil::mapOfSimilarNames()
 {
     // Names that share their first 8 bytes, as package files of one product
-    // do: placing them by str_hash alone would make this quadratic.
+    // do: placing them by str_hash alone would put them all in one chain
+    // and make n insertions cost n*n/2 key comparisons. The string map's
+    // own placement is used, with its comparisons counted.
+    hashmap_t *plain = hashmap_str_ptr_init(16);
+    hashmap_info_t counted = *hashmap_info(plain);
+    hashmap_str_ptr_uninit(plain);
+    sEqual = counted.equal;
+    counted.equal = &countedEqual;
+    sComparisons = 0;
+
     const int count = 40000;
-    QElapsedTimer timer;
-    timer.start();
-    hashmap_t *map = hashmap_str_ptr_init(16);
+    hashmap_t *map = hashmap_init(16, &counted);
     static int value;
     for (int i = 0; i < count; ++i) {
         Str key(QByteArray("component_").append(QByteArray::number(i)).append(".rpm").constData());
@@ -403,8 +422,10 @@ void tst_VuskUtil::mapOfSimilarNames()
     QCOMPARE(hashmap_count(map), long(count));
     Str last(QByteArray("component_").append(QByteArray::number(count - 1)).append(".rpm").constData());
     QVERIFY(hashmap_has(map, last));
-    hashmap_str_ptr_uninit(map);
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString("%1 ms").arg(timer.elapsed())));
+    hashmap_uninit(map, &counted);
+    // A comparison for the one lookup of a key that is there, and a few
+    // for keys whose full hashes happen to collide.
+    QVERIFY2(sComparisons < count / 100, qPrintable(QString("%1 key comparisons").arg(sComparisons)));
 }
 
 void tst_VuskUtil::paths_data()

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +138,20 @@ Payload newPayload()
     return Payload(payload_init(marker.get()));
 }
 
+// Gives the file that packaging just renamed to OUT its mode, through a
+// descriptor of that very file: a name that another user could have swapped
+// for a link since the rename is not followed.
+void setMode(const std::string &out, mode_t mode)
+{
+    const int fd = ::open(out.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
+        ::fchmod(fd, mode);
+    ::close(fd);
+}
+
 int pack(int argc, char **argv)
 {
     std::string stub, out, searchPath, customData;
@@ -230,7 +245,7 @@ int pack(int argc, char **argv)
     Str search = str(searchPath.empty() ? "." : searchPath);
     if (payload_find_file(str(stub).get(), search.get(), found.get()) == PAYLOAD_OK
         && path_stat(found.get(), &st))
-        path_chmod(str(out).get(), int(st.st_mode & 0777));
+        setMode(out, mode_t(st.st_mode & 0777));
     return 0;
 }
 

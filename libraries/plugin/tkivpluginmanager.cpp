@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QMetaType>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -503,7 +502,6 @@ int TKivPluginManager::buildPluginList(QStringList &list)
 
 int TKivPluginManager::findPlugins()
 {
-    QSettings settings;
     buildPluginPath();
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     QStringList list;
@@ -514,8 +512,12 @@ int TKivPluginManager::findPlugins()
     kivDebug(QStringLiteral("Plugins:     %1").arg(list.join(QLatin1Char(' '))));
 
     for (const QString &element : qAsConst(list)) {
-        const QString key = QStringLiteral("/zvok/plugins/%1/path").arg(element);
-        const QString path = settings.contains(key) ? settings.value(key).toString() : element;
+        // Read through the run's store: a settings object of its own would
+        // write what the run has persisted so far, syncing it to disk.
+        bool stored = false;
+        const QString storedPath =
+            TKivPluginBase::storedSetting(QStringLiteral("/zvok/plugins/%1/path").arg(element), &stored);
+        const QString path = stored ? storedPath : element;
         kivDebug(QStringLiteral("-------------------------- Library: %1").arg(path));
         TKivPluginLibrary *library = new TKivPluginLibrary(path);
         if (!library->load()) {

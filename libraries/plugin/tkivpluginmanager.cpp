@@ -41,6 +41,28 @@ void registerMetaTypes()
     Q_UNUSED(registered);
 }
 
+// What the pages persisted so far goes to disk once per page change, in
+// the next turn of the event loop: the page is built and painted first,
+// and the file's rewrite and syncs do not hold it back. Page changes in
+// one turn share one write.
+bool sSettingsWritePending = false;
+
+void writeSettingsSoon()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        TKivPluginBase::syncSettings();
+        return;
+    }
+    if (sSettingsWritePending)
+        return;
+    sSettingsWritePending = true;
+    QTimer::singleShot(0, app, [] {
+        sSettingsWritePending = false;
+        TKivPluginBase::syncSettings();
+    });
+}
+
 [[noreturn]] void raise(const QString &format, const QString &path)
 {
     const QByteArray text = format.arg(path).toUtf8();
@@ -317,8 +339,7 @@ bool TKivPluginManager::jump(const QString &sTarget)
 
 void TKivPluginManager::pageChanged(TKivPluginPage *pPage)
 {
-    // What the pages persisted so far goes to disk once per page change.
-    TKivPluginBase::syncSettings();
+    writeSettingsSoon();
     TKivPluginAction *owner = pPage ? pPage->action() : nullptr;
     if (pPage && owner != m_action) {
         actionChanged(owner);

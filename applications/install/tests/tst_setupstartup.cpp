@@ -298,6 +298,13 @@ void tst_SetupStartup::displayThatEndsWithItsLastClient()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(QString::fromLatin1(number.trimmed())));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // libxkbcommon-x11 hands strndup a buffer without a terminator, which
+    // the sanitizer's strict string checks take for an overflow.
+    QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty())
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizer.replace(QStringLiteral("strict_string_checks=1"),
+                                             QStringLiteral("strict_string_checks=0")));
     const InstallerRun run = folder.run(QStringList(), kWizardPatienceMs, environment);
     QVERIFY2(run.exitedWith(0), qPrintable(run.describe()));
     QVERIFY2(run.loggedStart(QStringLiteral("stop plug-in loaded on ")), qPrintable(run.describe()));

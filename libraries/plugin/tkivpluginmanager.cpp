@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaType>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -45,8 +46,6 @@ void registerMetaTypes()
 // the next turn of the event loop: the page is built and painted first,
 // and the file's rewrite and syncs do not hold it back. Page changes in
 // one turn share one write.
-bool sSettingsWritePending = false;
-
 void writeSettingsSoon()
 {
     QCoreApplication *app = QCoreApplication::instance();
@@ -54,13 +53,15 @@ void writeSettingsSoon()
         TKivPluginBase::syncSettings();
         return;
     }
-    if (sSettingsWritePending)
-        return;
-    sSettingsWritePending = true;
-    QTimer::singleShot(0, app, [] {
-        sSettingsWritePending = false;
-        TKivPluginBase::syncSettings();
-    });
+    static QPointer<QTimer> timer; // goes with the application object
+    if (!timer) {
+        timer = new QTimer(app);
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [] { TKivPluginBase::syncSettings(); });
+    }
+    if (!timer->isActive())
+        timer->start();
 }
 
 [[noreturn]] void raise(const QString &format, const QString &path)

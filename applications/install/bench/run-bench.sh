@@ -300,7 +300,10 @@ child=
 [ -n "$line" ] || { echo "run-bench.sh: no first page under strace" >&2; exit 1; }
 stamp=${line%% : *}
 first=$(date -d "${stamp:0:19}.${stamp:20:3}" +%s.%3N)
-syncs_first=$(awk -v first="$first" '$2 + 0 <= first + 0.0005 { n++ } END { print n + 0 }' "$work/first.trace")
+# Only the calls: strace also writes a line for each signal (the SIGCHLD
+# of the bus launcher that the toolkit tries).
+syncs_first=$(awk -v first="$first" '/(fdatasync|fsync)\(/ && $2 + 0 <= first + 0.0005 { n++ } END { print n + 0 }' \
+    "$work/first.trace")
 
 echo "The demo road under strace..." >&2
 kill "$xvfb" 2>/dev/null || true

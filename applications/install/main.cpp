@@ -81,6 +81,23 @@ bool usesX(int argc, char **argv, QByteArray *display)
     return platform.isEmpty() || platform.startsWith("xcb");
 }
 
+#ifdef SETUP_HAVE_XCB
+// The connection that found the display open. It stays open until the
+// toolkit has its own: a server that resets, or ends, when its last client
+// leaves (Xvfb, a bare xinit session) would otherwise do so in between,
+// and the toolkit would wait for the reset or find no server.
+xcb_connection_t *sDisplayProbe = nullptr;
+#endif
+
+void releaseDisplayProbe()
+{
+#ifdef SETUP_HAVE_XCB
+    if (sDisplayProbe)
+        xcb_disconnect(sDisplayProbe);
+    sDisplayProbe = nullptr;
+#endif
+}
+
 // False, with one line on standard error, when the run needs an X display
 // that cannot be opened: the toolkit would abort with a misleading message.
 // The super-user refusal comes first, as with a display.
@@ -94,7 +111,10 @@ bool displayAvailable(int argc, char **argv)
     if (!display.isEmpty()) {
         xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
         open = xcb_connection_has_error(connection) == 0;
-        xcb_disconnect(connection);
+        if (open)
+            sDisplayProbe = connection;
+        else
+            xcb_disconnect(connection);
     }
 #else
     open = !display.isEmpty();
@@ -178,6 +198,7 @@ int main(int argc, char **argv)
     // which loads Mesa's renderer and LLVM for a window that draws none.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(count, arguments.data());
+    releaseDisplayProbe();
     const TStpSignalGuard signalGuard;
     registerResourceTrees();
 

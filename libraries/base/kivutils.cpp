@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QVector>
 
 #include <cerrno>
 #include <climits>
@@ -51,17 +52,47 @@ const char *const brandingEnvPatterns[] = {
     nullptr,
 };
 
-// The first row whose expression is found in text: its tag, and the
-// expression in *expression.
-QString matchBranding(const char *const *rows, const QString &text, QString *expression)
+// One row of a branding table, its expression compiled.
+struct BrandingRow {
+    QString tag;
+    QString pattern;
+    QRegularExpression expression;
+};
+
+QVector<BrandingRow> compileBranding(const char *const *rows)
 {
+    QVector<BrandingRow> compiled;
     for (const char *const *row = rows; *row; ++row) {
         const QString entry = QString::fromLatin1(*row);
         const int colon = entry.indexOf(QLatin1Char(':'));
         const QString pattern = entry.mid(colon + 1);
-        if (QRegularExpression(pattern).match(text).hasMatch()) {
-            *expression = pattern;
-            return entry.left(colon);
+        compiled.append({entry.left(colon), pattern, QRegularExpression(pattern)});
+    }
+    return compiled;
+}
+
+// Every page shown without an image of its own asks for the tag again
+// while none is found: each table is compiled once.
+const QVector<BrandingRow> &brandingPathRows()
+{
+    static const QVector<BrandingRow> rows = compileBranding(brandingPathPatterns);
+    return rows;
+}
+
+const QVector<BrandingRow> &brandingEnvRows()
+{
+    static const QVector<BrandingRow> rows = compileBranding(brandingEnvPatterns);
+    return rows;
+}
+
+// The first row whose expression is found in text: its tag, and the
+// expression in *expression.
+QString matchBranding(const QVector<BrandingRow> &rows, const QString &text, QString *expression)
+{
+    for (const BrandingRow &row : rows) {
+        if (row.expression.match(text).hasMatch()) {
+            *expression = row.pattern;
+            return row.tag;
         }
     }
     return QString();
@@ -260,7 +291,7 @@ QString kivBrandingTag()
     QString expression;
     if (!tag.isEmpty()) {
         kivDebug(QStringLiteral("reading persistent branding tag for key %1 = %2").arg(key, tag));
-    } else if (!(tag = matchBranding(brandingPathPatterns, appPath.toLower(), &expression)).isEmpty()) {
+    } else if (!(tag = matchBranding(brandingPathRows(), appPath.toLower(), &expression)).isEmpty()) {
         kivDebug(QStringLiteral("Determined branding tag from path: %1 = %2").arg(tag, expression));
     } else if (!appPath.isEmpty()) {
         // Without an application directory there are no peers to look at;
@@ -268,7 +299,7 @@ QString kivBrandingTag()
         const QString peers = QDir(appPath).entryList(QDir::AllEntries | QDir::System | QDir::Hidden)
                                   .join(QLatin1Char('/'))
                                   .toLower();
-        tag = matchBranding(brandingEnvPatterns, peers, &expression);
+        tag = matchBranding(brandingEnvRows(), peers, &expression);
         if (!tag.isEmpty())
             kivDebug(QStringLiteral("Determined branding tag from peers: %1 = %2").arg(tag, expression));
     }

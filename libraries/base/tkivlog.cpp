@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QTextStream>
+#include <QTextCodec>
 
 #include <cstdio>
 #include <unistd.h>
@@ -89,28 +89,36 @@ void TKivLog::close()
 void TKivLog::error(QString msg)
 {
     if (m_file.isOpen())
-        writeLine(QStringLiteral("%1 : ERROR %2"), msg);
+        writeLine(QStringLiteral(" : ERROR "), msg);
 }
 
 void TKivLog::debug(QString msg)
 {
     if (!msg.isEmpty() && m_file.isOpen())
-        writeLine(QStringLiteral("%1 : %2"), msg);
+        writeLine(QStringLiteral(" : "), msg);
 }
 
-void TKivLog::writeLine(const QString &format, const QString &msg)
+void TKivLog::writeLine(const QString &mark, const QString &msg)
 {
     // Local time asks the C library, which looks at the zone file again
     // for every line: the offset is taken once, at the first line.
-    static const int localOffset = QDateTime::currentDateTime().offsetFromUtc();
-    const QString time = QDateTime::currentDateTimeUtc()
-                             .toOffsetFromUtc(localOffset)
-                             .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
-    // The message is filled last, so its own "%1" stays as written.
-    const QString line = format.arg(time).arg(msg);
-    QTextStream stream(&m_file);
-    stream << line << '\n';
-    stream.flush();
+    static const qint64 localOffsetMs = qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
+    const QDateTime now =
+        QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + localOffsetMs, Qt::UTC);
+    const QDate date = now.date();
+    const QTime time = now.time();
+    // "yyyy-MM-dd hh:mm:ss:zzz", the mark, then the message as it stands
+    // (its own "%1" included).
+    QString line = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d:%03d", date.year(), date.month(), date.day(),
+                                     time.hour(), time.minute(), time.second(), time.msec());
+    line.reserve(line.size() + mark.size() + msg.size() + 1);
+    line += mark;
+    line += msg;
+    line += QLatin1Char('\n');
+    // In the locale's encoding without a byte-order mark, as a text stream
+    // over the file would write it; on disk when this returns.
+    QTextCodec *codec = QTextCodec::codecForLocale();
+    m_file.write(codec ? codec->fromUnicode(line) : line.toLatin1());
     m_file.flush();
 }
 

@@ -33,7 +33,8 @@ public slots:
     void debug(QString msg);
 
 private:
-    void writeLine(const QString &format, const QString &msg);
+    // One line: the time, mark (" : " or " : ERROR ") and msg.
+    void writeLine(const QString &mark, const QString &msg);
     // One line on standard error naming the path and reason.
     void reportFailure(const QByteArray &reason);
 

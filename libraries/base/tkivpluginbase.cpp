@@ -223,6 +223,14 @@ void TKivPluginBase::syncSettings()
     writeStore(sStore);
 }
 
+QString TKivPluginBase::storedSetting(const QString &key, bool *found)
+{
+    TKivSettingsStore *store = settingsStore();
+    if (found)
+        *found = store->contains(key);
+    return store->value(key).toString();
+}
+
 QString TKivPluginBase::settingsWriteFailure(const QString &fileName)
 {
     const QFileInfo info(fileName);

@@ -48,6 +48,10 @@ public:
     // them until this writes them out (at every page change and when the
     // application ends); reads see them at once.
     static void syncSettings();
+    // The text the settings store holds under key, a key used as it
+    // stands; found tells whether the store holds key at all. Unlike a
+    // settings object of its own, this writes nothing that is pending.
+    static QString storedSetting(const QString &key, bool *found);
     // Why a settings file could not be written, found by trying its folder:
     // a missing folder that cannot be made, one that takes no new file, or
     // a file system that takes no data. Null when the folder takes a file.

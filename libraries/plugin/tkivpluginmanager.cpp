@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaType>
+#include <QPointer>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -40,6 +40,28 @@ void registerMetaTypes()
         return true;
     }();
     Q_UNUSED(registered);
+}
+
+// What the pages persisted so far goes to disk once per page change, in
+// the next turn of the event loop: the page is built and painted first,
+// and the file's rewrite and syncs do not hold it back. Page changes in
+// one turn share one write.
+void writeSettingsSoon()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        TKivPluginBase::syncSettings();
+        return;
+    }
+    static QPointer<QTimer> timer; // goes with the application object
+    if (!timer) {
+        timer = new QTimer(app);
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [] { TKivPluginBase::syncSettings(); });
+    }
+    if (!timer->isActive())
+        timer->start();
 }
 
 [[noreturn]] void raise(const QString &format, const QString &path)
@@ -318,8 +340,7 @@ bool TKivPluginManager::jump(const QString &sTarget)
 
 void TKivPluginManager::pageChanged(TKivPluginPage *pPage)
 {
-    // What the pages persisted so far goes to disk once per page change.
-    TKivPluginBase::syncSettings();
+    writeSettingsSoon();
     TKivPluginAction *owner = pPage ? pPage->action() : nullptr;
     if (pPage && owner != m_action) {
         actionChanged(owner);
@@ -503,7 +524,6 @@ int TKivPluginManager::buildPluginList(QStringList &list)
 
 int TKivPluginManager::findPlugins()
 {
-    QSettings settings;
     buildPluginPath();
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     QStringList list;
@@ -514,8 +534,12 @@ int TKivPluginManager::findPlugins()
     kivDebug(QStringLiteral("Plugins:     %1").arg(list.join(QLatin1Char(' '))));
 
     for (const QString &element : qAsConst(list)) {
-        const QString key = QStringLiteral("/zvok/plugins/%1/path").arg(element);
-        const QString path = settings.contains(key) ? settings.value(key).toString() : element;
+        // Read through the run's store: a settings object of its own would
+        // write what the run has persisted so far, syncing it to disk.
+        bool stored = false;
+        const QString storedPath =
+            TKivPluginBase::storedSetting(QStringLiteral("/zvok/plugins/%1/path").arg(element), &stored);
+        const QString path = stored ? storedPath : element;
         kivDebug(QStringLiteral("-------------------------- Library: %1").arg(path));
         TKivPluginLibrary *library = new TKivPluginLibrary(path);
         if (!library->load()) {

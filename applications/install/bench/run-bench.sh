@@ -15,7 +15,8 @@
 #    QUiLoader and reports once its event loop has run after show(). Both
 #    sides are waited for in the same way (tail -F into grep, woken by
 #    inotify, no polling), and each one's peak RSS (VmHWM) is read at that
-#    moment. Paired runs, interleaved, on one Xvfb, each with fresh
+#    moment. Paired runs, interleaved, on one Xvfb (that does not reset
+#    between runs), each with fresh
 #    settings folders; BENCH_RUNS (default 7) pairs, the median counts. Two
 #    installers: the demo's, and the same stub with a payload of
 #    BENCH_PAYLOAD_FILES (default 3357) files, since every form and script
@@ -93,7 +94,9 @@ done
     --file "license_en_US.txt:license_en_US.txt" "${args[@]}" >/dev/null)
 
 displayfile=$work/display
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+# -noreset: by default the server resets when its last client leaves, and
+# the next run's connection would wait for that reset of the run before.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
 [ -s "$displayfile" ] || { echo "run-bench.sh: Xvfb did not start" >&2; exit 1; }
@@ -297,7 +300,10 @@ child=
 [ -n "$line" ] || { echo "run-bench.sh: no first page under strace" >&2; exit 1; }
 stamp=${line%% : *}
 first=$(date -d "${stamp:0:19}.${stamp:20:3}" +%s.%3N)
-syncs_first=$(awk -v first="$first" '$2 + 0 <= first + 0.0005 { n++ } END { print n + 0 }' "$work/first.trace")
+# Only the calls: strace also writes a line for each signal (the SIGCHLD
+# of the bus launcher that the toolkit tries).
+syncs_first=$(awk -v first="$first" '/(fdatasync|fsync)\(/ && $2 + 0 <= first + 0.0005 { n++ } END { print n + 0 }' \
+    "$work/first.trace")
 
 echo "The demo road under strace..." >&2
 kill "$xvfb" 2>/dev/null || true

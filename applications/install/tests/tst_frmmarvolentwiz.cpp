@@ -218,6 +218,9 @@ void tst_FrmMarvolentWiz::initBuildsTheShippedForm()
     QLabel *sidebar = child<QLabel>(*window, "sidebarImage");
     QVERIFY(sidebar);
     QCOMPARE(sidebar->pixmap(Qt::ReturnByValue).size(), QSize(164, 414));
+    // Stored as the screen shows it: a picture of 16 bits a channel is
+    // converted pixel by pixel at every start.
+    QCOMPARE(QImage(QStringLiteral(":/images/defsidebar.png")).depth(), 32);
 
     QScriptEngine *engine = TKivDynamicUiManager::defaultUiManager()->engine();
     QCOMPARE(engine->globalObject().property(QStringLiteral("mainWindow")).toQObject(), window.get());

@@ -24,6 +24,7 @@ private slots:
     void logRefusesWhatOthersPlanted();
     void languageCode_data();
     void languageCode();
+    void displayThatEndsWithItsLastClient();
 
 private:
     // A folder with the program and the stop plug-in beside it, where the
@@ -267,6 +268,48 @@ void tst_SetupStartup::languageCode()
     QVERIFY2(run.log.filter(QStringLiteral("evil.qm")).isEmpty(), qPrintable(run.describe()));
     QVERIFY2(run.log.filter(QStringLiteral("outside")).filter(QStringLiteral("loading")).isEmpty(),
              qPrintable(run.describe()));
+}
+
+void tst_SetupStartup::displayThatEndsWithItsLastClient()
+{
+    // An X server that ends when its last client leaves, as a bare xinit
+    // session or an Xvfb resets then: the installer is its only client, so
+    // a look at the display that let go before the toolkit connected would
+    // leave the toolkit no server (or a server in the middle of its reset).
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed");
+    QProcess server;
+    server.setStandardErrorFile(QProcess::nullDevice());
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-terminate"),
+                        QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY(server.waitForStarted(kWizardPatienceMs));
+    QByteArray number;
+    QDeadlineTimer deadline(kWizardPatienceMs);
+    while (!number.contains('\n') && !deadline.hasExpired() && server.state() == QProcess::Running) {
+        server.waitForReadyRead(200);
+        number += server.readAllStandardOutput();
+    }
+    QVERIFY2(number.contains('\n'), "Xvfb did not start");
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(prepare(folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(QString::fromLatin1(number.trimmed())));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // libxkbcommon-x11 hands strndup a buffer without a terminator, which
+    // the sanitizer's strict string checks take for an overflow.
+    QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty())
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizer.replace(QStringLiteral("strict_string_checks=1"),
+                                             QStringLiteral("strict_string_checks=0")));
+    const InstallerRun run = folder.run(QStringList(), kWizardPatienceMs, environment);
+    QVERIFY2(run.exitedWith(0), qPrintable(run.describe()));
+    QVERIFY2(run.loggedStart(QStringLiteral("stop plug-in loaded on ")), qPrintable(run.describe()));
+    // The installer was the server's only client: its end ends the server.
+    QVERIFY(server.waitForFinished(kWizardPatienceMs));
 }
 
 QTEST_GUILESS_MAIN(tst_SetupStartup)

@@ -3,6 +3,7 @@
 // its standard output, once-per-process caches. Prints the result to
 // standard output.
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 
@@ -69,6 +70,13 @@ int main(int argc, char **argv)
         if (args.size() > 3)
             setGlobal(QStringLiteral("brand"), args.at(3));
         print(kivBrandingTag());
+    } else if (command == QLatin1String("brand-again")) {
+        // brand-again <application directory> <file>: the tag, then the
+        // tag once file has been made, in one process.
+        kivSetAppPath(args.value(2));
+        const QString before = kivBrandingTag();
+        QFile(args.value(3)).open(QIODevice::WriteOnly);
+        print(before + QLatin1Char(',') + kivBrandingTag());
     } else if (command == QLatin1String("payload-entry")) {
         // payload-entry <log file>: looks a name up in the "@/" entry with
         // the log open there; prints argv[0].

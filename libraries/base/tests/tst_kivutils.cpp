@@ -540,6 +540,11 @@ void tst_KivUtils::brandingTag()
     QCOMPARE(runHelper(QStringList() << "brand" << peers), QByteArray("dax"));
     QVERIFY(QFile::remove(QDir(peers).filePath(QStringLiteral("DAX.brand"))));
     QCOMPARE(runHelper(QStringList() << "brand" << peers), QByteArray("dax"));
+    // Nothing found is looked for again at the next call.
+    const QString later = dir.filePath(QStringLiteral("later"));
+    QVERIFY(QDir().mkpath(later));
+    QCOMPARE(runHelper(QStringList() << "brand-again" << later << QDir(later).filePath(QStringLiteral("qor.brand"))),
+             QByteArray(",qor"));
     // Without an application directory the working directory is no peer.
     QVERIFY(touch(dir.filePath(QStringLiteral("qor.brand"))));
     QCOMPARE(runHelper(QStringList() << "brand" << "", QProcessEnvironment::systemEnvironment(),

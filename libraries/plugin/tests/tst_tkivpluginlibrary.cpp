@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "plugintestsupport.h"
+#include "testfiles.h"
 #include "tkivcommandlineparser.h"
 #include "tkivpluginlibrary.h"
 #include "tkivxmlnode.h"
@@ -62,6 +63,7 @@ private slots:
     void findThroughEnvironment();
     void findThroughArgument();
     void findThroughSettings();
+    void discoveryLeavesPendingSettings();
     void discoveryRunsOncePerKey();
     void takenNameIsNotKept();
     void configurationWithDriver();
@@ -253,6 +255,30 @@ void tst_TKivPluginLibrary::findThroughSettings()
     manager.findPlugins();
     QVERIFY(manager.findPlugin(QStringLiteral("Demo")));
     QCOMPARE(manager.libraryMap().keys(), QStringList{QStringLiteral("::%1").arg(dir.file(QStringLiteral("libvok_demo.so")))});
+}
+
+void tst_TKivPluginLibrary::discoveryLeavesPendingSettings()
+{
+    // Discovery runs while the main window is built. What the run has
+    // persisted by then is written at the next page change: reading the
+    // stored library path must not write (and sync) it already.
+    PluginDir dir;
+    QVERIFY(dir.copyLibrary("vok_demo"));
+    QString file;
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("/zvok/plugins/mine/path"), dir.file(QStringLiteral("libvok_demo.so")));
+        file = settings.fileName();
+    }
+    TKivPluginBase parameters(static_cast<QObject *>(nullptr), nullptr);
+    parameters.setParamGlobal(QStringLiteral("pendingAtDiscovery"), QStringLiteral("yes"), true);
+    TKivCommandLineParser::sslPluginArgs = QStringList{QStringLiteral("mine")};
+    TKivPluginManager manager;
+    manager.findPlugins();
+    QVERIFY(manager.findPlugin(QStringLiteral("Demo")));
+    QVERIFY2(!readText(file).contains(QLatin1String("pendingAtDiscovery")), qPrintable(readText(file)));
+    TKivPluginBase::syncSettings();
+    QVERIFY2(readText(file).contains(QLatin1String("pendingAtDiscovery=yes")), qPrintable(readText(file)));
 }
 
 void tst_TKivPluginLibrary::discoveryRunsOncePerKey()

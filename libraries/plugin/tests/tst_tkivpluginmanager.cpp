@@ -241,18 +241,27 @@ void tst_TKivPluginManager::pageChangeWritesSettings()
         const QString copy = dir.filePath(QStringLiteral("copy.conf"));
         return QFile::copy(file, copy) ? QSettings(copy, QSettings::IniFormat).value(key) : QVariant();
     };
-
-    w.page(QStringLiteral("A"))->setParam(QStringLiteral("choice"), QStringLiteral("first"));
     const QString path = QStringLiteral("%1/choice").arg(w.page(QStringLiteral("A"))->paramName());
     const QString key = path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("/zvok/global/") + path;
+    const QString back = QStringLiteral("/zvok/global/back");
+    // The write follows the page: while the new page is being shown, what
+    // the page before persisted is not on disk yet.
+    QStringList whileShown;
+    QObject::connect(w.manager, &TKivPluginManager::changed, w.manager, [&](TKivPluginPage *page) {
+        whileShown << QStringLiteral("%1 %2 %3").arg(page->objectName(), onDisk(key).toString(),
+                                                     onDisk(back).toString());
+    });
+
+    w.page(QStringLiteral("A"))->setParam(QStringLiteral("choice"), QStringLiteral("first"));
     QVERIFY(!onDisk(key).isValid());
     w.manager->nextPage();
-    QCOMPARE(onDisk(key).toString(), QStringLiteral("first"));
+    QTRY_COMPARE(onDisk(key).toString(), QStringLiteral("first"));
 
     w.page(QStringLiteral("B"))->setParamGlobal(QStringLiteral("back"), QStringLiteral("yes"));
-    QVERIFY(!onDisk(QStringLiteral("/zvok/global/back")).isValid());
+    QVERIFY(!onDisk(back).isValid());
     w.manager->previousPage();
-    QCOMPARE(onDisk(QStringLiteral("/zvok/global/back")).toString(), QStringLiteral("yes"));
+    QTRY_COMPARE(onDisk(back).toString(), QStringLiteral("yes"));
+    QCOMPARE(whileShown, QStringList({QStringLiteral("B  "), QStringLiteral("A first ")}));
 }
 
 void tst_TKivPluginManager::noTaskChosen()

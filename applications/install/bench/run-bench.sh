@@ -24,7 +24,9 @@
 #    demo installer of another build to the same pairs, for a before/after
 #    comparison.
 # 2. While the package tool runs: a setup.xml whose instrpm component's
-#    installer is a script that sleeps 10 s; over 8 s of that wait, the
+#    installer is a script that sleeps 20 s; over 8 s of that wait, from
+#    1 s after its start (well before its end, whose completion work
+#    would otherwise be counted as waiting), the
 #    installer's utime+stime (/proc/PID/stat) in percent of one core and
 #    its main thread's context switches (wake-ups) a second. Once in the
 #    default (Fusion) style, and once in the Windows style, which animates
@@ -224,7 +226,7 @@ cat >"$wait_folder/setup.xml" <<'XML'
     <handler>instrpm</handler>
     <display_name>A package tool that sleeps</display_name>
     <installer>bench-wait-tool</installer>
-    <command_line>10</command_line>
+    <command_line>20</command_line>
   </component>
 </setup>
 XML

@@ -1,0 +1,147 @@
+// The real installer on a real X server (Xvfb) at its limits: a package
+// tool that floods its error output. The package tool is the test's fake
+// rpm (a real program); a probe plug-in beside the installer writes what
+// the window shows to the debug log.
+#include "wizardsupport.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QByteArray setupXml(const QString &components)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
+                          "<version>2.0</version>%1</setup>\n")
+        .arg(components)
+        .toUtf8();
+}
+
+// The fake package tool at BIN/tools/rpm, playing behaviour.
+bool installFakeTool(const InstallerFolder &folder, const QStringList &behaviour)
+{
+    const QString tools = QDir(folder.bin()).filePath(QStringLiteral("tools"));
+    InstallerFolder::makeDir(tools);
+    const QString tool = QDir(tools).filePath(QStringLiteral("rpm"));
+    QFile::remove(tool);
+    if (!QFile::copy(QStringLiteral(FAKE_RPM), tool))
+        return false;
+    QFile file(QDir(tools).filePath(QStringLiteral("behaviour")));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(behaviour.join(QLatin1Char('\n')).toUtf8() + '\n') > 0;
+}
+
+// The bytes of the debug log the installer wrote itself: the probe's
+// lines left out.
+qint64 installerLogBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 bytes = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (line.indexOf(" : page probe: ") != 23)
+            bytes += line.size();
+    }
+    return bytes;
+}
+
+// The last text the probe saw in the list page's message view; a null
+// text when it saw none.
+QString lastMessageView(const QStringList &log)
+{
+    const QString prefix = QStringLiteral("page probe: view messageView: ");
+    QString shown;
+    for (const QString &line : log) {
+        if (line.startsWith(prefix))
+            shown = line.mid(prefix.size());
+    }
+    return shown;
+}
+
+// What the fake tool's "errlines" writes as line n, without its line break.
+QString errorLine(int n)
+{
+    QString line = QStringLiteral("line %1 ").arg(n);
+    return line + QString(127 - line.size(), QLatin1Char('x'));
+}
+
+} // namespace
+
+class tst_WizardLimits : public WizardTestCase
+{
+    Q_OBJECT
+
+private slots:
+    void floodedErrorOutput_data();
+    void floodedErrorOutput();
+};
+
+void tst_WizardLimits::floodedErrorOutput_data()
+{
+    QTest::addColumn<QString>("ui");
+    QTest::newRow("full ui: the page shows the output") << "full";
+    QTest::newRow("no ui: only the log has it") << "none";
+}
+
+void tst_WizardLimits::floodedErrorOutput()
+{
+    QFETCH(QString, ui);
+
+    // 200 MiB in lines of 128 bytes, then a failure.
+    const int lines = 1638400;
+    const qint64 output = qint64(lines) * 128;
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.addFile(QStringLiteral(PAGE_PROBE_PLUGIN), QStringLiteral("bin")));
+    QVERIFY(installFakeTool(folder, QStringList{QStringLiteral("errlines %1").arg(lines), QStringLiteral("exit 1")}));
+    const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
+    InstallerFolder::makeDir(system);
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
+                             setupXml(QStringLiteral("<component name=\"tool\"><handler>instrpm</handler>"
+                                                     "<display_name>Gadget package</display_name><ui>%1</ui>"
+                                                     "<installer>%2/tools/rpm</installer>"
+                                                     "<command_line>-ivh gadget.rpm</command_line></component>")
+                                          .arg(ui, folder.bin()))));
+
+    Wizard wizard(folder, wizardEnvironment(m_display, system));
+    wizard.setTimeout(20 * 60 * 1000);
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    // The run ended as for any failed package.
+    QVERIFY2(!run.timedOut, describe.constData());
+    QVERIFY2(run.listPageStayed, describe.constData());
+    QVERIFY2(run.installer.exitedWith(1), describe.constData());
+    QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 0")), describe.constData());
+
+    // The log keeps the first and the last 64 KiB of the output and says
+    // how much lies between; the page's copy of the messages is bounded too.
+    const qint64 logged = installerLogBytes(folder.logPath());
+    QVERIFY2(logged > 0 && logged < 512 * 1024, qPrintable(QStringLiteral("%1 bytes logged").arg(logged)));
+    QVERIFY2(run.installer.logged(
+                 QStringLiteral("Install Error: [%1 characters of error output left out]").arg(output - 2 * 65536)),
+             describe.constData());
+    QVERIFY2(run.installer.loggedStart(QStringLiteral("Install Error: %1").arg(errorLine(0))), describe.constData());
+
+    // What the window showed last.
+    const QString shown = lastMessageView(run.installer.log);
+    QVERIFY2(!shown.isNull(), describe.constData());
+    const QStringList shownLines = shown.split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
+    QVERIFY(!shownLines.isEmpty());
+    if (ui == QLatin1String("full")) {
+        // The output's end with a note of what was left out.
+        static const QRegularExpression note(
+            QStringLiteral("^\\[[0-9,.\\s]+ characters of earlier messages from Gadget package left out\\]$"));
+        QVERIFY2(note.match(shownLines.first()).hasMatch(), qPrintable(shownLines.first()));
+        QCOMPARE(shownLines.last(), errorLine(lines - 1));
+        QVERIFY2(shown.size() < 70000, qPrintable(QString::number(shown.size())));
+        QVERIFY(!shown.contains(errorLine(0)));
+    } else {
+        // Only why the package failed.
+        QCOMPARE(shownLines, QStringList(QStringLiteral("Gadget package: the package tool ended with exit status 1")));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_WizardLimits)
+#include "tst_wizardlimits.moc"

@@ -1,10 +1,13 @@
 // The real installer on a real X server (Xvfb) at its limits: a package
-// tool that floods its error output. The package tool is the test's fake
-// rpm (a real program); a probe plug-in beside the installer writes what
-// the window shows to the debug log.
+// tool that floods its error output, and thousands of components. The
+// package tool is the test's fake rpm (a real program); a probe plug-in
+// beside the installer writes what the window shows to the debug log.
 #include "wizardsupport.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +62,66 @@ QString lastMessageView(const QStringList &log)
     return shown;
 }
 
+// When the installer logged the first message that begins with prefix, in
+// milliseconds of its own clock; -1 when it logged none.
+qint64 loggedAt(const QString &path, const QByteArray &prefix)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (line.mid(23, 3) == " : " && line.mid(26).startsWith(prefix))
+            return QDateTime::fromString(QString::fromLatin1(line.left(23)), QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"))
+                .toMSecsSinceEpoch();
+    }
+    return -1;
+}
+
+// The CPU time a process has used so far, in milliseconds (its children's
+// not counted); -1 when it cannot be read.
+qint64 cpuMilliseconds(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // "pid (name) S ppid ...": utime and stime are the 12th and 13th
+    // fields after the name.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// Follows a growing log file, reading each byte once.
+class LogFollower
+{
+public:
+    explicit LogFollower(const QString &path) : m_file(path) {}
+
+    // Whether a line that contains text has been written; waits for one
+    // while the installer runs.
+    bool waitFor(Wizard &wizard, const QByteArray &text)
+    {
+        return wizard.waitFor([&]() {
+            if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
+                return false;
+            m_pending += m_file.readAll();
+            const int end = m_pending.lastIndexOf('\n');
+            if (end < 0)
+                return false;
+            const bool found = m_pending.left(end).contains(text);
+            m_pending.remove(0, end + 1);
+            return found;
+        });
+    }
+
+private:
+    QFile m_file;
+    QByteArray m_pending;
+};
+
 // What the fake tool's "errlines" writes as line n, without its line break.
 QString errorLine(int n)
 {
@@ -75,6 +138,7 @@ class tst_WizardLimits : public WizardTestCase
 private slots:
     void floodedErrorOutput_data();
     void floodedErrorOutput();
+    void manyComponents();
 };
 
 void tst_WizardLimits::floodedErrorOutput_data()
@@ -141,6 +205,70 @@ void tst_WizardLimits::floodedErrorOutput()
         // Only why the package failed.
         QCOMPARE(shownLines, QStringList(QStringLiteral("Gadget package: the package tool ended with exit status 1")));
     }
+}
+
+void tst_WizardLimits::manyComponents()
+{
+    // Thousands of components whose installer program ends at once. The
+    // deadline is in the installer's own CPU time, which another load on
+    // the machine hardly changes, where the time on the clock varies
+    // tenfold with it: 6 ms a component. A start that copied the
+    // installer's memory for each program (a fork), and a repaint for
+    // each component, took about 20 ms a component here, more the more
+    // components came before; the installer now takes well under 1 ms
+    // (a few ms in the sanitizer build).
+    const int count = 5000;
+    const qint64 budgetMs = 6 * count;
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.addFile(QStringLiteral(QUICK_PROGRAM), QStringLiteral("bin"), QStringLiteral("quick")));
+    const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
+    InstallerFolder::makeDir(system);
+    QString components;
+    for (int i = 1; i <= count; ++i)
+        components += QStringLiteral("<component name=\"c%1\"><handler>instexe</handler>"
+                                     "<display_name>Component %1</display_name><ui>none</ui>"
+                                     "<installer>quick</installer></component>")
+                          .arg(i);
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(components)));
+
+    Wizard wizard(folder, wizardEnvironment(m_display, system));
+    wizard.setTimeout(30 * 60 * 1000);
+    // The run is followed here, reading the growing log once; the list
+    // page moves on by itself.
+    bool runEnded = false;
+    qint64 cpu = -1;
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        const qint64 before = cpuMilliseconds(w.processId());
+        runEnded = LogFollower(folder.logPath()).waitFor(w, "ListPage setting install success: ");
+        const qint64 after = cpuMilliseconds(w.processId());
+        if (before >= 0 && after >= 0)
+            cpu = after - before;
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    QVERIFY2(runEnded, describe.constData());
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    QVERIFY2(!run.listPageStayed, describe.constData());
+    int installed = 0;
+    for (const QString &line : run.installer.log) {
+        if (line.startsWith(QLatin1String("@@@@ Setup succeeded for handler Component ")))
+            ++installed;
+    }
+    QCOMPARE(installed, count);
+    const qint64 shown = loggedAt(folder.logPath(), "next page: StpListPage");
+    const qint64 ended = loggedAt(folder.logPath(), "ListPage setting install success: 1");
+    QVERIFY2(shown > 0 && ended >= shown, describe.constData());
+    const QString figures = QStringLiteral("%1 components: %2 ms on the install list page, %3 ms of the installer's CPU")
+                                .arg(count)
+                                .arg(ended - shown)
+                                .arg(cpu);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(cpu >= 0 && cpu < budgetMs, qPrintable(figures));
 }
 
 QTEST_GUILESS_MAIN(tst_WizardLimits)

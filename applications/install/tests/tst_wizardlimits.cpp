@@ -100,20 +100,25 @@ class LogFollower
 public:
     explicit LogFollower(const QString &path) : m_file(path) {}
 
-    // Whether a line that contains text has been written; waits for one
-    // while the installer runs.
+    // Waits, while the installer runs, for a line after the last one found
+    // that contains text; false when none came.
     bool waitFor(Wizard &wizard, const QByteArray &text)
     {
         return wizard.waitFor([&]() {
             if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
                 return false;
             m_pending += m_file.readAll();
-            const int end = m_pending.lastIndexOf('\n');
-            if (end < 0)
-                return false;
-            const bool found = m_pending.left(end).contains(text);
-            m_pending.remove(0, end + 1);
-            return found;
+            const int at = m_pending.indexOf(text);
+            const int end = m_pending.indexOf('\n', qMax(at, 0));
+            if (at >= 0 && end >= 0) {
+                m_pending.remove(0, end + 1);
+                return true;
+            }
+            // Whole lines without it are done with.
+            const int last = m_pending.lastIndexOf('\n');
+            if (last >= 0 && at < 0)
+                m_pending.remove(0, last + 1);
+            return false;
         });
     }
 
@@ -170,11 +175,22 @@ void tst_WizardLimits::floodedErrorOutput()
 
     Wizard wizard(folder, wizardEnvironment(m_display, system));
     wizard.setTimeout(20 * 60 * 1000);
+    // Next waits until the probe has seen the page as the run left it
+    // (the heading changes then).
+    bool seen = false;
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        LogFollower log(folder.logPath());
+        seen = log.waitFor(w, "ListPage setting install success: ") && log.waitFor(w, " : page probe: end");
+        return true;
+    });
     const WizardRun run = wizard.pressThrough();
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
 
     // The run ended as for any failed package.
     QVERIFY2(!run.timedOut, describe.constData());
+    QVERIFY2(seen, describe.constData());
     QVERIFY2(run.listPageStayed, describe.constData());
     QVERIFY2(run.installer.exitedWith(1), describe.constData());
     QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 0")), describe.constData());

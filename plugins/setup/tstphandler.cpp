@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 STP::sErrorText TStpHandler::sErrorList[] = {{0, nullptr}};
@@ -484,6 +485,8 @@ bool TStpHandler::updateState()
     // Every provided feature counts: one that this handler alone can give
     // a scheduled requirer forces it, whatever the other features say.
     QStringList requirerNames;
+    // The names in the list, so that thousands of requirers cost a lookup each.
+    QSet<QString> named;
     bool forced = false;
     bool alternate = false;
     QString forcedBecause;
@@ -496,8 +499,10 @@ bool TStpHandler::updateState()
                 continue;
             ++count;
             const QString requirerName = requirer->displayName();
-            if (!requirerNames.contains(requirerName))
+            if (!named.contains(requirerName)) {
+                named.insert(requirerName);
                 requirerNames.append(requirerName);
+            }
         }
         kivDebug(QStringLiteral("  has %1 scheduled requirers").arg(count));
         if (count == 0)

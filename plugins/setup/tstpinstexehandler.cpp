@@ -39,9 +39,9 @@ bool TStpInstExeHandler::setup()
 
     TStpProcess *child = process();
     child->inheritEnvironment();
-    // What the program prints is not read: it must not pile up here.
-    child->setStandardOutputFile(QProcess::nullDevice());
-    child->setStandardErrorFile(QProcess::nullDevice());
+    // What the program prints is not read: it must not pile up here. So
+    // it can start without a copy of the installer's memory.
+    child->setOutputDiscarded(true);
     if (!startProgram(installer, m_arguments, tr("Could not launch executable (%1).").arg(m_installerDir))) {
         emit aborted();
         return false;

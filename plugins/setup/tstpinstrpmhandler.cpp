@@ -7,20 +7,34 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QRegularExpression>
+#include <QTextCodec>
+#include <QTextDecoder>
 
 #include <unistd.h>
 
 namespace {
 
-// An output chunk as text, up to its first NUL byte.
-QString chunkText(QByteArray chunk)
+// An output chunk up to its first NUL byte.
+QByteArray untilNul(QByteArray chunk)
 {
     const int nul = chunk.indexOf('\0');
     if (nul >= 0)
         chunk.truncate(nul);
-    return QString::fromLocal8Bit(chunk);
+    return chunk;
 }
+
+// An output chunk as text, up to its first NUL byte.
+QString chunkText(const QByteArray &chunk)
+{
+    return QString::fromLocal8Bit(untilNul(chunk));
+}
+
+// What the debug log and the installer keep of a check's output.
+const int kCheckAnswerLimit = 1024 * 1024;
+const int kCheckErrorLimit = 65536;
+
+// The tool's word for a package that needs no installing.
+const QLatin1String kAlreadyInstalled("already installed");
 
 // The options of the command line that choose the tool's root, database
 // and macros, with their values.
@@ -54,7 +68,9 @@ bool guiApplication()
 } // namespace
 
 TStpInstRpmHandler::TStpInstRpmHandler(TKivXmlNode *config, TStpManager *manager)
-    : TStpProgramHandler(config, manager, "instrpm")
+    : TStpProgramHandler(config, manager, "instrpm"),
+      m_errorLog(QStringLiteral("Install Error: %1"),
+                 QStringLiteral("Install Error: [%1 characters of error output left out]"))
 {
 }
 
@@ -90,6 +106,10 @@ bool TStpInstRpmHandler::setup()
     m_alreadyInstalled = false;
     m_crashed = false;
     m_errorShown = false;
+    m_errorCarry.clear();
+    m_errorLog.restart();
+    // A character may be split between two chunks.
+    m_errorDecoder.reset(QTextCodec::codecForLocale()->makeDecoder());
     process();
 
     const QString fileName = prepareRun();
@@ -161,6 +181,7 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     *end = waitForProgram();
     readFromStdout();
     readFromStderr();
+    m_errorLog.finish();
 
     // Killed or crashed: whatever it printed, nothing is known to be
     // installed.
@@ -216,13 +237,42 @@ bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arg
         kivDebug(QStringLiteral("instrpm: could not start %1 for the check").arg(program));
         return false;
     }
+    // Read as it comes, and kept only in part: the answer is a few names,
+    // and the error output is only logged.
+    QByteArray answer;
+    bool answerTooLong = false;
+    QByteArray errors;
+    qint64 errorsLeftOut = 0;
+    const auto readOutput = [&]() {
+        const QByteArray chunk = check.readAllStandardOutput();
+        if (answerTooLong || answer.size() + qint64(chunk.size()) > kCheckAnswerLimit)
+            answerTooLong = true;
+        else
+            answer += chunk;
+    };
+    const auto readErrors = [&]() {
+        const QByteArray chunk = check.readAllStandardError();
+        const int kept = qBound(0, kCheckErrorLimit - errors.size(), chunk.size());
+        errors += chunk.left(kept);
+        errorsLeftOut += chunk.size() - kept;
+    };
+    connect(&check, &QProcess::readyReadStandardOutput, &check, readOutput);
+    connect(&check, &QProcess::readyReadStandardError, &check, readErrors);
     check.waitWhileRunning();
+    readOutput();
+    readErrors();
+    bool ok = check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+    if (!ok) {
+        QString text = QString::fromLocal8Bit(errors).trimmed();
+        if (errorsLeftOut > 0)
+            text += QStringLiteral(" [%1 bytes more left out]").arg(errorsLeftOut);
+        kivDebug(QStringLiteral("instrpm: check failed: %1").arg(text));
+    } else if (answerTooLong) {
+        kivDebug(QStringLiteral("instrpm: check failed: it printed more than %1 bytes").arg(kCheckAnswerLimit));
+        ok = false;
+    }
     if (output)
-        *output = check.readAllStandardOutput();
-    const bool ok = check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
-    if (!ok)
-        kivDebug(QStringLiteral("instrpm: check failed: %1")
-                     .arg(QString::fromLocal8Bit(check.readAllStandardError()).trimmed()));
+        *output = ok ? answer : QByteArray();
     return ok;
 }
 
@@ -263,16 +313,20 @@ void TStpInstRpmHandler::readFromStderr()
 {
     if (!m_process)
         return;
-    const QString text = chunkText(m_process->readAllStandardError());
+    const QByteArray bytes = untilNul(m_process->readAllStandardError());
+    const QString text = m_errorDecoder ? m_errorDecoder->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
     if (text.isEmpty())
         return;
-    if (text.contains(QLatin1String("already installed")))
+    // The phrase may begin at the end of the chunk before.
+    const int carry = kAlreadyInstalled.size() - 1;
+    if (text.contains(kAlreadyInstalled) || (m_errorCarry + text.left(carry)).contains(kAlreadyInstalled))
         m_alreadyInstalled = true;
+    m_errorCarry = (m_errorCarry + text.right(carry)).right(carry);
     if (uiStyle() == UiStyleFull) {
         m_errorShown = true;
         setError(STP::MessageInfo, text);
     }
-    kivDebug(QStringLiteral("Install Error: %1").arg(text));
+    m_errorLog.add(text);
 }
 
 void TStpInstRpmHandler::restoreCursor()

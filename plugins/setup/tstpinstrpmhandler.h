@@ -3,9 +3,14 @@
 
 #include "tstpprogramhandler.h"
 #include "tstphashprogress.h"
+#include "tstpoutputlog.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class QTextDecoder;
 
 // The handler of the type "instrpm": installs a component with the package
 // tool named by its "installer" element and the words of its
@@ -14,7 +19,8 @@
 // is started at the path its search located, in the application
 // directory, with nothing of the installer's environment but
 // LD_LIBRARY_PATH; its hash marks become progress and its error output
-// handler messages.
+// handler messages. The debug log keeps the first and the last 64 KiB of
+// each run's error output.
 class TStpInstRpmHandler : public TStpProgramHandler
 {
     Q_OBJECT
@@ -48,6 +54,13 @@ private:
     bool runCheck(const QString &program, const QStringList &arguments, QByteArray *output);
     void restoreCursor();
 
+    // The run's error output: decoded across chunk boundaries, and
+    // logged as a bounded head and tail.
+    std::unique_ptr<QTextDecoder> m_errorDecoder;
+    TStpOutputLog m_errorLog;
+    // The end of the error output so far, for a phrase split between
+    // two chunks.
+    QString m_errorCarry;
     bool m_alreadyInstalled = false;
     bool m_crashed = false;
     bool m_errorShown = false; // the run's error output became messages

@@ -125,6 +125,10 @@ TStpListPage::TStpListPage(TKivPluginAction *action)
     m_messageTimer->setSingleShot(true);
     m_messageTimer->setInterval(100);
     connect(m_messageTimer, &QTimer::timeout, this, &TStpListPage::showMessages);
+    m_stateTimer = new QTimer(this);
+    m_stateTimer->setSingleShot(true);
+    m_stateTimer->setInterval(100);
+    connect(m_stateTimer, &QTimer::timeout, this, &TStpListPage::showStates);
 }
 
 TStpListPage::~TStpListPage() = default;
@@ -342,6 +346,7 @@ void TStpListPage::_startImpl()
         if (r == TStpManager::InstallFailed || !m_failedHandlers.isEmpty())
             m_failed = true;
         connectManager(false);
+        showStates();
         showMessages();
         logMessagesLeftOut();
     } else {
@@ -460,9 +465,21 @@ void TStpListPage::stateChange(STP::eStatus state, TStpHandler *handler)
     QTreeWidgetItem *row = m_rows.value(handler, nullptr);
     if (!row)
         return;
-    row->setIcon(0, cachedStateIcon(stateImage(state)));
-    if (m_listView)
-        m_listView->setCurrentItem(row);
+    m_pendingStates.insert(row, state);
+    m_changedRow = row;
+    if (!m_stateTimer->isActive())
+        m_stateTimer->start();
+}
+
+void TStpListPage::showStates()
+{
+    m_stateTimer->stop();
+    for (auto it = m_pendingStates.cbegin(); it != m_pendingStates.cend(); ++it)
+        it.key()->setIcon(0, cachedStateIcon(stateImage(it.value())));
+    m_pendingStates.clear();
+    if (m_changedRow && m_listView)
+        m_listView->setCurrentItem(m_changedRow);
+    m_changedRow = nullptr;
 }
 
 void TStpListPage::cancel()

@@ -5,7 +5,6 @@
 #include "tkivpluginpage.h"
 
 #include <QHash>
-#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -31,7 +30,9 @@ class TStpManager;
 // manager's start() inside a progress bracket, with one row per component
 // showing its state and the handlers' messages below the rows (of each
 // component the latest 64 KiB, with a line saying how much was left out,
-// and shown at most ten times a second). After
+// and shown at most ten times a second; the rows' states too are shown
+// at most ten times a second, so that thousands of components in a row
+// cost a few repaints). After
 // the run it sets the page title, the task's finish mode and the action
 // parameter "install_success", removes the unpacked files and moves on by
 // itself unless something went wrong, and writes the disk-usage statistics
@@ -90,7 +91,11 @@ private:
 
     TStpListView *m_listView = nullptr;
     QPointer<TStpManager> m_manager;
-    QMap<TStpHandler *, QTreeWidgetItem *> m_rows;
+    QHash<TStpHandler *, QTreeWidgetItem *> m_rows;
+    // The rows' states not shown yet, and the row of the latest change.
+    QHash<QTreeWidgetItem *, STP::eStatus> m_pendingStates;
+    QTreeWidgetItem *m_changedRow = nullptr;
+    QTimer *m_stateTimer = nullptr;
     bool m_failed = false;
     // The handlers whose latest state in this run is "failed": a state
     // the handler replaced before its run ended does not count.
@@ -116,6 +121,8 @@ private:
     void showMessages();
     // Logs how much of the messages the log left out.
     void logMessagesLeftOut();
+    // Gives the rows the states that came since the last showing.
+    void showStates();
 
     // In the order of each component's first message.
     std::vector<MessageTail> m_messages;

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
+class QSocketNotifier;
+
 // compat: a QProcess that gives the program exactly the environment it is
 // told. QProcess reads an empty environment as "inherit", so the child's
 // environ is replaced between fork and exec instead.
@@ -15,6 +17,16 @@
 // Every child also gets a process group of its own and is killed by the
 // kernel when the installer dies, so that no program the installer started
 // outlives it; endAll() ends them when the installer is asked to end.
+//
+// A child whose output nobody reads (setOutputDiscarded) is started
+// without QProcess: QProcess forks, which copies the page tables of the
+// whole installer and makes every page it writes afterwards fault, a cost
+// that grows with the installer's memory (about 20 ms a start for a
+// window with thousands of components). Such a child shares the
+// installer's memory until its exec (vfork), and its end is noticed
+// through a process descriptor. startChild(), isRunning(), childId(),
+// crashed() and endCode() answer for a child started either way; only
+// the GUI thread starts children.
 class TStpProcess : public QProcess
 {
     Q_OBJECT
@@ -27,6 +39,22 @@ public:
     // these. Without a call the environment is inherited.
     void setChildEnvironment(const QStringList &environment);
     void inheritEnvironment();
+
+    // The program's standard input, output and error are /dev/null, and
+    // it is started without copying the installer's memory. Off by
+    // default: its output is read through QProcess.
+    void setOutputDiscarded(bool discarded);
+
+    // Starts program() with arguments() in workingDirectory() (when set);
+    // true once the program runs.
+    bool startChild();
+    // Whether the child started last runs (until its end has been seen).
+    bool isRunning() const;
+    // Its process id; 0 when none was started.
+    qint64 childId() const;
+    // How it ended: by a signal, and the exit status or the signal's number.
+    bool crashed() const;
+    int endCode() const;
 
     // Returns once the program has ended, running the pending events of
     // the application meanwhile (output slots, progress, repaints) without
@@ -47,6 +75,20 @@ protected:
     void setupChildProcess() override;
 
 private:
+    // The start without QProcess; false when the program did not start.
+    bool spawnDiscarded();
+    // Takes the ended child's status; false while it runs.
+    bool reapChild(bool wait);
+
+    bool m_discardOutput = false;
+    // The child started without QProcess.
+    pid_t m_childPid = 0;
+    int m_childDescriptor = -1;
+    QSocketNotifier *m_endNotifier = nullptr;
+    bool m_childRunning = false;
+    bool m_childCrashed = false;
+    int m_childCode = 0;
+
     bool m_replace = false;
     std::vector<QByteArray> m_entries;
     std::vector<char *> m_pointers;

@@ -66,8 +66,7 @@ bool TStpProgramHandler::startProgram(const QString &program, const QStringList 
     } else if (!program.isEmpty()) {
         kivDebug(QStringLiteral("%1: starting %2 in %3")
                      .arg(QLatin1String(m_logName), program, child->workingDirectory()));
-        child->start(QIODevice::ReadOnly);
-        started = child->waitForStarted();
+        started = child->startChild();
     }
     // Only a failed launch names the failure.
     if (!started) {
@@ -81,8 +80,8 @@ TStpProgramHandler::ProgramEnd TStpProgramHandler::waitForProgram()
 {
     process()->waitWhileRunning();
     ProgramEnd end;
-    end.signalled = m_process->exitStatus() != QProcess::NormalExit;
-    end.code = m_process->exitCode();
+    end.signalled = m_process->crashed();
+    end.code = m_process->endCode();
     if (end.signalled)
         kivDebug(QStringLiteral("%1: %2 ended abnormally")
                      .arg(QLatin1String(m_logName), QFileInfo(m_installerPath).fileName()));

@@ -5,6 +5,8 @@
 // and plays the file "behaviour", one step a line:
 //   out <count> <char>   write count copies of char to standard output
 //   err <text>           write text and a line break to standard error
+//   errpart <text>       write text to standard error without a line
+//                        break, each "\xNN" in it the byte NN
 //   print <text>         write text, each "\n" in it a line break, to standard output
 //   errlines <count>     write count numbered lines of 128 bytes each
 //                        ("line <n> xxx...") to standard error
@@ -54,6 +56,21 @@ void record(const std::string &dir, int argc, char **argv)
     ids << getpid() << ' ' << getppid() << ' ' << getpgrp() << '\n';
 }
 
+// text with each "\xNN" made the byte NN.
+std::string withBytes(const std::string &text)
+{
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size()) {
+            bytes += char(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
 void errorLines(long count)
 {
     std::string line;
@@ -90,6 +107,10 @@ int main(int argc, char **argv)
             fflush(stdout);
         } else if (line.rfind("err ", 0) == 0) {
             fprintf(stderr, "%s\n", line.c_str() + 4);
+            fflush(stderr);
+        } else if (line.rfind("errpart ", 0) == 0) {
+            const std::string bytes = withBytes(line.substr(8));
+            fwrite(bytes.data(), 1, bytes.size(), stderr);
             fflush(stderr);
         } else if (line.rfind("errlines ", 0) == 0) {
             errorLines(std::strtol(line.c_str() + 9, nullptr, 10));

@@ -4,6 +4,11 @@
 #include "setuptestsupport.h"
 #include "tkivfile.h"
 
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 QString exeComponent(const QString &installer, const QString &commandLine, const QString &children = QString())
@@ -33,6 +38,8 @@ private slots:
     void background();
     void installerNotLocated();
     void secondRunStartsTheSameProgram();
+    void standardStreams();
+    void startCopiesNoMemory();
 
 private:
     QByteArray m_path;
@@ -232,6 +239,55 @@ void tst_TStpInstExeHandler::secondRunStartsTheSameProgram()
     QVERIFY(h->setup());
     const QString line = QStringLiteral("instexe: running >>>sh----c---exit 0<<<");
     QCOMPARE(f.log.startingWith(QStringLiteral("instexe: running")), (QStringList{line, line}));
+}
+
+void tst_TStpInstExeHandler::standardStreams()
+{
+    // What the program reads ends at once and what it writes goes
+    // nowhere; it leads a process group of its own.
+    SetupFixture f;
+    const QString out = f.path(QStringLiteral("streams.txt"));
+    f.action->setParam(QStringLiteral("out"), out, false);
+    QVERIFY(f.load(setupXml(exeComponent(
+        "/bin/sh", "-c \"read line; echo $? $(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2) "
+                   "$(cut -d' ' -f1,5 /proc/$$/stat) > $0; echo printed; echo also >&2\" {out}"))));
+    TStpHandler *h = f.manager->handler(0);
+    QVERIFY2(h->setup(), qPrintable(h->lastMessage()));
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList words = QString::fromLocal8Bit(file.readAll()).simplified().split(QLatin1Char(' '));
+    QCOMPARE(words.size(), 6);
+    // read answers 1 at the end of its input.
+    QCOMPARE(words.mid(0, 4), (QStringList{"1", "/dev/null", "/dev/null", "/dev/null"}));
+    QCOMPARE(words.at(5), words.at(4));
+    QVERIFY(words.at(5) != QString::number(getpgrp()));
+}
+
+void tst_TStpInstExeHandler::startCopiesNoMemory()
+{
+    // The installer's memory is not copied for the program: after the
+    // start, writing to memory written before it costs no page faults.
+    const size_t size = 64 * 1024 * 1024;
+    void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(memory != MAP_FAILED);
+    // In pages of their own size, so that a copy shows in the count.
+    madvise(memory, size, MADV_NOHUGEPAGE);
+    std::memset(memory, 1, size);
+
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(exeComponent("/bin/true", ""))));
+    TStpHandler *h = f.manager->handler(0);
+    QVERIFY(h->setup());
+
+    struct rusage before = {};
+    getrusage(RUSAGE_SELF, &before);
+    std::memset(memory, 2, size);
+    struct rusage after = {};
+    getrusage(RUSAGE_SELF, &after);
+    munmap(memory, size);
+    const long faults = after.ru_minflt - before.ru_minflt;
+    const long pages = long(size / size_t(sysconf(_SC_PAGESIZE)));
+    QVERIFY2(faults < pages / 16, qPrintable(QStringLiteral("%1 page faults writing %2 pages").arg(faults).arg(pages)));
 }
 
 QTEST_MAIN(tst_TStpInstExeHandler)

@@ -38,6 +38,39 @@ QString rpmComponent(const QString &name, const QString &commandLine, const QStr
         .arg(name, commandLine.toHtmlEscaped(), children);
 }
 
+// The messages of a debug log file with their line breaks: a message
+// runs from its time stamp to the line before the next stamp.
+QStringList logRecords(const QString &text)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} : "),
+                                          QRegularExpression::MultilineOption);
+    QStringList records;
+    QRegularExpressionMatchIterator it = stamp.globalMatch(text);
+    int begin = -1;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (begin >= 0)
+            records << text.mid(begin, match.capturedStart() - 1 - begin);
+        begin = match.capturedEnd();
+    }
+    if (begin >= 0)
+        records << text.mid(begin, text.endsWith(QLatin1Char('\n')) ? text.size() - 1 - begin : -1);
+    return records;
+}
+
+// What the fake tool's "errlines count" writes.
+QString errorLines(int count)
+{
+    QString text;
+    text.reserve(count * 128);
+    for (int i = 0; i < count; ++i) {
+        QString line = QStringLiteral("line %1 ").arg(i);
+        line.append(QString(127 - line.size(), QLatin1Char('x')));
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
 QString specText(const QString &name)
 {
     return QStringLiteral("Name: %1\nVersion: 1.0\nRelease: 1\nSummary: test package\nLicense: MIT\n"
@@ -72,6 +105,10 @@ private slots:
     void hashProgress();
     void errorOutput_data();
     void errorOutput();
+    void errorOutputAcrossChunks_data();
+    void errorOutputAcrossChunks();
+    void largeErrorOutput_data();
+    void largeErrorOutput();
     void toolNotFound();
     void installerNotLocated();
     void superUser();
@@ -471,6 +508,130 @@ void tst_TStpInstRpmHandler::errorOutput()
         QCOMPARE(h->lastMessage(), QStringLiteral("warning: &lt;b&gt;odd&lt;/b&gt; &amp; more<br/>"));
     }
     QVERIFY(f.log.contains(QStringLiteral("Install Error: warning: <b>odd</b> & more")));
+}
+
+void tst_TStpInstRpmHandler::errorOutputAcrossChunks_data()
+{
+    // The tool pauses between the two parts, so that they usually arrive
+    // in two chunks.
+    QTest::addColumn<QStringList>("behaviour");
+    QTest::addColumn<QByteArray>("output"); // the whole error output
+    QTest::addColumn<bool>("checked");      // "already installed" was seen
+
+    QTest::newRow("phrase split between chunks")
+        << QStringList{"errpart package x is alre", "sleep 300", "err ady installed", "exit 1"}
+        << QByteArray("package x is already installed\n") << true;
+    QTest::newRow("character split between chunks")
+        << QStringList{"errpart caf\\xc3", "sleep 300", "errpart \\xa9 au lait", "err ", "exit 0"}
+        << QByteArray("caf\xc3\xa9 au lait\n") << false;
+}
+
+void tst_TStpInstRpmHandler::errorOutputAcrossChunks()
+{
+    QFETCH(QStringList, behaviour);
+    QFETCH(QByteArray, output);
+    QFETCH(bool, checked);
+
+    useFakeTool(behaviour);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm", QStringLiteral("<ui>full</ui>")))));
+    TStpHandler *h = f.manager->handler(0);
+    QStringList shown;
+    connect(h, &TStpHandler::exceptionMessage, this, [&shown, h] { shown << h->lastMessage(); });
+    h->setup();
+
+    const QString text = QString::fromLocal8Bit(output);
+    QString logged;
+    for (const QString &record : logRecords(f.log.text())) {
+        if (record.startsWith(QLatin1String("Install Error: ")))
+            logged += record.mid(15);
+    }
+    QCOMPARE(logged, text);
+    if (!checked)
+        QCOMPARE(shown.join(QString()), text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>")));
+    QCOMPARE(!f.log.startingWith(QStringLiteral("instrpm: checking >>>")).isEmpty(), checked);
+}
+
+void tst_TStpInstRpmHandler::largeErrorOutput_data()
+{
+    QTest::addColumn<QString>("ui");
+    QTest::addColumn<int>("lines");     // of 128 characters
+    QTest::addColumn<bool>("claimed"); // the output begins "... already installed"
+
+    QTest::newRow("full ui, 20 MiB") << "full" << 163840 << false;
+    QTest::newRow("no ui, 20 MiB") << "none" << 163840 << false;
+    QTest::newRow("within the head") << "none" << 100 << false;
+    QTest::newRow("beyond the head, within the tail") << "none" << 700 << false;
+    QTest::newRow("head and tail exactly") << "none" << 1024 << false;
+    QTest::newRow("head and tail and one line") << "full" << 1025 << false;
+    // The check runs the same tool, which floods its error output again.
+    QTest::newRow("claimed installed, the check floods too") << "none" << 163840 << true;
+}
+
+void tst_TStpInstRpmHandler::largeErrorOutput()
+{
+    QFETCH(QString, ui);
+    QFETCH(int, lines);
+    QFETCH(bool, claimed);
+
+    const QString claim = QStringLiteral("package x is already installed");
+    QStringList behaviour;
+    if (claimed)
+        behaviour << QStringLiteral("err ") + claim;
+    behaviour << QStringLiteral("errlines %1").arg(lines) << QStringLiteral("exit 1");
+    useFakeTool(behaviour);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm", QStringLiteral("<ui>%1</ui>").arg(ui)))));
+    TStpHandler *h = f.manager->handler(0);
+    QSignalSpy messages(h, &TStpHandler::exceptionMessage);
+    QVERIFY(!h->setup());
+    QCOMPARE(h->status(), STP::StatusFailed);
+
+    // The log: the first 64 KiB of the output as it came, then the note
+    // of what was left out when something was, then the last 64 KiB.
+    const int limit = 65536;
+    const QString output = (claimed ? claim + QLatin1Char('\n') : QString()) + errorLines(lines);
+    const int head = qMin(output.size(), limit);
+    const int tail = qMin(output.size() - head, limit);
+    const qint64 leftOut = output.size() - head - tail;
+    const QString log = f.log.text();
+    QVERIFY2(log.size() < 4 * limit, qPrintable(QStringLiteral("%1 characters logged").arg(log.size())));
+
+    static const QRegularExpression note(
+        QStringLiteral("^Install Error: \\[(\\d+) characters of error output left out\\]$"));
+    QString before;
+    QString after;
+    QStringList notes;
+    for (const QString &record : logRecords(log)) {
+        const QRegularExpressionMatch match = note.match(record);
+        if (match.hasMatch())
+            notes << match.captured(1);
+        else if (record.startsWith(QLatin1String("Install Error: ")))
+            (notes.isEmpty() ? before : after) += record.mid(15);
+    }
+    QCOMPARE(notes, leftOut > 0 ? QStringList(QString::number(leftOut)) : QStringList());
+    if (leftOut > 0) {
+        QCOMPARE(before.size(), head);
+        QVERIFY(before == output.left(head));
+        QCOMPARE(after.size(), tail);
+        QVERIFY(after == output.right(tail));
+    } else {
+        QCOMPARE((before + after).size(), output.size());
+        QVERIFY(before + after == output);
+    }
+    if (claimed) {
+        QVERIFY(!f.log.startingWith(QStringLiteral("instrpm: checking >>>")).isEmpty());
+        QCOMPARE(f.log.startingWith(QStringLiteral("instrpm: check failed: ")).size(), 1);
+    }
+    // The page gets the error output in full ui style, else the reason.
+    if (ui == QLatin1String("full")) {
+        QVERIFY(!messages.isEmpty());
+        const QString lastLine = output.section(QLatin1Char('\n'), -2, -2);
+        QVERIFY2(h->lastMessage().endsWith(lastLine + QLatin1String("<br/>")), qPrintable(h->lastMessage().right(200)));
+    } else {
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(h->lastMessage(), QStringLiteral("c package: the package tool ended with exit status 1"));
+    }
 }
 
 void tst_TStpInstRpmHandler::toolNotFound()

@@ -101,6 +101,21 @@ QString messaging(const QString &name, int type, const QString &text, const QStr
         .arg(text.toHtmlEscaped(), states);
 }
 
+// Counts the paint events of the object it filters.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 bool sameImage(const QIcon &icon, const QString &image)
 {
     return icon.pixmap(16, 16).toImage() == kivLoadPixmap(image).toImage();
@@ -147,6 +162,7 @@ private slots:
     void runWithoutSetupManager();
     void longMessages();
     void largeErrorOutput();
+    void statesShownAtAPace();
     void prepareRootPath_data();
     void prepareRootPath();
     void removeCreatedDirectories_data();
@@ -410,6 +426,43 @@ void tst_TStpListPage::largeErrorOutput()
     QVERIFY(!f.log.startingWith(QStringLiteral("!!!! ExceptionMessage(1):error line 000001 ")).isEmpty());
     QVERIFY(!f.log.startingWith(QStringLiteral("!!!! ExceptionMessage: ")).isEmpty());
     QVERIFY2(elapsed < 60000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+void tst_TStpListPage::statesShownAtAPace()
+{
+    // Many installer programs that end at once: the rows get their states
+    // in a few repaints, not in one or more for each program.
+    const int count = 150;
+    QString components;
+    for (int i = 0; i < count; ++i)
+        components += QStringLiteral("<component name=\"c%1\"><handler>instexe</handler>"
+                                     "<display_name>Component %1</display_name><installer>/bin/true</installer>"
+                                     "</component>")
+                          .arg(i);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(components)));
+    PageHost host(f);
+    QVERIFY(host.build());
+    host.frame.resize(400, 300);
+    host.frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host.frame));
+    TStpListView *view = host.view();
+    PaintCounter counter;
+    view->viewport()->installEventFilter(&counter);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(host.run(f));
+    const qint64 elapsed = timer.elapsed();
+    QCoreApplication::processEvents();
+
+    // Ten times a second at most, and once more at the end.
+    QVERIFY2(counter.paints <= 5 + elapsed / 100,
+             qPrintable(QStringLiteral("%1 repaints in %2 ms").arg(counter.paints).arg(elapsed)));
+    QCOMPARE(view->topLevelItemCount(), count);
+    for (int i = 0; i < count; ++i)
+        QVERIFY(sameImage(view->topLevelItem(i)->icon(0), QStringLiteral("setup_ok.png")));
+    QCOMPARE(view->currentItem(), view->topLevelItem(count - 1));
 }
 
 void tst_TStpListPage::runWithoutSetupManager()

@@ -31,12 +31,13 @@ ThreadUsage threadUsage()
 class Watchdog
 {
 public:
-    Watchdog(QProcess *process, int ms)
+    Watchdog(TStpProcess *process, int ms)
     {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this, process]() {
             m_fired = true;
-            process->kill();
+            if (process->isRunning())
+                ::kill(pid_t(process->childId()), SIGKILL);
         });
         m_timer.start(ms);
     }
@@ -60,6 +61,8 @@ private slots:
     void waitReturnsOnceEnded();
     void waitDoesNotSpinWhileQuitting();
     void childLeadsItsOwnGroup();
+    void discardedOutput_data();
+    void discardedOutput();
     void endAllEndsTheGroups_data();
     void endAllEndsTheGroups();
 };
@@ -198,27 +201,82 @@ void tst_TStpProcess::childLeadsItsOwnGroup()
     QVERIFY(lines.at(0) != QString::number(getpgrp()));
 }
 
+void tst_TStpProcess::discardedOutput_data()
+{
+    // script: the shell's; directory: the working directory ("" none).
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("crashed");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("exit status") << "/bin/sh" << "exit 3" << "" << true << false << 3;
+    QTest::newRow("killed") << "/bin/sh" << "kill -9 $$" << "" << true << true << 9;
+    QTest::newRow("found along PATH") << "sh" << "exit 0" << "" << true << false << 0;
+    QTest::newRow("in its working directory") << "/bin/sh" << "[ \"$(pwd)\" = / ]" << "/" << true << false << 0;
+    QTest::newRow("no such program") << "/nonexistent/kivtool" << "" << "" << false << false << 0;
+    QTest::newRow("no such working directory") << "/bin/sh" << "exit 0" << "/nonexistent/kivdir" << false << false << 0;
+}
+
+void tst_TStpProcess::discardedOutput()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, script);
+    QFETCH(QString, directory);
+    QFETCH(bool, started);
+
+    TStpProcess process(nullptr);
+    process.setOutputDiscarded(true);
+    process.setProgram(program);
+    process.setArguments(QStringList{QStringLiteral("-c"), script});
+    process.setWorkingDirectory(directory);
+    QCOMPARE(process.startChild(), started);
+    if (!started) {
+        QVERIFY(!process.isRunning());
+        return;
+    }
+    QVERIFY(process.childId() > 0);
+    process.waitWhileRunning();
+    QVERIFY(!process.isRunning());
+    QTEST(process.crashed(), "crashed");
+    QTEST(process.endCode(), "code");
+    // Reaped: no zombie stays.
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(process.childId())));
+}
+
 void tst_TStpProcess::endAllEndsTheGroups_data()
 {
     QTest::addColumn<QString>("trap");
-    QTest::addColumn<int>("signal"); // that ended the child
-    QTest::newRow("ends on SIGTERM") << "" << int(SIGTERM);
-    QTest::newRow("ignores SIGTERM, killed after the grace period") << "trap '' TERM; " << int(SIGKILL);
+    QTest::addColumn<bool>("discarded"); // started without output channels
+    QTest::addColumn<int>("signal");     // that ended the child
+    QTest::newRow("ends on SIGTERM") << "" << false << int(SIGTERM);
+    QTest::newRow("ignores SIGTERM, killed after the grace period") << "trap '' TERM; " << false << int(SIGKILL);
+    QTest::newRow("output discarded, ends on SIGTERM") << "" << true << int(SIGTERM);
+    QTest::newRow("output discarded, ignores SIGTERM") << "trap '' TERM; " << true << int(SIGKILL);
 }
 
 void tst_TStpProcess::endAllEndsTheGroups()
 {
     QFETCH(QString, trap);
+    QFETCH(bool, discarded);
     QFETCH(int, signal);
 
-    // A shell that starts a second program in its group and waits.
+    // A shell that starts a second program in its group, names it and
+    // waits.
+    QTemporaryDir dir;
+    const QString named = dir.filePath(QStringLiteral("second"));
     TStpProcess process(nullptr);
+    process.setOutputDiscarded(discarded);
     process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments(QStringList{QStringLiteral("-c"), trap + QStringLiteral("sleep 600 & echo $!; wait")});
-    process.start(QIODevice::ReadOnly);
-    QVERIFY(process.waitForStarted());
-    QVERIFY(process.waitForReadyRead(10000));
-    const qint64 second = QString::fromLatin1(process.readAllStandardOutput()).trimmed().toLongLong();
+    process.setArguments(QStringList{QStringLiteral("-c"),
+                                     trap + QStringLiteral("sleep 600 & echo $! > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"; wait"),
+                                     named});
+    QVERIFY(process.startChild());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(named), 10000);
+    QFile file(named);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 second = QString::fromLatin1(file.readAll()).trimmed().toLongLong();
     QVERIFY(second > 0);
 
     Watchdog watchdog(&process, 20000);
@@ -226,9 +284,9 @@ void tst_TStpProcess::endAllEndsTheGroups()
     QVERIFY(TStpProcess::isEnding());
     process.waitWhileRunning();
     QVERIFY(!watchdog.fired());
-    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QVERIFY(process.crashed());
     // The signal's number stands in the exit code.
-    QCOMPARE(process.exitCode(), signal);
+    QCOMPARE(process.endCode(), signal);
     // The second program got the signal too; nobody here reaps it, so it
     // may stay a zombie.
     const auto ended = [second]() {

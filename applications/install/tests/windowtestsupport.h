@@ -69,18 +69,22 @@ inline bool writeExecutable(const QString &path, const QByteArray &text)
     return QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
-// What the window probe saw last in log: "window X,Y WxH", "button NAME
-// on X,Y WxH", ... (without the "window probe: " prefix).
+// What the window probe saw last in log, the last whole snapshot: "window
+// X,Y WxH", "button NAME on X,Y WxH", ... (without the "window probe: "
+// prefix).
 inline QStringList lastProbe(const QStringList &log)
 {
     QStringList current;
+    QStringList last;
     for (const QString &line : log) {
         if (line == QLatin1String("window probe: begin"))
             current.clear();
+        else if (line == QLatin1String("window probe: end"))
+            last = current;
         else if (line.startsWith(QLatin1String("window probe: ")))
             current << line.mid(14);
     }
-    return current;
+    return last;
 }
 
 // The rectangle in the probe line that starts with prefix; null without.

@@ -5,7 +5,7 @@
 // and in the window, whether it is enabled, its tooltip and its text. One
 // snapshot lies between "layout probe: begin" and "layout probe: end";
 // the fields of a line are separated by tabs.
-#include "tkivlog.h"
+#include "probesnapshot.h"
 #include "tkivpluginmanager.h"
 
 #include <QAbstractButton>
@@ -16,7 +16,6 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QStringList>
-#include <QTimer>
 
 namespace {
 
@@ -81,23 +80,14 @@ QStringList snapshot()
 
 void report()
 {
-    static QStringList last;
-    const QStringList lines = snapshot();
-    if (lines.isEmpty() || lines == last)
-        return;
-    last = lines;
-    kivDebug(QStringLiteral("layout probe: begin"));
-    for (const QString &line : lines)
-        kivDebug(QStringLiteral("layout probe: ") + line);
-    kivDebug(QStringLiteral("layout probe: end"));
+    static ProbeLog log(QStringLiteral("layout probe"));
+    log.write(snapshot());
 }
 
 } // namespace
 
 extern "C" Q_DECL_EXPORT bool kiv_plugin_init(TKivPluginManager *, TKivXmlNode *)
 {
-    QTimer *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, &report);
-    timer->start(100);
+    lookEvery(100, &report);
     return true;
 }

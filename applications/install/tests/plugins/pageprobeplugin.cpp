@@ -3,7 +3,7 @@
 // texts of the visible labels and message views, one snapshot between
 // "page probe: begin" and "page probe: end", so that an end-to-end test
 // can read what the user sees.
-#include "tkivlog.h"
+#include "probesnapshot.h"
 #include "tkivpluginmanager.h"
 
 #include <QAbstractButton>
@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTextBrowser>
-#include <QTimer>
 
 namespace {
 
@@ -55,24 +54,14 @@ QStringList snapshot()
 
 void report()
 {
-    static QStringList last;
-    const QStringList lines = snapshot();
-    if (lines.isEmpty() || lines == last)
-        return;
-    last = lines;
-    kivDebug(QStringLiteral("page probe: begin"));
-    // One log line each: line breaks are written as "\n".
-    for (const QString &line : lines)
-        kivDebug(QStringLiteral("page probe: ") + QString(line).replace(QLatin1Char('\n'), QLatin1String("\\n")));
-    kivDebug(QStringLiteral("page probe: end"));
+    static ProbeLog log(QStringLiteral("page probe"));
+    log.write(snapshot());
 }
 
 } // namespace
 
 extern "C" Q_DECL_EXPORT bool kiv_plugin_init(TKivPluginManager *, TKivXmlNode *)
 {
-    QTimer *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, &report);
-    timer->start(100);
+    lookEvery(100, &report);
     return true;
 }

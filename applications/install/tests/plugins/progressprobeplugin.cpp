@@ -2,14 +2,13 @@
 // changes: "progress probe: VALUE of MINIMUM..MAXIMUM TEXT shown|hidden",
 // TEXT being what the bar shows ("50%"). Every value the bar takes is
 // written as it is set; range and visibility changes are seen within 20 ms.
-#include "tkivlog.h"
+#include "probesnapshot.h"
 #include "tkivpluginmanager.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
-#include <QTimer>
 
 namespace {
 
@@ -52,8 +51,6 @@ void look()
 
 extern "C" Q_DECL_EXPORT bool kiv_plugin_init(TKivPluginManager *, TKivXmlNode *)
 {
-    QTimer *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, &look);
-    timer->start(20);
+    lookEvery(20, &look);
     return true;
 }

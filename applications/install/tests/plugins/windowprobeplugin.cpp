@@ -7,8 +7,9 @@
 //   "window probe: button NAME on|off X,Y WxH"  enabled or not, on the screen
 //   "window probe: title TEXT"           the page's heading
 //   "window probe: label NAME: TEXT"     the visible status line
-// All in the toolkit's coordinates, one snapshot after "window probe: begin".
-#include "tkivlog.h"
+// All in the toolkit's coordinates, one snapshot between "window probe:
+// begin" and "window probe: end".
+#include "probesnapshot.h"
 #include "tkivpluginmanager.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
-#include <QTimer>
 
 namespace {
 
@@ -59,22 +59,14 @@ QStringList snapshot()
 
 void report()
 {
-    static QStringList last;
-    const QStringList lines = snapshot();
-    if (lines.isEmpty() || lines == last)
-        return;
-    last = lines;
-    kivDebug(QStringLiteral("window probe: begin"));
-    for (const QString &line : lines)
-        kivDebug(QStringLiteral("window probe: ") + line);
+    static ProbeLog log(QStringLiteral("window probe"));
+    log.write(snapshot());
 }
 
 } // namespace
 
 extern "C" Q_DECL_EXPORT bool kiv_plugin_init(TKivPluginManager *, TKivXmlNode *)
 {
-    QTimer *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, &report);
-    timer->start(100);
+    lookEvery(100, &report);
     return true;
 }

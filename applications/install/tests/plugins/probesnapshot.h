@@ -46,9 +46,9 @@ inline void lookEvery(int intervalMs, const std::function<void()> &look)
 }
 
 // Calls look delayMs after a widget was painted, shown, hidden, moved,
-// resized, enabled or disabled, once for all such changes meanwhile. A
-// window that stays as it is wakes nobody. The watcher belongs to the
-// application object.
+// resized, enabled or disabled, once for all such changes meanwhile (with
+// 0, once the event loop comes round). A window that stays as it is wakes
+// nobody. The watcher belongs to the application object.
 inline void lookOnChange(int delayMs, const std::function<void()> &look)
 {
     class Watcher : public QObject

@@ -1,22 +1,29 @@
 // Writes where the installer's window and its buttons are and whether the
-// buttons can be pressed, to the debug log each time that changes, so that
-// an end-to-end test can check what the user can reach:
+// buttons can be pressed, to the debug log soon after that changes, so
+// that an end-to-end test can check what the user can reach and press the
+// buttons where they are:
 //   "window probe: screen X,Y WxH"       the screen's available area
 //   "window probe: window X,Y WxH"       the window with its frame
+//   "window probe: client X,Y WxH"       the window without its frame
+//   "window probe: ratio R"              the window's pixels per unit
 //   "window probe: id N"                 the window's X window
-//   "window probe: button NAME on|off X,Y WxH"  enabled or not, on the screen
+//   "window probe: page N"               page changes seen so far
 //   "window probe: title TEXT"           the page's heading
+//   "window probe: button NAME on|off X,Y WxH"  enabled or not, on the screen
 //   "window probe: label NAME: TEXT"     the visible status line
 // All in the toolkit's coordinates, one snapshot between "window probe:
-// begin" and "window probe: end".
+// begin" and "window probe: end". A window that stays as it is is not
+// looked at: the probe does not wake the installer.
 #include "probesnapshot.h"
 #include "tkivpluginmanager.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStringList>
 
 namespace {
@@ -24,6 +31,26 @@ namespace {
 QString rect(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The window's page stack and how often it changed page since it was
+// found: a page shown again makes a new snapshot even where nothing else
+// differs from the one before.
+QPointer<QStackedWidget> sPages;
+int sPageChanges = 0;
+
+void watchPages(const QMainWindow *window)
+{
+    if (sPages)
+        return;
+    const QList<QStackedWidget *> stacks = window->findChildren<QStackedWidget *>();
+    for (QStackedWidget *stack : stacks) {
+        if (stack->inherits("TKivPluginWidget")) {
+            sPages = stack;
+            QObject::connect(stack, &QStackedWidget::currentChanged, [] { ++sPageChanges; });
+            return;
+        }
+    }
 }
 
 QStringList snapshot()
@@ -36,7 +63,11 @@ QStringList snapshot()
             continue;
         lines << QStringLiteral("screen %1").arg(rect(window->screen()->availableGeometry()));
         lines << QStringLiteral("window %1").arg(rect(window->frameGeometry()));
+        lines << QStringLiteral("client %1").arg(rect(window->geometry()));
+        lines << QStringLiteral("ratio %1").arg(window->devicePixelRatioF());
         lines << QStringLiteral("id %1").arg(window->winId());
+        watchPages(window);
+        lines << QStringLiteral("page %1").arg(sPageChanges);
         if (QLabel *title = window->findChild<QLabel *>(QStringLiteral("labelPageTitle")))
             lines << QStringLiteral("title %1").arg(title->text());
         for (const char *name : {"btnCancel", "btnBack", "btnNext"}) {
@@ -67,6 +98,6 @@ void report()
 
 extern "C" Q_DECL_EXPORT bool kiv_plugin_init(TKivPluginManager *, TKivXmlNode *)
 {
-    lookEvery(100, &report);
+    lookOnChange(0, &report);
     return true;
 }

@@ -52,7 +52,7 @@ void tst_SettingsStore::everyPersistedValueReachesTheFile()
     Wizard wizard(folder, environment);
     if (cancel) {
         wizard.setPageHandler([](Wizard &w, const QString &, const QStringList &) {
-            pressCancel(w);
+            w.pressCancel();
             return true;
         });
     }

@@ -88,12 +88,13 @@ void tst_WizardAuthor::configurationErrors()
     wizard.setPageHandler([&cancelled](Wizard &w, const QString &page, const QStringList &) {
         if (page != QLatin1String("stpIntroPage"))
             return false;
-        // Next and Return lead nowhere; a page change would be logged
-        // before Cancel ends the run, once the window has handled both.
-        w.pressNext();
+        // Next (pressed as it is shown, enabled or not) and Return lead
+        // nowhere; a page change would be logged before Cancel ends the
+        // run, once the window has handled both.
+        w.press(QStringLiteral("btnNext"), Wizard::Button::Shown);
         w.key(QStringLiteral("Return"));
         w.settle();
-        pressCancel(w);
+        w.pressCancel();
         cancelled = true;
         return true;
     });

@@ -42,10 +42,7 @@ bool closeWhenShown(const InstallerFolder &folder, const QString &display, const
     // The installer's own window, as the probe names it.
     QString window;
     waitForLog(folder.logPath(), [&window, &environment](const QStringList &log) {
-        for (const QString &line : lastProbe(log)) {
-            if (line.startsWith(QLatin1String("id ")))
-                window = line.mid(3);
-        }
+        window = lastWindowSnapshot(log).value(QStringLiteral("id "));
         return !window.isEmpty() && windowVisible(environment, window);
     });
     return sendCloseRequest(display, window, manager);
@@ -133,10 +130,9 @@ void tst_WizardClose::closeRequest()
         }
         // Refused: the window stays, with the line on the page.
         refused = waitForLog(folder.logPath(), [&](const QStringList &log) {
-            for (const QString &line : lastProbe(log)) {
-                if (line.startsWith(QLatin1String("label labelBusy: ")))
-                    busyLine = line.mid(17);
-            }
+            const QString shown = lastWindowSnapshot(log).value(QStringLiteral("label labelBusy: "));
+            if (!shown.isEmpty())
+                busyLine = shown;
             takenOrAgain(log);
             return !busyLine.isEmpty();
         });
@@ -180,25 +176,24 @@ void tst_WizardClose::scaledWindowStaysOnScreen()
     QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
 
-    // Next pressed where the probe says it is, in the screen's pixels: a
-    // button off the screen cannot be reached.
+    // Every page's window and buttons on the screen: one off it cannot be
+    // reached. The driver presses Next where the probe says it is, in the
+    // window's scaled pixels.
     QStringList offScreen;
     Wizard wizard(folder, environment);
     wizard.setTimeout(180000);
     wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
         if (page == QLatin1String("StpListPage"))
             return true;
-        QStringList probe;
-        waitForLog(folder.logPath(), [&probe, &page](const QStringList &log) {
-            probe = lastProbe(log);
-            // A snapshot of the page that is shown now.
-            return probe.size() > 2 && log.lastIndexOf(QStringLiteral("next page: ") + page)
-                       < log.lastIndexOf(QStringLiteral("window probe: begin"));
-        });
-        const QRect screen = probeRect(probe, QStringLiteral("screen "));
-        const QRect window = probeRect(probe, QStringLiteral("window "));
-        const QRect next = probeRect(probe, QStringLiteral("button btnNext "));
-        const QRect cancel = probeRect(probe, QStringLiteral("button btnCancel "));
+        const WindowSnapshot probe = w.waitForSnapshot([](const WindowSnapshot &) { return true; });
+        if (probe.isNull()) {
+            offScreen << QStringLiteral("no snapshot of %1").arg(page);
+            return false;
+        }
+        const QRect screen = probe.rect(QStringLiteral("screen "));
+        const QRect window = probe.rect(QStringLiteral("window "));
+        const QRect next = probe.button(QStringLiteral("btnNext"));
+        const QRect cancel = probe.button(QStringLiteral("btnCancel"));
         for (const auto &part : {qMakePair(QStringLiteral("window"), window), qMakePair(QStringLiteral("Next"), next),
                                  qMakePair(QStringLiteral("Cancel"), cancel)}) {
             if (part.second.isEmpty() || !screen.contains(part.second))
@@ -211,14 +206,7 @@ void tst_WizardClose::scaledWindowStaysOnScreen()
                                  .arg(screen.width())
                                  .arg(screen.height());
         }
-        if (page == QLatin1String("StpAgreementPage")) {
-            w.key(QStringLiteral("alt+a"));
-            QTest::qWait(200);
-        }
-        const QPoint middle = next.center() * 2;
-        w.xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
-                   QStringLiteral("click"), QStringLiteral("1")});
-        return true;
+        return false;
     });
     const WizardRun run = wizard.pressThrough();
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
@@ -244,34 +232,23 @@ void tst_WizardClose::completionPageButtons()
     QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
     environment.insert(QStringLiteral("HOME"), folders.home);
 
-    QStringList completion;
+    WindowSnapshot completion;
     Wizard wizard(folder, environment);
     wizard.setTimeout(180000);
-    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
         if (page != QLatin1String("stpCompletePage"))
             return false;
-        waitForLog(folder.logPath(), [&completion](const QStringList &log) {
-            const int shown = log.lastIndexOf(QStringLiteral("next page: stpCompletePage"));
-            completion = log.lastIndexOf(QStringLiteral("window probe: begin")) > shown ? lastProbe(log)
-                                                                                         : QStringList();
-            return !completion.isEmpty();
-        });
+        completion = w.waitForSnapshot([](const WindowSnapshot &) { return true; });
         return false;
     });
     const WizardRun run = wizard.pressThrough();
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
     QVERIFY2(run.installer.exitedWith(0), describe.constData());
     // Only Done is left to press.
-    auto state = [&completion](const QString &name) {
-        for (const QString &line : completion) {
-            if (line.startsWith(QStringLiteral("button %1 ").arg(name)))
-                return line.section(QLatin1Char(' '), 2, 2);
-        }
-        return QString();
-    };
-    QCOMPARE(state(QStringLiteral("btnCancel")), QStringLiteral("off"));
-    QCOMPARE(state(QStringLiteral("btnBack")), QStringLiteral("off"));
-    QCOMPARE(state(QStringLiteral("btnNext")), QStringLiteral("on"));
+    QVERIFY2(!completion.isNull(), describe.constData());
+    QCOMPARE(completion.buttonState(QStringLiteral("btnCancel")), QStringLiteral("off"));
+    QCOMPARE(completion.buttonState(QStringLiteral("btnBack")), QStringLiteral("off"));
+    QCOMPARE(completion.buttonState(QStringLiteral("btnNext")), QStringLiteral("on"));
 }
 
 void tst_WizardClose::toolkitDebugOutput()

@@ -36,15 +36,15 @@ QByteArray setupXml(const QString &body)
         .toUtf8();
 }
 
-// Presses Next and Return on a page that must not be left that way, waits
-// until the installer has handled both, then presses Cancel: the run's
-// pages show whether the page was left.
+// Presses Next (as it is shown, enabled or not) and Return on a page that
+// must not be left that way, waits until the installer has handled both,
+// then presses Cancel: the run's pages show whether the page was left.
 bool staysUntilCancelled(Wizard &wizard)
 {
-    wizard.pressNext();
+    wizard.press(QStringLiteral("btnNext"), Wizard::Button::Shown);
     wizard.key(QStringLiteral("Return"));
     wizard.settle();
-    pressCancel(wizard);
+    wizard.pressCancel();
     return true;
 }
 
@@ -165,7 +165,7 @@ void tst_WizardConfig::documentation()
         if (page != QLatin1String("StpTembraDocsIntroPage") || wentBack)
             return false;
         wentBack = true;
-        pressBack(w);
+        w.pressBack();
         return true;
     });
     const WizardRun result = wizard.pressThrough();

@@ -33,8 +33,8 @@ bool installFakeTool(const InstallerFolder &folder, const QStringList &behaviour
            && file.write(behaviour.join(QLatin1Char('\n')).toUtf8() + '\n') > 0;
 }
 
-// The bytes of the debug log the installer wrote itself: the probe's
-// lines left out.
+// The bytes of the debug log the installer wrote itself: the lines of the
+// page probe and of the driver's window probe left out.
 qint64 installerLogBytes(const QString &path)
 {
     QFile file(path);
@@ -43,7 +43,7 @@ qint64 installerLogBytes(const QString &path)
     qint64 bytes = 0;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine();
-        if (line.indexOf(" : page probe: ") != 23)
+        if (line.indexOf(" : page probe: ") != 23 && line.indexOf(" : window probe: ") != 23)
             bytes += line.size();
     }
     return bytes;

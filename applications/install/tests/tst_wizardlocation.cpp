@@ -146,8 +146,8 @@ void tst_WizardLocation::refusedLocation()
         const ProbedWidget *error = after.widget(QStringLiteral("labelPathError"));
         if (!next || next->enabled || !error || !error->text.contains(message))
             refused = QStringLiteral("not refused:\n") + after.describe();
-        // Next is pressed in vain, then a full path mends it.
-        w.pressNext();
+        // Next, disabled, is pressed in vain, then a full path mends it.
+        w.press(QStringLiteral("btnNext"), Wizard::Button::Shown);
         typeInto(w, folder, QStringLiteral("btnPathEdit"), QStringLiteral("/srv/mended"));
         const Layout good = waitForLayout(
             folder, -1,

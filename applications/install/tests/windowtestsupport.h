@@ -1,13 +1,9 @@
 #ifndef WINDOWTESTSUPPORT_H
 #define WINDOWTESTSUPPORT_H
 
-// For the end-to-end tests of the window's edges: an installer folder with
-// the window probe beside the program, what the probe saw, close requests
-// as a window manager sends them, and waiting for the log.
+// For the end-to-end tests of the window's edges: an installer folder,
+// close requests as a window manager sends them, and waiting for the log.
 #include "wizardsupport.h"
-
-#include <QRect>
-#include <QRegularExpression>
 
 #include <xcb/xcb.h>
 
@@ -47,8 +43,8 @@ inline const char *docsComponent()
            "<display_name>Gadget help</display_name><srcdir>docsrc</srcdir><size>1</size></component>";
 }
 
-// setup.xml with body, the demo's package and licence and the window probe
-// beside the program.
+// setup.xml with body, the demo's package and a documentation tree beside
+// the program.
 inline bool prepareInstaller(InstallerFolder &folder, const QString &body)
 {
     const QString setup = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup>"
@@ -56,8 +52,7 @@ inline bool prepareInstaller(InstallerFolder &folder, const QString &body)
                               .arg(body);
     return folder.isValid() && folder.writeFile(QStringLiteral("bin/setup.xml"), setup.toUtf8())
         && folder.writeFile(QStringLiteral("bin/docsrc/index.html"), "<html><body>help</body></html>")
-        && folder.addFile(QStringLiteral(DEMO_PACKAGE), QStringLiteral("bin/packages"), QStringLiteral("gadget.rpm"))
-        && folder.addFile(QStringLiteral(WINDOW_PROBE_PLUGIN), QStringLiteral("bin"));
+        && folder.addFile(QStringLiteral(DEMO_PACKAGE), QStringLiteral("bin/packages"), QStringLiteral("gadget.rpm"));
 }
 
 inline bool writeExecutable(const QString &path, const QByteArray &text)
@@ -67,38 +62,6 @@ inline bool writeExecutable(const QString &path, const QByteArray &text)
         return false;
     file.close();
     return QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-}
-
-// What the window probe saw last in log, the last whole snapshot: "window
-// X,Y WxH", "button NAME on X,Y WxH", ... (without the "window probe: "
-// prefix).
-inline QStringList lastProbe(const QStringList &log)
-{
-    QStringList current;
-    QStringList last;
-    for (const QString &line : log) {
-        if (line == QLatin1String("window probe: begin"))
-            current.clear();
-        else if (line == QLatin1String("window probe: end"))
-            last = current;
-        else if (line.startsWith(QLatin1String("window probe: ")))
-            current << line.mid(14);
-    }
-    return last;
-}
-
-// The rectangle in the probe line that starts with prefix; null without.
-inline QRect probeRect(const QStringList &probe, const QString &prefix)
-{
-    static const QRegularExpression pattern(QStringLiteral("(-?\\d+),(-?\\d+) (\\d+)x(\\d+)$"));
-    for (const QString &line : probe) {
-        if (!line.startsWith(prefix))
-            continue;
-        const QRegularExpressionMatch m = pattern.match(line);
-        if (m.hasMatch())
-            return QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    }
-    return QRect();
 }
 
 // Waits until done answers true for the installer's log, up to timeoutMs.

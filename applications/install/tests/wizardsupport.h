@@ -3,10 +3,16 @@
 
 // Driving the real installer on a real X server (Xvfb) with xdotool, for the
 // end-to-end tests: a private display, a wizard run that presses through the
-// pages as a user would, and what that run left behind.
+// pages as a user would, and what that run left behind. The window probe
+// (plugins/windowprobeplugin.cpp) beside the program says where the buttons
+// are and whether they can be pressed.
 #include "installtestsupport.h"
 
 #include <QElapsedTimer>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -14,6 +20,10 @@
 
 #include <poll.h>
 #include <xcb/xcb.h>
+
+#ifndef WINDOW_PROBE_PLUGIN
+#error "WINDOW_PROBE_PLUGIN must name the window probe, which the driver places beside the program"
+#endif
 
 // Runs a program to its end; its exit code, -1 when it did not end well.
 inline int runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
@@ -209,6 +219,74 @@ inline QProcessEnvironment wizardEnvironment(const QString &display, const QStri
     return environment;
 }
 
+// One snapshot of the window probe: its lines without the "window probe: "
+// prefix ("window X,Y WxH", "button NAME on X,Y WxH", ...), and where in the
+// log it begins.
+struct WindowSnapshot
+{
+    int line = -1; // the index of its "begin" line; -1: no snapshot
+    QStringList lines;
+
+    bool isNull() const { return line < 0; }
+
+    // The rest of the line that starts with prefix; a null string without.
+    QString value(const QString &prefix) const
+    {
+        for (const QString &l : lines) {
+            if (l.startsWith(prefix))
+                return l.mid(prefix.size());
+        }
+        return QString();
+    }
+
+    // The rectangle that ends the line that starts with prefix, in the
+    // toolkit's coordinates on the screen; null without.
+    QRect rect(const QString &prefix) const
+    {
+        static const QRegularExpression pattern(QStringLiteral("(-?\\d+),(-?\\d+) (\\d+)x(\\d+)$"));
+        const QRegularExpressionMatch m = pattern.match(value(prefix));
+        return m.hasMatch() ? QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                    m.captured(4).toInt())
+                            : QRect();
+    }
+
+    // "on" or "off" for a button that is shown ("btnNext", "btnBack",
+    // "btnCancel"), a null string for one that is not.
+    QString buttonState(const QString &name) const
+    {
+        return value(QStringLiteral("button %1 ").arg(name)).section(QLatin1Char(' '), 0, 0);
+    }
+    QRect button(const QString &name) const { return rect(QStringLiteral("button %1 ").arg(name)); }
+
+    // The middle of r in the pixels of the window (the X window "id"): the
+    // window's unscaled place on the screen, times its scale.
+    QPoint inWindow(const QRect &r) const
+    {
+        const QPointF middle = QRectF(r).center() - rect(QStringLiteral("client ")).topLeft();
+        return (middle * value(QStringLiteral("ratio ")).toDouble()).toPoint();
+    }
+};
+
+// The last whole snapshot of the window probe in log; the null snapshot
+// when there is none.
+inline WindowSnapshot lastWindowSnapshot(const QStringList &log)
+{
+    const QString prefix = QStringLiteral("window probe: ");
+    const int end = log.lastIndexOf(QStringLiteral("window probe: end"));
+    WindowSnapshot snapshot;
+    for (int i = end - 1; i >= 0; --i) {
+        if (log.at(i) == QLatin1String("window probe: begin")) {
+            snapshot.line = i;
+            break;
+        }
+    }
+    for (int i = snapshot.line + 1; snapshot.line >= 0 && i < end; ++i) {
+        if (log.at(i).startsWith(prefix))
+            snapshot.lines << log.at(i).mid(prefix.size());
+    }
+    return snapshot;
+}
+
 // What the wizard did on one run.
 struct WizardRun
 {
@@ -269,15 +347,23 @@ public:
     // and the installer with it.
     void stop() { m_stop = true; }
 
-    // Starts the installer and presses through every page: accepts the
-    // licence, presses Next where a page waits for it, and notes whether
-    // the install list page went on by itself. Every step waits for the
-    // installer to have handled the one before; nothing is pressed twice
-    // on one page unless the first press was handled and left it there.
+    // Starts the installer, with the window probe beside it, and presses
+    // through every page: accepts the licence, presses Next where a page
+    // waits for it, and notes whether the install list page went on by
+    // itself. Every step waits for the installer to have handled the one
+    // before; nothing is pressed twice on one page unless the first press
+    // was handled and left it there.
     WizardRun pressThrough()
     {
         WizardRun result;
         QFile::remove(m_folder.logPath());
+        const QString probe = QStringLiteral(WINDOW_PROBE_PLUGIN);
+        const QString placed = QDir(m_folder.bin()).filePath(QFileInfo(probe).fileName());
+        if (!QFileInfo::exists(placed) && !QFile::copy(probe, placed)) {
+            QTest::qFail(qPrintable(QStringLiteral("the window probe could not be placed at %1").arg(placed)),
+                         __FILE__, __LINE__);
+            return result;
+        }
         QProcess process;
         process.setProcessEnvironment(m_environment);
         process.setWorkingDirectory(m_workingDirectory.isEmpty() ? m_folder.root() : m_workingDirectory);
@@ -290,6 +376,7 @@ public:
         m_pid = process.processId();
         m_window.clear();
         m_stop = false;
+        m_pageLine = -1;
         m_deadline.start();
 
         // Paces the presses on a page that stays; each waits for the one
@@ -302,6 +389,7 @@ public:
             const QStringList pages = shownPages(log);
             if (pages.size() > result.pages.size()) {
                 result.pages = pages;
+                m_pageLine = lastPageLine(log);
                 if (pressing(result))
                     act(pages.last(), log);
                 quiet.restart();
@@ -343,6 +431,7 @@ public:
         m_process = nullptr;
         m_pid = 0;
         m_window.clear();
+        m_pageLine = -1;
         return result;
     }
 
@@ -423,16 +512,88 @@ public:
         return QSize(width, height);
     }
 
-    // Next is the rightmost button at the bottom of the window. (Return
-    // presses the default button, but a page's own button that takes the
-    // focus may take Return too.)
-    void pressNext()
+    // Waits for the window probe's last snapshot, taken after the page
+    // change that the run is on, to satisfy test. The null snapshot when
+    // the installer ended or the run's deadline passed, when another page
+    // came meanwhile, or, with timedOut set, when timeoutMs passed.
+    WindowSnapshot waitForSnapshot(const std::function<bool(const WindowSnapshot &)> &test,
+                                   bool *timedOut = nullptr, qint64 timeoutMs = kWizardPatienceMs)
     {
-        waitForWindow();
-        const QSize size = windowSize();
-        if (!size.isEmpty())
-            click(size.width() - 58, size.height() - 22);
+        if (timedOut)
+            *timedOut = false;
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            const QStringList log = InstallerFolder::readLog(m_folder.logPath());
+            if (lastPageLine(log) > m_pageLine)
+                return WindowSnapshot();
+            const WindowSnapshot snapshot = lastWindowSnapshot(log);
+            if (snapshot.line > m_pageLine && test(snapshot))
+                return snapshot;
+            if (!running())
+                return WindowSnapshot();
+            if (timer.elapsed() > timeoutMs) {
+                if (timedOut)
+                    *timedOut = true;
+                return WindowSnapshot();
+            }
+            QTest::qWait(50);
+        }
     }
+
+    // How press() waits for its button.
+    enum class Button { Enabled, Shown };
+
+    // Clicks the middle of the window's button of that name ("btnNext",
+    // "btnBack", "btnCancel") where the window probe saw it, once a
+    // snapshot taken after the page change that the run is on shows it, and
+    // shows it enabled unless Button::Shown. A button that does not come
+    // within kWizardPatienceMs fails the test and ends the run; there is no
+    // click once the installer has ended, another page has come or the run
+    // is to end (stop()).
+    void press(const QString &name, Button wanted = Button::Enabled)
+    {
+        if (m_stop)
+            return;
+        auto ready = [&name, wanted](const WindowSnapshot &snapshot) {
+            const QString state = snapshot.buttonState(name);
+            return !snapshot.button(name).isEmpty()
+                && (state == QLatin1String("on") || (wanted == Button::Shown && state == QLatin1String("off")));
+        };
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            bool timedOut = false;
+            if (waitForSnapshot(ready, &timedOut, kWizardPatienceMs - timer.elapsed()).isNull()) {
+                if (timedOut)
+                    failPress(name, wanted);
+                return;
+            }
+            // What the window still had to do when the probe looked (a
+            // layout, another look) is done once the round trips are back:
+            // the last snapshot then has the button where it is now.
+            if (!settle())
+                return;
+            const QStringList log = InstallerFolder::readLog(m_folder.logPath());
+            const WindowSnapshot shown = lastWindowSnapshot(log);
+            if (lastPageLine(log) > m_pageLine)
+                return;
+            if (shown.line > m_pageLine && ready(shown)) {
+                const QPoint at = shown.inWindow(shown.button(name));
+                xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), shown.value(QStringLiteral("id ")),
+                         QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                         QStringLiteral("1")});
+                return;
+            }
+        }
+    }
+
+    // The buttons of the row at the bottom of the window. (Return presses
+    // the default button, Next, but a page's own button that takes the
+    // focus may take Return too; Back and Cancel have no key of their own.)
+    void pressNext() { press(QStringLiteral("btnNext")); }
+    void pressBack() { press(QStringLiteral("btnBack")); }
+    void pressCancel() { press(QStringLiteral("btnCancel")); }
 
     // A click at x, y inside the window.
     void click(int x, int y)
@@ -467,6 +628,20 @@ public:
 private:
     bool pressing(const WizardRun &run) const { return m_pageLimit == 0 || run.pages.size() < m_pageLimit; }
 
+    // Fails the test with what the window probe saw last, and ends the run.
+    void failPress(const QString &name, Button wanted)
+    {
+        const WindowSnapshot last = lastWindowSnapshot(InstallerFolder::readLog(m_folder.logPath()));
+        const QString message =
+            QStringLiteral("%1 was not %2 within %3 ms; the window probe saw last:\n%4")
+                .arg(name, wanted == Button::Enabled ? QStringLiteral("shown enabled") : QStringLiteral("shown"))
+                .arg(kWizardPatienceMs)
+                .arg(last.line > m_pageLine ? last.lines.join(QLatin1Char('\n'))
+                                            : QStringLiteral("nothing since the page changed"));
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+        m_stop = true;
+    }
+
     qint64 remaining() const { return m_timeoutMs - m_deadline.elapsed(); }
     XRoundTrip &roundTrip()
     {
@@ -487,6 +662,16 @@ private:
                 pages << line.mid(11);
         }
         return pages;
+    }
+
+    // The index of the last log line "next page: ..."; -1 if none.
+    static int lastPageLine(const QStringList &log)
+    {
+        for (int i = log.size() - 1; i >= 0; --i) {
+            if (log.at(i).startsWith(QLatin1String("next page: ")))
+                return i;
+        }
+        return -1;
     }
 
     static bool runEnded(const QStringList &log)
@@ -527,25 +712,7 @@ private:
     std::shared_ptr<XRoundTrip> m_roundTrip;
     qint64 m_pid = 0;
     QString m_window;
+    int m_pageLine = -1; // the log line of the page change the run is on
 };
-
-// The button row at the bottom of the window: Cancel is its leftmost
-// button, below the left edge of the page, right of the sidebar; Back is
-// left of Next, the rightmost. Neither has a key of its own.
-inline void pressCancel(Wizard &wizard)
-{
-    wizard.waitForWindow();
-    const QSize size = wizard.windowSize();
-    if (!size.isEmpty())
-        wizard.click(218, size.height() - 22);
-}
-
-inline void pressBack(Wizard &wizard)
-{
-    wizard.waitForWindow();
-    const QSize size = wizard.windowSize();
-    if (!size.isEmpty())
-        wizard.click(size.width() - 144, size.height() - 22);
-}
 
 #endif // WIZARDSUPPORT_H

@@ -114,6 +114,23 @@ payload_file_t *file_from_record(const unsigned char *record)
     return file;
 }
 
+payload_file_t *file_copy(const payload_file_t *file)
+{
+    const char *source = file->text + file->source_at;
+    size_t length = (size_t)file->source_at + strlen(source) + 1;
+    payload_file_t *copy = malloc(sizeof *copy);
+    char *text = malloc(length);
+    if (!copy || !text) {
+        free(copy);
+        free(text);
+        return NULL;
+    }
+    *copy = *file;
+    memcpy(text, file->text, length);
+    copy->text = text;
+    return copy;
+}
+
 payload_file_t *file_new(const str_t *name, const str_t *group, const str_t *source)
 {
     char n[PAYLOAD_TEXT_SIZE], g[PAYLOAD_TEXT_SIZE], s[PAYLOAD_TEXT_SIZE];

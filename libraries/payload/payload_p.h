@@ -91,6 +91,7 @@ str_t *file_str(const payload_file_t *file, int field);
 /* From the 840 bytes of a record, texts read no further than their field. */
 payload_file_t *file_from_record(const unsigned char *record);
 payload_file_t *file_new(const str_t *name, const str_t *group, const str_t *source);
+payload_file_t *file_copy(const payload_file_t *file);
 void file_to_record(const payload_file_t *file, unsigned char *record);
 void file_free(payload_file_t *file);
 

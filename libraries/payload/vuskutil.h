@@ -169,6 +169,13 @@ hashmapiter_t *hashmap_end(hashmap_t *map);
 void *hashmap_get(const hashmap_t *map, const void *key);
 /* The value of the entry at index in walk order, null past the end. */
 void *hashmap_value_at(const hashmap_t *map, long index);
+/*
+ * Fills an empty map with the entries of from (same info), in from's
+ * order, each key copied and each value by copy_value; on failure the
+ * copies made are released and map stays empty. 0 on success.
+ */
+int hashmap_copy(hashmap_t *map, const hashmap_t *from, void *(*copy_value)(const void *value),
+                 void (*release_value)(void *value));
 
 /* A null iterator reads as the end. */
 int hashmapiter_is_end(const hashmapiter_t *it);

@@ -6,6 +6,7 @@
 #include "payload.h"
 
 #include <stdint.h>
+#include <string.h>
 
 /* Info block fields */
 enum {
@@ -78,7 +79,8 @@ typedef struct payload_group_s {
  */
 typedef struct payload_file_s {
     int64_t number[9]; /* fields 0, 8, 16, 536, 544, 552, 560, 568, 576 */
-    char *text;        /* name, group and source, each NUL-terminated */
+    char *text;        /* name, group and source, each NUL-terminated, in the
+                        * same block after the record */
     unsigned short group_at, source_at;
 } payload_file_t;
 
@@ -122,8 +124,12 @@ struct payload_s {
 static inline int64_t rec_get(const unsigned char *record, int offset)
 {
     uint64_t v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(&v, record + offset, sizeof v); /* one load */
+#else
     for (int i = 7; i >= 0; i--)
         v = (v << 8) | record[offset + i];
+#endif
     return (int64_t)v;
 }
 

@@ -146,8 +146,7 @@ static int insert_value(hashmap_t *map, const char *name, void *value, void (*re
 {
     str_t *key = str_from_utf8(name);
     void *old = NULL;
-    int ok = key && hashmap_replace(map, key, value, &old) == 0;
-    str_uninit(key);
+    int ok = key && hashmap_replace_taking(map, key, value, &old) == 0;
     if (!ok) {
         release(value);
         return PAYLOAD_ERROR;

@@ -123,7 +123,9 @@ int hashmap_insert(hashmap_t *map, const void *key, void *value)
     return hashmap_replace(map, key, value, NULL);
 }
 
-int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previous)
+/* Stores value under key; with adopt, key itself is stored (or released
+ * when it is not needed) instead of a copy of it. */
+static int put(hashmap_t *map, void *key, void *value, void **previous, int adopt)
 {
     if (previous)
         *previous = NULL;
@@ -135,17 +137,22 @@ int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previou
         if (previous)
             *previous = map->entries[i].value;
         map->entries[i].value = value;
+        if (adopt && map->info->uninit_key)
+            map->info->uninit_key(key);
         return 0;
     }
     if (map->count == map->capacity) {
         long capacity = map->capacity ? map->capacity * 2 : 16;
         entry_t *e = realloc(map->entries, (size_t)capacity * sizeof(entry_t));
-        if (!e)
+        if (!e) {
+            if (adopt && map->info->uninit_key)
+                map->info->uninit_key(key);
             return -1;
+        }
         map->entries = e;
         map->capacity = capacity;
     }
-    void *stored = map->info->copy_key(key);
+    void *stored = adopt ? key : map->info->copy_key(key);
     if (!stored)
         return -1;
     if (map->info->init_key && map->info->init_key(stored) != 0) {
@@ -163,6 +170,16 @@ int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previou
     map->count++;
     grow(map);
     return 0;
+}
+
+int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previous)
+{
+    return put(map, (void *)key, value, previous, 0);
+}
+
+int hashmap_replace_taking(hashmap_t *map, void *key, void *value, void **previous)
+{
+    return put(map, key, value, previous, 1);
 }
 
 int hashmap_copy(hashmap_t *map, const hashmap_t *from, void *(*copy_value)(const void *value),

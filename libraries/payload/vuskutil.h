@@ -158,6 +158,10 @@ const hashmap_info_t *hashmap_info(const hashmap_t *map);
 int hashmap_insert(hashmap_t *map, const void *key, void *value);
 /* The same, storing the replaced value (null for a new key) in previous. */
 int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previous);
+/* The same, taking key (made for the map's key operations) instead of
+ * copying it: stored, or released when the map holds an equal key or the
+ * insertion fails; without a map nothing is taken. */
+int hashmap_replace_taking(hashmap_t *map, void *key, void *value, void **previous);
 /* Iterators below are new and released with hashmapiter_uninit. */
 hashmapiter_t *hashmap_find(hashmap_t *map, const void *key);
 int hashmap_has(const hashmap_t *map, const void *key);

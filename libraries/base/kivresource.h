@@ -33,6 +33,11 @@ QByteArray kivLoadPayloadResource(const QString &payloadFile, const QString &nam
 // read. It stays owned by the lookups.
 const TPayload *kivLoadedPayload(const QString &path);
 
+// An image file or compiled-in resource, as QPixmap(path) reads it and kept
+// in the toolkit's pixmap cache while the file is unchanged; a PNG is read
+// without asking the image plug-ins. Null when it does not load.
+QPixmap kivReadPixmap(const QString &path);
+
 // "PNG:" and hexadecimal digits (white space ignored) as inline PNG data;
 // else name in the resources directory, then in the compiled-in "images"
 // folder. Null when none loads.

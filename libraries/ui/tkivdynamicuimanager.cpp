@@ -235,9 +235,7 @@ QWidget *TKivDynamicUiManager::loadUi(const QString &name, QWidget *parent) cons
         kivDebug(QStringLiteral("Could not load resource %1.").arg(fileName));
         return nullptr;
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QWidget *form = TKivUILoader::processLoader()->load(&buffer, parent);
+    QWidget *form = TKivUILoader::processLoader()->loadForm(bytes, parent);
     if (!form)
         kivDebug(QStringLiteral("Could not load UI file: %1").arg(fileName));
     return form;

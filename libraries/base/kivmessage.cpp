@@ -110,6 +110,9 @@ QString kivFillPlaceholders(const QString &text, const KivPlaceholderSyntax &syn
                             const KivPlaceholderLookup &lookup)
 {
     const QChar start = QLatin1Char(syntax.lead ? syntax.lead : '{');
+    // Most texts hold no placeholder at all.
+    if (!text.isEmpty() && !text.contains(start))
+        return text;
     QString result;
     result.reserve(text.size());
     QVector<Piece> pieces;

@@ -49,9 +49,15 @@ struct LoadedPayload {
 // Reading a payload's directory costs milliseconds for a few thousand
 // files, and every resource lookup along "@/" asks for it: each file's
 // directory is loaded once and kept while the file stays the same.
-TPayload *loadedPayload(const QString &payloadFile)
+std::map<QString, LoadedPayload> &loadedPayloads()
 {
     static std::map<QString, LoadedPayload> loaded;
+    return loaded;
+}
+
+TPayload *loadedPayload(const QString &payloadFile)
+{
+    std::map<QString, LoadedPayload> &loaded = loadedPayloads();
     FileStamp stamp;
     if (!stampOf(payloadFile, &stamp)) {
         loaded.erase(payloadFile);
@@ -71,6 +77,18 @@ TPayload *loadedPayload(const QString &payloadFile)
 }
 
 } // namespace
+
+const TPayload *kivLoadedPayload(const QString &path)
+{
+    FileStamp stamp;
+    if (!stampOf(path, &stamp))
+        return nullptr;
+    for (const auto &entry : loadedPayloads()) {
+        if (entry.second.payload && entry.second.stamp == stamp)
+            return entry.second.payload.get();
+    }
+    return nullptr;
+}
 
 KivPayloadRead kivReadPayloadFile(const QString &payloadFile, const QString &name, bool byPath,
                                   QByteArray *bytes, QString *symbol)

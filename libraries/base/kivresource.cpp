@@ -6,9 +6,14 @@
 #include "tkivmessagefactory.h"
 #include "tkivpluginbase.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPixmapCache>
 
 using KivGlobal::globalString;
 using KivGlobal::setGlobalString;
@@ -79,12 +84,33 @@ bool decodeHex(const QString &text, QByteArray *bytes)
     return true;
 }
 
+// The toolkit's image reader asks every image plug-in whether it reads a
+// format before it takes its own reader, even when it is told the format,
+// and so loads them all (the SVG one with its library) at the first image
+// of the process. The installer's own images are PNG: they go to the
+// toolkit's PNG reader directly; anything else takes the usual way.
+QImage readImage(QIODevice *device, const char *format)
+{
+    static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+    const QByteArray named = QByteArray(format).toLower();
+    if ((named.isEmpty() || named == "png") && device->peek(pngSignature.size()) == pngSignature) {
+        QImageReader reader(device, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull() || !device->seek(0))
+            return image;
+    }
+    return QImageReader(device, format).read();
+}
+
 QPixmap pixmapFromData(const QByteArray &bytes, const char *format = nullptr)
 {
-    QPixmap pixmap;
-    if (!bytes.isEmpty())
-        pixmap.loadFromData(bytes, format);
-    return pixmap;
+    if (bytes.isEmpty())
+        return QPixmap();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QPixmap::fromImage(readImage(&buffer, format));
 }
 
 } // namespace
@@ -152,6 +178,31 @@ QByteArray kivLoadPayloadResource(const QString &payloadFile, const QString &nam
     return bytes;
 }
 
+QPixmap kivReadPixmap(const QString &path)
+{
+    const QFileInfo info(path);
+    // A name without a suffix is tried with the suffixes of every format:
+    // only the toolkit knows them.
+    if (info.completeSuffix().isEmpty())
+        return QPixmap(path);
+    if (!info.exists())
+        return QPixmap();
+    const QString key = QStringLiteral("kiv_pixmap:%1:%2:%3")
+                            .arg(info.absoluteFilePath())
+                            .arg(info.lastModified().toMSecsSinceEpoch())
+                            .arg(info.size());
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QPixmap();
+    pixmap = QPixmap::fromImage(readImage(&file, nullptr));
+    if (!pixmap.isNull())
+        QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
 QPixmap kivLoadPixmap(const QString &name)
 {
     if (name.startsWith(QLatin1String("PNG:"))) {
@@ -169,9 +220,9 @@ QPixmap kivLoadPixmap(const QString &name)
     // Without a resources directory a relative name would be read from the
     // working directory.
     if (!sResPath.isEmpty() || QDir::isAbsolutePath(name))
-        pixmap.load(QDir(sResPath).filePath(name));
+        pixmap = kivReadPixmap(QDir(sResPath).filePath(name));
     if (pixmap.isNull())
-        pixmap.load(QStringLiteral(":/images/%1").arg(name));
+        pixmap = kivReadPixmap(QStringLiteral(":/images/%1").arg(name));
     return pixmap;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class TPayload;
+
 // Resources are found by name along a search path. After expansion (the
 // global parameters fill {name} placeholders, white space is simplified) an
 // entry is
@@ -26,6 +28,15 @@ QPixmap kivLoadPixmapResource(const QString &name, const QStringList &path);
 QByteArray kivLoadFileResource(const QString &path);
 // One file, named by its path, out of the payload appended to payloadFile.
 QByteArray kivLoadPayloadResource(const QString &payloadFile, const QString &name);
+// The payload directory that resource lookups have read from the file at
+// path (any name of it), while that file is unchanged; null when none was
+// read. It stays owned by the lookups.
+const TPayload *kivLoadedPayload(const QString &path);
+
+// An image file or compiled-in resource, as QPixmap(path) reads it and kept
+// in the toolkit's pixmap cache while the file is unchanged; a PNG is read
+// without asking the image plug-ins. Null when it does not load.
+QPixmap kivReadPixmap(const QString &path);
 
 // "PNG:" and hexadecimal digits (white space ignored) as inline PNG data;
 // else name in the resources directory, then in the compiled-in "images"

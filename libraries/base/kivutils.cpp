@@ -59,43 +59,94 @@ struct BrandingRow {
     QRegularExpression expression;
 };
 
-QVector<BrandingRow> compileBranding(const char *const *rows)
+// A table's rows, and one expression that any of them matches: a text that
+// no row matches, the usual case, costs one expression, not one a row.
+struct BrandingTable {
+    QVector<BrandingRow> rows;
+    QRegularExpression any;
+};
+
+BrandingTable compileBranding(const char *const *rows)
 {
-    QVector<BrandingRow> compiled;
+    BrandingTable table;
+    QStringList patterns;
     for (const char *const *row = rows; *row; ++row) {
         const QString entry = QString::fromLatin1(*row);
         const int colon = entry.indexOf(QLatin1Char(':'));
         const QString pattern = entry.mid(colon + 1);
-        compiled.append({entry.left(colon), pattern, QRegularExpression(pattern)});
+        table.rows.append({entry.left(colon), pattern, QRegularExpression(pattern)});
+        patterns << QStringLiteral("(?:%1)").arg(pattern);
     }
-    return compiled;
+    table.any.setPattern(patterns.join(QLatin1Char('|')));
+    return table;
 }
 
 // Every page shown without an image of its own asks for the tag again
 // while none is found: each table is compiled once.
-const QVector<BrandingRow> &brandingPathRows()
+const BrandingTable &brandingPathRows()
 {
-    static const QVector<BrandingRow> rows = compileBranding(brandingPathPatterns);
-    return rows;
+    static const BrandingTable table = compileBranding(brandingPathPatterns);
+    return table;
 }
 
-const QVector<BrandingRow> &brandingEnvRows()
+const BrandingTable &brandingEnvRows()
 {
-    static const QVector<BrandingRow> rows = compileBranding(brandingEnvPatterns);
-    return rows;
+    static const BrandingTable table = compileBranding(brandingEnvPatterns);
+    return table;
 }
 
 // The first row whose expression is found in text: its tag, and the
 // expression in *expression.
-QString matchBranding(const QVector<BrandingRow> &rows, const QString &text, QString *expression)
+QString matchBranding(const BrandingTable &table, const QString &text, QString *expression)
 {
-    for (const BrandingRow &row : rows) {
+    if (!table.any.match(text).hasMatch())
+        return QString();
+    for (const BrandingRow &row : table.rows) {
         if (row.expression.match(text).hasMatch()) {
             *expression = row.pattern;
             return row.tag;
         }
     }
     return QString();
+}
+
+// The tag that the application directory's name gives. The directory is
+// the same for the whole run, and every page without an image of its own
+// asks again while no tag is found: it is matched once.
+QString pathBranding(const QString &appPath, QString *expression)
+{
+    static bool matched = false;
+    static QString matchedPath;
+    static QString tag;
+    static QString pattern;
+    if (!matched || matchedPath != appPath) {
+        matched = true;
+        matchedPath = appPath;
+        pattern.clear();
+        tag = matchBranding(brandingPathRows(), appPath.toLower(), &pattern);
+    }
+    if (!tag.isEmpty())
+        *expression = pattern;
+    return tag;
+}
+
+// The tag that the application directory's entries give; matched again
+// only when they have changed since the last call.
+QString peerBranding(const QString &peers, QString *expression)
+{
+    static bool matched = false;
+    static QString matchedPeers;
+    static QString tag;
+    static QString pattern;
+    if (!matched || matchedPeers != peers) {
+        matched = true;
+        matchedPeers = peers;
+        pattern.clear();
+        tag = matchBranding(brandingEnvRows(), peers, &pattern);
+    }
+    if (!tag.isEmpty())
+        *expression = pattern;
+    return tag;
 }
 
 bool queryFileSystem(const QString &path, struct statfs *info)
@@ -291,7 +342,7 @@ QString kivBrandingTag()
     QString expression;
     if (!tag.isEmpty()) {
         kivDebug(QStringLiteral("reading persistent branding tag for key %1 = %2").arg(key, tag));
-    } else if (!(tag = matchBranding(brandingPathRows(), appPath.toLower(), &expression)).isEmpty()) {
+    } else if (!(tag = pathBranding(appPath, &expression)).isEmpty()) {
         kivDebug(QStringLiteral("Determined branding tag from path: %1 = %2").arg(tag, expression));
     } else if (!appPath.isEmpty()) {
         // Without an application directory there are no peers to look at;
@@ -299,7 +350,7 @@ QString kivBrandingTag()
         const QString peers = QDir(appPath).entryList(QDir::AllEntries | QDir::System | QDir::Hidden)
                                   .join(QLatin1Char('/'))
                                   .toLower();
-        tag = matchBranding(brandingEnvRows(), peers, &expression);
+        tag = peerBranding(peers, &expression);
         if (!tag.isEmpty())
             kivDebug(QStringLiteral("Determined branding tag from peers: %1 = %2").arg(tag, expression));
     }

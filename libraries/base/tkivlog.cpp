@@ -109,8 +109,27 @@ void TKivLog::writeLine(const QString &mark, const QString &msg)
     const QTime time = now.time();
     // "yyyy-MM-dd hh:mm:ss:zzz", the mark, then the message as it stands
     // (its own "%1" included).
-    QString line = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d:%03d", date.year(), date.month(), date.day(),
-                                     time.hour(), time.minute(), time.second(), time.msec());
+    QString line;
+    if (date.year() >= 0 && date.year() <= 9999) {
+        char stamp[23];
+        const auto put = [&stamp](int at, int value, int digits, char after) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                stamp[at + i] = char('0' + value % 10);
+            if (after)
+                stamp[at + digits] = after;
+        };
+        put(0, date.year(), 4, '-');
+        put(5, date.month(), 2, '-');
+        put(8, date.day(), 2, ' ');
+        put(11, time.hour(), 2, ':');
+        put(14, time.minute(), 2, ':');
+        put(17, time.second(), 2, ':');
+        put(20, time.msec(), 3, 0);
+        line = QString::fromLatin1(stamp, int(sizeof stamp));
+    } else {
+        line = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d:%03d", date.year(), date.month(), date.day(),
+                                 time.hour(), time.minute(), time.second(), time.msec());
+    }
     line.reserve(line.size() + mark.size() + msg.size() + 1);
     line += mark;
     line += msg;

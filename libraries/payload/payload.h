@@ -88,6 +88,13 @@ const char *payload_last_error(const payload_t *payload);
 
 int payload_load(payload_t *payload, const str_t *path);
 int payload_load_handle(payload_t *payload, FILE *stream);
+/*
+ * The result of payload_load(payload, path) where from holds the
+ * directory loaded from that same, unchanged file, taken from from's
+ * memory instead of the file. A context with a notification function
+ * is loaded from the file, so that it is told what a load tells.
+ */
+int payload_load_copy(payload_t *payload, const payload_t *from, const str_t *path);
 int64_t payload_file_count(const payload_t *payload);
 int64_t payload_group_count(const payload_t *payload);
 int64_t payload_group_file_count(const payload_t *payload, const str_t *group);

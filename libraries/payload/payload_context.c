@@ -82,13 +82,12 @@ str_t *file_str(const payload_file_t *file, int field)
 static payload_file_t *file_with_texts(const char *name, size_t n, const char *group, size_t g,
                                        const char *source, size_t s)
 {
-    payload_file_t *file = calloc(1, sizeof *file);
-    char *text = malloc(n + g + s + 3);
-    if (!file || !text) {
-        free(file);
-        free(text);
+    /* one block: the record, then its texts */
+    payload_file_t *file = malloc(sizeof *file + n + g + s + 3);
+    if (!file)
         return NULL;
-    }
+    memset(file, 0, sizeof *file);
+    char *text = (char *)(file + 1);
     memcpy(text, name, n);
     text[n] = 0;
     memcpy(text + n + 1, group, g);
@@ -112,6 +111,19 @@ payload_file_t *file_from_record(const unsigned char *record)
     for (int i = 0; file && i < 9; i++)
         file->number[i] = rec_get(record, kFileNumbers[i]);
     return file;
+}
+
+payload_file_t *file_copy(const payload_file_t *file)
+{
+    const char *source = file->text + file->source_at;
+    size_t length = (size_t)file->source_at + strlen(source) + 1;
+    payload_file_t *copy = malloc(sizeof *copy + length);
+    if (!copy)
+        return NULL;
+    *copy = *file;
+    copy->text = (char *)(copy + 1);
+    memcpy(copy->text, file->text, length);
+    return copy;
 }
 
 payload_file_t *file_new(const str_t *name, const str_t *group, const str_t *source)
@@ -143,8 +155,7 @@ void file_free(payload_file_t *file)
 {
     if (!file)
         return;
-    free(file->text);
-    free(file);
+    free(file); /* its texts with it */
 }
 
 static void deliver(payload_t *payload, unsigned long code, const char *format, ...)

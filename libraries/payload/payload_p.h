@@ -6,6 +6,7 @@
 #include "payload.h"
 
 #include <stdint.h>
+#include <string.h>
 
 /* Info block fields */
 enum {
@@ -78,7 +79,8 @@ typedef struct payload_group_s {
  */
 typedef struct payload_file_s {
     int64_t number[9]; /* fields 0, 8, 16, 536, 544, 552, 560, 568, 576 */
-    char *text;        /* name, group and source, each NUL-terminated */
+    char *text;        /* name, group and source, each NUL-terminated, in the
+                        * same block after the record */
     unsigned short group_at, source_at;
 } payload_file_t;
 
@@ -91,6 +93,7 @@ str_t *file_str(const payload_file_t *file, int field);
 /* From the 840 bytes of a record, texts read no further than their field. */
 payload_file_t *file_from_record(const unsigned char *record);
 payload_file_t *file_new(const str_t *name, const str_t *group, const str_t *source);
+payload_file_t *file_copy(const payload_file_t *file);
 void file_to_record(const payload_file_t *file, unsigned char *record);
 void file_free(payload_file_t *file);
 
@@ -121,8 +124,12 @@ struct payload_s {
 static inline int64_t rec_get(const unsigned char *record, int offset)
 {
     uint64_t v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(&v, record + offset, sizeof v); /* one load */
+#else
     for (int i = 7; i >= 0; i--)
         v = (v << 8) | record[offset + i];
+#endif
     return (int64_t)v;
 }
 

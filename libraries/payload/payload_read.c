@@ -146,8 +146,7 @@ static int insert_value(hashmap_t *map, const char *name, void *value, void (*re
 {
     str_t *key = str_from_utf8(name);
     void *old = NULL;
-    int ok = key && hashmap_replace(map, key, value, &old) == 0;
-    str_uninit(key);
+    int ok = key && hashmap_replace_taking(map, key, value, &old) == 0;
     if (!ok) {
         release(value);
         return PAYLOAD_ERROR;
@@ -333,6 +332,75 @@ int payload_load_handle(payload_t *payload, FILE *stream)
     str_clear(payload->stub);
     payload->flags |= PAYLOAD_LOADED;
     return payload_leave(payload, PAYLOAD_OK);
+}
+
+/* Record copies for payload_load_copy, with the unpack marks cleared as
+ * a load clears them. */
+static void *copy_group(const void *value)
+{
+    payload_group_t *copy = calloc(1, sizeof *copy);
+    if (copy) {
+        memcpy(copy->record, ((const payload_group_t *)value)->record, sizeof copy->record);
+        rec_set(copy->record, GROUP_FLAGS,
+                rec_get(copy->record, GROUP_FLAGS) & ~(int64_t)PAYLOAD_FLAG_CREATED);
+    }
+    return copy;
+}
+
+static void *copy_file(const void *value)
+{
+    payload_file_t *copy = file_copy(value);
+    if (copy)
+        file_set(copy, FILE_FLAGS, file_get(copy, FILE_FLAGS) & ~(int64_t)PAYLOAD_FLAG_CREATED);
+    return copy;
+}
+
+static int copy_records(payload_t *payload, const payload_t *from)
+{
+    if (hashmap_copy(payload->groups, from->groups, copy_group, release_group) != 0)
+        return PAYLOAD_ERROR;
+    if (hashmap_copy(payload->files, from->files, copy_file, release_file) != 0)
+        return PAYLOAD_ERROR;
+    return PAYLOAD_OK;
+}
+
+int payload_load_copy(payload_t *payload, const payload_t *from, const str_t *path)
+{
+    if (!payload)
+        return PAYLOAD_NO_PAYLOAD;
+    /* what a load would tell, it tells by loading */
+    if (payload->notify || !from || !payload_loaded(from) || !from->info
+        || str_cmp(payload->marker, from->marker) != 0)
+        return payload_load(payload, path);
+    payload_enter(payload);
+    str_t *remembered = str_dup(path);
+    payload_clear(payload);
+    payload_free_custom_data(payload);
+    int result = payload_info(payload) ? PAYLOAD_OK : PAYLOAD_ERROR;
+    if (result == PAYLOAD_OK) {
+        memcpy(payload->info, from->info, PAYLOAD_INFO_SIZE);
+        if (from->custom_length > 0) {
+            void *custom = memory_allocate((size_t)from->custom_length);
+            if (custom) {
+                memcpy(custom, from->custom, (size_t)from->custom_length);
+                payload_set_custom_data(payload, custom, from->custom_length);
+            } else {
+                result = PAYLOAD_ERROR;
+            }
+        }
+    }
+    if (result == PAYLOAD_OK)
+        result = copy_records(payload, from);
+    if (result != PAYLOAD_OK) {
+        payload_error(payload, "Could not allocate the payload directory");
+        payload_clear(payload);
+        payload_free_custom_data(payload);
+    } else {
+        payload->flags |= PAYLOAD_LOADED;
+    }
+    str_cpy(payload->package, remembered);
+    str_uninit(remembered);
+    return payload_leave(payload, result);
 }
 
 int payload_load(payload_t *payload, const str_t *path)

@@ -32,6 +32,11 @@ bool TPayload::load(const TStr &path)
     return keep(payload_load(m_payload, path));
 }
 
+bool TPayload::load(const TStr &path, const TPayload &sameFile)
+{
+    return keep(payload_load_copy(m_payload, sameFile.m_payload, path));
+}
+
 bool TPayload::loadHandle(FILE *stream)
 {
     return keep(payload_load_handle(m_payload, stream));

@@ -26,6 +26,9 @@ public:
     virtual ~TPayload();
 
     bool load(const TStr &path);
+    // The same as load(path), with the directory taken from sameFile,
+    // which holds the one loaded from path's file while it is unchanged.
+    bool load(const TStr &path, const TPayload &sameFile);
     bool loadHandle(FILE *stream);
     bool loaded() const;
 

@@ -1,6 +1,7 @@
 #include "vuskutil.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 /*
  * Entries live in one array in insertion order (the walk order); buckets
@@ -122,7 +123,9 @@ int hashmap_insert(hashmap_t *map, const void *key, void *value)
     return hashmap_replace(map, key, value, NULL);
 }
 
-int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previous)
+/* Stores value under key; with adopt, key itself is stored (or released
+ * when it is not needed) instead of a copy of it. */
+static int put(hashmap_t *map, void *key, void *value, void **previous, int adopt)
 {
     if (previous)
         *previous = NULL;
@@ -134,17 +137,22 @@ int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previou
         if (previous)
             *previous = map->entries[i].value;
         map->entries[i].value = value;
+        if (adopt && map->info->uninit_key)
+            map->info->uninit_key(key);
         return 0;
     }
     if (map->count == map->capacity) {
         long capacity = map->capacity ? map->capacity * 2 : 16;
         entry_t *e = realloc(map->entries, (size_t)capacity * sizeof(entry_t));
-        if (!e)
+        if (!e) {
+            if (adopt && map->info->uninit_key)
+                map->info->uninit_key(key);
             return -1;
+        }
         map->entries = e;
         map->capacity = capacity;
     }
-    void *stored = map->info->copy_key(key);
+    void *stored = adopt ? key : map->info->copy_key(key);
     if (!stored)
         return -1;
     if (map->info->init_key && map->info->init_key(stored) != 0) {
@@ -161,6 +169,69 @@ int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previou
     map->buckets[slot] = map->count;
     map->count++;
     grow(map);
+    return 0;
+}
+
+int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previous)
+{
+    return put(map, (void *)key, value, previous, 0);
+}
+
+int hashmap_replace_taking(hashmap_t *map, void *key, void *value, void **previous)
+{
+    return put(map, key, value, previous, 1);
+}
+
+int hashmap_copy(hashmap_t *map, const hashmap_t *from, void *(*copy_value)(const void *value),
+                 void (*release_value)(void *value))
+{
+    if (!map || !from || !copy_value || map->info != from->info || map->count != 0)
+        return -1;
+    /* the same buckets and chains: nothing is hashed again */
+    long *buckets = malloc((size_t)from->bucketCount * sizeof(long));
+    entry_t *entries = from->count ? malloc((size_t)from->count * sizeof(entry_t)) : NULL;
+    if (!buckets || (from->count && !entries)) {
+        free(buckets);
+        free(entries);
+        return -1;
+    }
+    memcpy(buckets, from->buckets, (size_t)from->bucketCount * sizeof(long));
+    long done = 0;
+    for (; done < from->count; done++) {
+        const entry_t *e = &from->entries[done];
+        void *key = map->info->copy_key(e->key);
+        if (key && map->info->init_key && map->info->init_key(key) != 0) {
+            if (map->info->uninit_key)
+                map->info->uninit_key(key);
+            key = NULL;
+        }
+        void *value = key ? copy_value(e->value) : NULL;
+        if (!value) {
+            if (key && map->info->uninit_key)
+                map->info->uninit_key(key);
+            break;
+        }
+        entries[done] = *e;
+        entries[done].key = key;
+        entries[done].value = value;
+    }
+    if (done < from->count) {
+        for (long i = 0; i < done; i++) {
+            if (map->info->uninit_key)
+                map->info->uninit_key(entries[i].key);
+            if (release_value)
+                release_value(entries[i].value);
+        }
+        free(buckets);
+        free(entries);
+        return -1;
+    }
+    free(map->buckets);
+    free(map->entries);
+    map->buckets = buckets;
+    map->bucketCount = from->bucketCount;
+    map->entries = entries;
+    map->count = map->capacity = from->count;
     return 0;
 }
 

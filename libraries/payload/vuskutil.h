@@ -158,6 +158,10 @@ const hashmap_info_t *hashmap_info(const hashmap_t *map);
 int hashmap_insert(hashmap_t *map, const void *key, void *value);
 /* The same, storing the replaced value (null for a new key) in previous. */
 int hashmap_replace(hashmap_t *map, const void *key, void *value, void **previous);
+/* The same, taking key (made for the map's key operations) instead of
+ * copying it: stored, or released when the map holds an equal key or the
+ * insertion fails; without a map nothing is taken. */
+int hashmap_replace_taking(hashmap_t *map, void *key, void *value, void **previous);
 /* Iterators below are new and released with hashmapiter_uninit. */
 hashmapiter_t *hashmap_find(hashmap_t *map, const void *key);
 int hashmap_has(const hashmap_t *map, const void *key);
@@ -169,6 +173,13 @@ hashmapiter_t *hashmap_end(hashmap_t *map);
 void *hashmap_get(const hashmap_t *map, const void *key);
 /* The value of the entry at index in walk order, null past the end. */
 void *hashmap_value_at(const hashmap_t *map, long index);
+/*
+ * Fills an empty map with the entries of from (same info), in from's
+ * order, each key copied and each value by copy_value; on failure the
+ * copies made are released and map stays empty. 0 on success.
+ */
+int hashmap_copy(hashmap_t *map, const hashmap_t *from, void *(*copy_value)(const void *value),
+                 void (*release_value)(void *value));
 
 /* A null iterator reads as the end. */
 int hashmapiter_is_end(const hashmapiter_t *it);

@@ -21,12 +21,14 @@
 
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QHash>
 #include <QIcon>
 #include <QItemDelegate>
 #include <QListWidget>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPixmap>
+#include <QVector>
 #include <QWidget>
 
 TKivDynamicUiManager *TKivDynamicUiManager::sDefaultUiManager = nullptr;
@@ -233,9 +235,7 @@ QWidget *TKivDynamicUiManager::loadUi(const QString &name, QWidget *parent) cons
         kivDebug(QStringLiteral("Could not load resource %1.").arg(fileName));
         return nullptr;
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QWidget *form = TKivUILoader::processLoader()->load(&buffer, parent);
+    QWidget *form = TKivUILoader::processLoader()->loadForm(bytes, parent);
     if (!form)
         kivDebug(QStringLiteral("Could not load UI file: %1").arg(fileName));
     return form;
@@ -310,16 +310,35 @@ void TKivDynamicUiManager::wire(QWidget *a, QWidget *b) const
     connectSlotsByName(b, a);
 }
 
+namespace {
+
+// The indices of a class's text properties; a window's refresh looks at
+// every widget's, thousands of properties in all.
+const QVector<int> &textProperties(const QMetaObject *meta)
+{
+    static QHash<const QMetaObject *, QVector<int>> known;
+    auto it = known.constFind(meta);
+    if (it == known.constEnd()) {
+        QVector<int> indices;
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            if (qstrcmp(meta->property(i).typeName(), "QString") == 0)
+                indices.append(i);
+        }
+        it = known.insert(meta, indices);
+    }
+    return it.value();
+}
+
+} // namespace
+
 void TKivDynamicUiManager::interpolateWidget(QWidget *widget, const TKivDictionaryList &list,
                                              QTranslator *translator)
 {
     if (!widget)
         return;
     const QMetaObject *meta = widget->metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i) {
+    for (const int i : textProperties(meta)) {
         const QMetaProperty property = meta->property(i);
-        if (qstrcmp(property.typeName(), "QString") != 0)
-            continue;
         const QString current = property.read(widget).toString();
         const QString prefix = widget->objectName() + QLatin1Char(':') + QString::fromLatin1(property.name())
             + QLatin1Char(':');

@@ -27,6 +27,11 @@ public:
     // The loader of the process, made on first use and never deleted.
     static TKivUILoader *processLoader();
 
+    // The widget of a Designer form's bytes, owned by parent (by the caller
+    // without one); null when it is no form. As load(), but a label's
+    // picture is read with kivReadPixmap.
+    QWidget *loadForm(const QByteArray &form, QWidget *parent);
+
     // Enters or replaces the creator of className.
     static void registerCreator(const QString &className, TKivWidgetCreator creator);
     static void unregisterCreator(const QString &className);

@@ -121,6 +121,7 @@ private slots:
     void inlinePng_data();
     void inlinePng();
     void pixmapLookup();
+    void pixmapFileReadOnce();
     void brandedPixmap();
 };
 
@@ -466,6 +467,21 @@ void tst_KivResource::pixmapLookup()
     QCOMPARE(kivLoadPixmap(dir.filePath(QStringLiteral("elsewhere.png"))).size(), QSize(6, 1));
     QVERIFY(kivLoadPixmap(QStringLiteral("missing.png")).isNull());
     QVERIFY(kivLoadPixmap(QString()).isNull());
+}
+
+// A picture file is decoded once while it stays the same, as the toolkit's
+// own loading keeps it.
+void tst_KivResource::pixmapFileReadOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("once.png"));
+    QVERIFY(writeFile(path, pngBytes(QSize(3, 2), Qt::red)));
+    const QPixmap first = kivReadPixmap(path);
+    QCOMPARE(first.size(), QSize(3, 2));
+    QCOMPARE(kivReadPixmap(path).cacheKey(), first.cacheKey());
+    QVERIFY(writeFile(path, pngBytes(QSize(4, 4), Qt::blue)));
+    QCOMPARE(kivReadPixmap(path).size(), QSize(4, 4));
+    QVERIFY(kivReadPixmap(dir.filePath(QStringLiteral("absent.png"))).isNull());
 }
 
 void tst_KivResource::brandedPixmap()

@@ -18,6 +18,7 @@ private slots:
     void loadMissingFile();
     void loadAgainForgetsEverything();
     void notificationsOfALoad();
+    void copiedLoad();
     void queries();
     void symbolForPath_data();
     void symbolForPath();
@@ -241,6 +242,70 @@ void tst_PayloadReader::notificationsOfALoad()
     QVERIFY(texts.contains("Loaded directory."));
     QVERIFY(r.codes().isEmpty());
     payload_uninit(p);
+}
+
+// Everything a load leaves, as text, for comparing two contexts.
+static QStringList loadedState(payload_t *p)
+{
+    QStringList state;
+    state << QString::number(payload_loaded(p)) << QString::number(payload_file_count(p))
+          << QString::number(payload_group_count(p));
+    TStr name, directory, parent, group;
+    int64_t count = 0, bytes = 0, mode = 0;
+    for (int i = 0; payload_group_entry(p, i, name, directory, parent, &count, &bytes) == 0; ++i)
+        state << QString("group %1 %2 %3 %4 %5").arg(QString(name), QString(directory), QString(parent))
+                     .arg(count).arg(bytes);
+    for (int i = 0; payload_file_entry(p, i, name, group, &bytes, &mode) == 0; ++i) {
+        QByteArray data(int(bytes), 0);
+        payload_file_data(p, name, data.data(), bytes);
+        state << QString("file %1 %2 %3 %4 %5").arg(QString(name), QString(group)).arg(bytes).arg(mode)
+                     .arg(QString::fromLatin1(data.toHex()));
+    }
+    void *custom = nullptr;
+    int64_t length = 0;
+    payload_get_custom_data(p, &custom, &length);
+    state << QString::fromLatin1(QByteArray(static_cast<const char *>(custom), int(length)).toHex());
+    return state;
+}
+
+void tst_PayloadReader::copiedLoad()
+{
+    // The source has unpacked once, so its records carry unpack marks.
+    const QString file = path("standard.bin");
+    payload_t *source = payload_init(TStr(PAYLOAD_MARKER));
+    QCOMPARE(payload_load(source, TStr(file)), 0);
+    QVERIFY(QDir().mkpath(path("first")));
+    QCOMPARE(payload_unpack(source, TStr(), TStr(path("first"))), 0);
+
+    payload_t *loaded = payload_init(TStr(PAYLOAD_MARKER));
+    QCOMPARE(payload_load(loaded, TStr(file)), 0);
+    payload_t *copied = payload_init(TStr(PAYLOAD_MARKER));
+    QCOMPARE(payload_load_copy(copied, source, TStr(file)), 0);
+    QVERIFY(QByteArray(payload_last_error(copied)).isEmpty());
+    QCOMPARE(loadedState(copied), loadedState(loaded));
+
+    // The copy reads its own file and removes exactly what it unpacked.
+    QVERIFY(QDir().mkpath(path("second")));
+    QCOMPARE(payload_unpack(copied, TStr(), TStr(path("second"))), 0);
+    QCOMPARE(tree(path("second")), tree(path("first")));
+    QCOMPARE(payload_clean(copied, TStr(), TStr(path("second"))), 0);
+    QCOMPARE(tree(path("second")), QStringList());
+
+    // A context that is told what a load does reads the file, as a load.
+    payload_t *told = payload_init(TStr(PAYLOAD_MARKER));
+    Recorder r;
+    r.attach(told);
+    QCOMPARE(payload_load_copy(told, source, TStr(file)), 0);
+    QVERIFY(r.texts(0).contains("reading file records for group:sub"));
+    QCOMPARE(loadedState(told), loadedState(loaded));
+    // Nor is a source that holds nothing copied.
+    payload_t *empty = payload_init(TStr(PAYLOAD_MARKER));
+    payload_t *fresh = payload_init(TStr(PAYLOAD_MARKER));
+    QCOMPARE(payload_load_copy(fresh, empty, TStr(path("missing.bin"))), 1006);
+    QVERIFY(!payload_loaded(fresh));
+
+    for (payload_t *p : {source, loaded, copied, told, empty, fresh})
+        payload_uninit(p);
 }
 
 void tst_PayloadReader::queries()

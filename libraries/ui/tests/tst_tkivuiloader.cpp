@@ -1,5 +1,9 @@
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <QUiLoader>
 #include <QPushButton>
 #include <QtTest>
 
@@ -37,6 +41,9 @@ private slots:
     void cleanup();
 
     void loaderLoadsNoPlugins();
+    void formPictureLoadsNoImagePlugins();
+    void formPictures_data();
+    void formPictures();
     void loadFailures_data();
     void loadFailures();
     void loadWithParent();
@@ -98,6 +105,117 @@ void tst_TKivUILoader::loaderLoadsNoPlugins()
         TKivDynamicUiManager::defaultUiManager()->loadUi(QStringLiteral("ui/forms/custom_form"), nullptr));
     QVERIFY(form);
     QVERIFY2(designerLibraries().isEmpty(), qPrintable(designerLibraries().join(' ')));
+}
+
+// Shared objects of the process loaded from a folder of the given name.
+static QStringList librariesIn(const QString &folder)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("/proc/self/maps unreadable")};
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int at = line.indexOf('/');
+        const QString file = at < 0 ? QString() : QString::fromLocal8Bit(line.mid(at));
+        if (file.contains(folder) && !found.contains(file))
+            found << file;
+    }
+    return found;
+}
+
+// A form of one label, its properties given as the XML of <property>
+// elements; a widget around it.
+static QByteArray labelForm(const QString &properties, const QString &encoding = QStringLiteral("UTF-8"))
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<ui version=\"4.0\"><class>Form</class>"
+                          "<widget class=\"QWidget\" name=\"Form\"><layout class=\"QVBoxLayout\" name=\"box\">"
+                          "<item><widget class=\"QLabel\" name=\"picture\">%2</widget></item></layout></widget>"
+                          "</ui>\n")
+        .arg(encoding, properties)
+        .toUtf8();
+}
+
+static QString pixmapProperty(const QString &path)
+{
+    return QStringLiteral("<property name=\"pixmap\"><pixmap>%1</pixmap></property>").arg(path.toHtmlEscaped());
+}
+
+static QString textProperty(const QString &text)
+{
+    return QStringLiteral("<property name=\"text\"><string>%1</string></property>").arg(text);
+}
+
+// A picture, written to dir as name in format.
+static QString writePicture(const QTemporaryDir &dir, const QString &name, const char *format, const QColor &colour)
+{
+    QImage image(5, 3, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    return image.save(path, format) ? path : QString();
+}
+
+// The first PNG of the process, in a form, is read without the image
+// plug-ins: the toolkit's reader would load every one of them first.
+void tst_TKivUILoader::formPictureLoadsNoImagePlugins()
+{
+    // written without the toolkit's image writer, which loads them too
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("side.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAUAAAADCAIAAADUVFKvAAAAEElEQVR4nGP4z8CAjBgI8AF1yA7yBqYM2wAAAABJRU5ErkJggg=="));
+    file.close();
+    QVERIFY2(librariesIn(QStringLiteral("/imageformats/")).isEmpty(),
+             qPrintable(librariesIn(QStringLiteral("/imageformats/")).join(' ')));
+    QScopedPointer<QWidget> form(TKivUILoader::processLoader()->loadForm(
+        labelForm(textProperty(QString()) + pixmapProperty(path)), nullptr));
+    QVERIFY(form);
+    QLabel *label = form->findChild<QLabel *>(QStringLiteral("picture"));
+    QVERIFY(label);
+    QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage().pixel(2, 1), QColor(Qt::red).rgb());
+    QVERIFY2(librariesIn(QStringLiteral("/imageformats/")).isEmpty(),
+             qPrintable(librariesIn(QStringLiteral("/imageformats/")).join(' ')));
+}
+
+void tst_TKivUILoader::formPictures_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTemporaryDir *dir = new QTemporaryDir; // lives as long as the rows
+    const QString png = writePicture(*dir, QStringLiteral("a&b.png"), "PNG", Qt::blue);
+    const QString bmp = writePicture(*dir, QStringLiteral("other.bmp"), "BMP", Qt::green);
+    const QString hidden = writePicture(*dir, QStringLiteral("not-a-png.png"), "BMP", Qt::yellow);
+    QTest::newRow("picture after the text") << labelForm(textProperty(QString()) + pixmapProperty(png));
+    QTest::newRow("text after the picture") << labelForm(pixmapProperty(png) + textProperty("words"));
+    QTest::newRow("empty text after the picture") << labelForm(pixmapProperty(png) + textProperty(QString()));
+    QTest::newRow("picture that does not load")
+        << labelForm(pixmapProperty(dir->filePath(QStringLiteral("missing.png"))));
+    QTest::newRow("picture in another format") << labelForm(pixmapProperty(bmp));
+    QTest::newRow("other format under a PNG name") << labelForm(pixmapProperty(hidden));
+    QTest::newRow("form in another encoding")
+        << labelForm(textProperty(QStringLiteral("caf\u00e9")) + pixmapProperty(png), QStringLiteral("ISO-8859-1"));
+}
+
+// Whatever a form does with its pictures, the label ends as the toolkit's
+// own loader leaves it.
+void tst_TKivUILoader::formPictures()
+{
+    QFETCH(QByteArray, form);
+    QUiLoader plain;
+    plain.clearPluginPaths();
+    QBuffer buffer(&form);
+    buffer.open(QIODevice::ReadOnly);
+    QScopedPointer<QWidget> expected(plain.load(&buffer, nullptr));
+    QScopedPointer<QWidget> loaded(TKivUILoader::processLoader()->loadForm(form, nullptr));
+    QVERIFY(expected);
+    QVERIFY(loaded);
+    QLabel *want = expected->findChild<QLabel *>(QStringLiteral("picture"));
+    QLabel *got = loaded->findChild<QLabel *>(QStringLiteral("picture"));
+    QVERIFY(want && got);
+    QCOMPARE(got->text(), want->text());
+    const QPixmap wanted = want->pixmap(Qt::ReturnByValue);
+    const QPixmap shown = got->pixmap(Qt::ReturnByValue);
+    QCOMPARE(shown.isNull(), wanted.isNull());
+    QCOMPARE(shown.toImage(), wanted.toImage());
 }
 
 void tst_TKivUILoader::loadFailures_data()

@@ -61,9 +61,15 @@ struct BrandingRow {
 
 // A table's rows, and one expression that any of them matches: a text that
 // no row matches, the usual case, costs one expression, not one a row.
+// Every page shown without an image of its own asks for the tag again
+// while none is found, with the same texts: the last answer is kept.
 struct BrandingTable {
     QVector<BrandingRow> rows;
     QRegularExpression any;
+    mutable bool matched = false;
+    mutable QString text; // the last one matched
+    mutable QString tag;
+    mutable QString pattern;
 };
 
 BrandingTable compileBranding(const char *const *rows)
@@ -81,8 +87,7 @@ BrandingTable compileBranding(const char *const *rows)
     return table;
 }
 
-// Every page shown without an image of its own asks for the tag again
-// while none is found: each table is compiled once.
+// Each table is compiled once.
 const BrandingTable &brandingPathRows()
 {
     static const BrandingTable table = compileBranding(brandingPathPatterns);
@@ -99,54 +104,24 @@ const BrandingTable &brandingEnvRows()
 // expression in *expression.
 QString matchBranding(const BrandingTable &table, const QString &text, QString *expression)
 {
-    if (!table.any.match(text).hasMatch())
-        return QString();
-    for (const BrandingRow &row : table.rows) {
-        if (row.expression.match(text).hasMatch()) {
-            *expression = row.pattern;
-            return row.tag;
+    if (!table.matched || table.text != text) {
+        table.matched = true;
+        table.text = text;
+        table.tag.clear();
+        table.pattern.clear();
+        if (table.any.match(text).hasMatch()) {
+            for (const BrandingRow &row : table.rows) {
+                if (row.expression.match(text).hasMatch()) {
+                    table.tag = row.tag;
+                    table.pattern = row.pattern;
+                    break;
+                }
+            }
         }
     }
-    return QString();
-}
-
-// The tag that the application directory's name gives. The directory is
-// the same for the whole run, and every page without an image of its own
-// asks again while no tag is found: it is matched once.
-QString pathBranding(const QString &appPath, QString *expression)
-{
-    static bool matched = false;
-    static QString matchedPath;
-    static QString tag;
-    static QString pattern;
-    if (!matched || matchedPath != appPath) {
-        matched = true;
-        matchedPath = appPath;
-        pattern.clear();
-        tag = matchBranding(brandingPathRows(), appPath.toLower(), &pattern);
-    }
-    if (!tag.isEmpty())
-        *expression = pattern;
-    return tag;
-}
-
-// The tag that the application directory's entries give; matched again
-// only when they have changed since the last call.
-QString peerBranding(const QString &peers, QString *expression)
-{
-    static bool matched = false;
-    static QString matchedPeers;
-    static QString tag;
-    static QString pattern;
-    if (!matched || matchedPeers != peers) {
-        matched = true;
-        matchedPeers = peers;
-        pattern.clear();
-        tag = matchBranding(brandingEnvRows(), peers, &pattern);
-    }
-    if (!tag.isEmpty())
-        *expression = pattern;
-    return tag;
+    if (!table.tag.isEmpty())
+        *expression = table.pattern;
+    return table.tag;
 }
 
 bool queryFileSystem(const QString &path, struct statfs *info)
@@ -342,7 +317,7 @@ QString kivBrandingTag()
     QString expression;
     if (!tag.isEmpty()) {
         kivDebug(QStringLiteral("reading persistent branding tag for key %1 = %2").arg(key, tag));
-    } else if (!(tag = pathBranding(appPath, &expression)).isEmpty()) {
+    } else if (!(tag = matchBranding(brandingPathRows(), appPath.toLower(), &expression)).isEmpty()) {
         kivDebug(QStringLiteral("Determined branding tag from path: %1 = %2").arg(tag, expression));
     } else if (!appPath.isEmpty()) {
         // Without an application directory there are no peers to look at;
@@ -350,7 +325,7 @@ QString kivBrandingTag()
         const QString peers = QDir(appPath).entryList(QDir::AllEntries | QDir::System | QDir::Hidden)
                                   .join(QLatin1Char('/'))
                                   .toLower();
-        tag = peerBranding(peers, &expression);
+        tag = matchBranding(brandingEnvRows(), peers, &expression);
         if (!tag.isEmpty())
             kivDebug(QStringLiteral("Determined branding tag from peers: %1 = %2").arg(tag, expression));
     }

@@ -73,8 +73,8 @@ void tst_TKivUILoader::cleanup()
     m_log.reset();
 }
 
-// Shared objects of the process loaded from a "designer" folder.
-static QStringList designerLibraries()
+// Shared objects of the process loaded from a folder of the given name.
+static QStringList librariesIn(const QString &folder)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
@@ -83,7 +83,7 @@ static QStringList designerLibraries()
     for (const QByteArray &line : maps.readAll().split('\n')) {
         const int at = line.indexOf('/');
         const QString file = at < 0 ? QString() : QString::fromLocal8Bit(line.mid(at));
-        if (file.contains(QLatin1String("/designer/")) && !found.contains(file))
+        if (file.contains(folder) && !found.contains(file))
             found << file;
     }
     return found;
@@ -104,23 +104,8 @@ void tst_TKivUILoader::loaderLoadsNoPlugins()
     QScopedPointer<QWidget> form(
         TKivDynamicUiManager::defaultUiManager()->loadUi(QStringLiteral("ui/forms/custom_form"), nullptr));
     QVERIFY(form);
-    QVERIFY2(designerLibraries().isEmpty(), qPrintable(designerLibraries().join(' ')));
-}
-
-// Shared objects of the process loaded from a folder of the given name.
-static QStringList librariesIn(const QString &folder)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {QStringLiteral("/proc/self/maps unreadable")};
-    QStringList found;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const int at = line.indexOf('/');
-        const QString file = at < 0 ? QString() : QString::fromLocal8Bit(line.mid(at));
-        if (file.contains(folder) && !found.contains(file))
-            found << file;
-    }
-    return found;
+    const QStringList designer = librariesIn(QStringLiteral("/designer/"));
+    QVERIFY2(designer.isEmpty(), qPrintable(designer.join(' ')));
 }
 
 // A form of one label, its properties given as the XML of <property>

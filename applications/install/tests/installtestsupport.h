@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +23,20 @@
 // end, a window, a page): generous, so that a slow, busy machine makes a
 // test take longer, never fail.
 const int kWizardPatienceMs = 120000;
+
+// A program the test starts that ends with the test: a test that its time
+// limit kills would otherwise leave its X server, window manager and
+// installer running, to load the machine under the tests that follow.
+class TiedProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() == 1)
+            ::_exit(127);
+    }
+};
 
 // What one run of the installer left behind.
 struct InstallerRun
@@ -99,7 +116,7 @@ public:
     {
         QFile::remove(logPath());
         arguments << QStringLiteral("-p") << QStringLiteral("log=%1").arg(logPath());
-        QProcess process;
+        TiedProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(root());
         process.start(program.isEmpty() ? m_program : program, arguments);

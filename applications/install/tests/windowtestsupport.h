@@ -172,7 +172,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    TiedProcess m_process;
 };
 
 #endif // WINDOWTESTSUPPORT_H

@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    TiedProcess m_process;
 };
 
 // A connection of the test's own to the X server, for round trips through
@@ -364,7 +364,7 @@ public:
                          __FILE__, __LINE__);
             return result;
         }
-        QProcess process;
+        TiedProcess process;
         process.setProcessEnvironment(m_environment);
         process.setWorkingDirectory(m_workingDirectory.isEmpty() ? m_folder.root() : m_workingDirectory);
         process.start(m_folder.program(),

@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QtTest>
 
+#include "cputime.h"
 #include "kivmessage.h"
 #include "kivmessage_p.h"
 #include "kivtranslation.h"
@@ -292,8 +293,7 @@ void tst_KivMessage::runaway()
     QFETCH(bool, throughXml);
     const QStringList pairs = doublingValues();
     LogCapture log;
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 started = threadCpuMs();
     QString result;
     if (throughXml) {
         QByteArray xml = "<setup>\n";
@@ -313,7 +313,7 @@ void tst_KivMessage::runaway()
     QVERIFY2(result.size() <= kivMaxFilledLength, qPrintable(QString::number(result.size())));
     QVERIFY(result.startsWith(QString(3500, QLatin1Char('L')) + QLatin1Char('L')));
     QVERIFY(result.endsWith(QStringLiteral("{xb}")));
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(threadCpuMs() - started < 5000, qPrintable(QString::number(threadCpuMs() - started)));
     QVERIFY(log.contains(QStringLiteral("Placeholder filling stopped at {xm}: the text would grow beyond %1 characters")
                              .arg(kivMaxFilledLength)));
 }
@@ -324,12 +324,11 @@ void tst_KivMessage::runawayUnknownNames()
 {
     TKivDictionary dictionary(nullptr);
     fill(&dictionary, doublingValues(QStringLiteral("{z}").repeated(1000)));
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 started = threadCpuMs();
     const QString result = kivSubstituteString(QStringLiteral("{xa}"), &dictionary, true);
     QVERIFY(result.size() <= kivMaxFilledLength);
     QVERIFY(result.startsWith(QStringLiteral("{z}{z}")));
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(threadCpuMs() - started < 3000, qPrintable(QString::number(threadCpuMs() - started)));
 }
 
 void tst_KivMessage::expandEnvironment_data()

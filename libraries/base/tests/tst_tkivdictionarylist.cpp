@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "cputime.h"
 #include "kivmarshal.h"
 #include "kivmessage_p.h"
 #include "logcapture.h"
@@ -132,12 +133,11 @@ void tst_TKivDictionaryList::interpolateRunaway()
         d.set(QStringLiteral("x%1").arg(QLatin1Char(name)), QStringLiteral("{x%1}{x%1}").arg(QLatin1Char(name + 1)));
     d.set(QStringLiteral("xm"), QString(3500, QLatin1Char('L')));
     const TKivDictionaryList list(QList<TKivDictionaryBase *>() << &d);
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 started = threadCpuMs();
     const QString result = list.interpolateString(QStringLiteral("{xa}"), nullptr);
     QVERIFY2(result.size() <= kivMaxFilledLength, qPrintable(QString::number(result.size())));
     QVERIFY(result.startsWith(QString(3501, QLatin1Char('L'))));
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(threadCpuMs() - started < 5000, qPrintable(QString::number(threadCpuMs() - started)));
 }
 
 void tst_TKivDictionaryList::listCopies()

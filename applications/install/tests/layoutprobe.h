@@ -122,7 +122,7 @@ inline QList<QPair<int, Layout>> layouts(const QStringList &log)
 // Waits (up to timeoutMs) for a snapshot after log line index from that
 // satisfies test; the first such snapshot, or an empty layout.
 inline Layout waitForLayout(const InstallerFolder &folder, int from, const std::function<bool(const Layout &)> &test,
-                            int timeoutMs = 60000, int *index = nullptr)
+                            int timeoutMs = kWizardPatienceMs, int *index = nullptr)
 {
     // The log is read again every tenth of a second: it grows large.
     QElapsedTimer timer;

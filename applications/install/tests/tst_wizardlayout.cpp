@@ -164,17 +164,29 @@ void tst_WizardLayout::countryRow()
         const int shown = pageLine(log, page);
         int at = -1;
         const Layout before = waitForLayout(
-            folder, shown, [](const Layout &l) { return l.hasClass(QStringLiteral("QRadioButton")); }, 60000, &at);
+            folder, shown, [](const Layout &l) { return l.hasClass(QStringLiteral("QRadioButton")); },
+            kWizardPatienceMs, &at);
         const bool box = before.hasClass(QStringLiteral("QComboBox"));
         const bool label = before.widget(QStringLiteral("fpCountryLabel")) != nullptr;
         if (box != countryRow || label != countryRow)
             failure = QStringLiteral("country box %1, label %2:\n%3").arg(box).arg(label).arg(before.describe());
-        // The first Tab stop is the box only where there is one.
+        // The first Tab stop is the box only where there is one. Tab starts
+        // where the focus is once the window is active: without a window
+        // manager it becomes active only when given the input focus, and
+        // the focus that comes with it must not be taken for the Tab's.
+        w.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), w.window()});
+        const Layout active = waitForLayout(
+            folder, at - 1,
+            [](const Layout &l) { return l.hasClass(QStringLiteral("QRadioButton")) && !l.focusClass.isEmpty(); },
+            kWizardPatienceMs, &at);
         w.key(QStringLiteral("Tab"));
-        const Layout after = waitForLayout(folder, at, [&](const Layout &l) {
-            return l.hasClass(QStringLiteral("QRadioButton"))
-                && (l.focusName != before.focusName || l.focusClass != before.focusClass);
-        });
+        const Layout after = waitForLayout(
+            folder, at,
+            [&](const Layout &l) {
+                return l.hasClass(QStringLiteral("QRadioButton"))
+                    && (l.focusName != active.focusName || l.focusClass != active.focusClass);
+            },
+            kWizardPatienceMs);
         if ((after.focusClass == QLatin1String("QComboBox")) != countryRow)
             failure += QStringLiteral("\nfirst Tab stop: %1 %2\n%3")
                            .arg(after.focusClass, after.focusName, after.describe());

@@ -83,7 +83,7 @@ void tst_WizardClose::closeRequest()
     std::unique_ptr<WindowManager> windowManager;
     if (manager) {
         windowManager.reset(new WindowManager);
-        QVERIFY2(windowManager->start(m_display), "openbox did not start");
+        QVERIFY2(windowManager->start(m_display), qPrintable(windowManager->failure()));
     }
 
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));

@@ -147,20 +147,22 @@ public:
     }
 
     // True once the manager has taken the screen (it names itself on the
-    // root window).
+    // root window); a manager that a test before left there is replaced.
     bool start(const QString &display)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display);
         m_process.setProcessEnvironment(environment);
         m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!m_process.waitForStarted(10000))
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--replace")});
+        if (!m_process.waitForStarted(kWizardPatienceMs)) {
+            m_failure = QStringLiteral("openbox did not start: %1").arg(m_process.errorString());
             return false;
+        }
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 30000 && m_process.state() == QProcess::Running) {
+        while (timer.elapsed() < kWizardPatienceMs && m_process.state() == QProcess::Running) {
             QByteArray output;
             runProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
                        environment, &output);
@@ -168,11 +170,19 @@ public:
                 return true;
             QTest::qWait(100);
         }
+        m_failure = m_process.state() == QProcess::Running
+            ? QStringLiteral("openbox did not take the screen within %1 ms").arg(kWizardPatienceMs)
+            : QStringLiteral("openbox ended with exit status %1").arg(m_process.exitCode());
+        m_failure += QLatin1Char('\n') + QString::fromLocal8Bit(m_process.readAllStandardError());
         return false;
     }
 
+    // Why start() failed.
+    QString failure() const { return m_failure; }
+
 private:
     TiedProcess m_process;
+    QString m_failure;
 };
 
 #endif // WINDOWTESTSUPPORT_H

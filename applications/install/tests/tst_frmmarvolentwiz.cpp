@@ -374,7 +374,12 @@ void tst_FrmMarvolentWiz::returnPressesNext()
     QVERIFY(target);
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Return);
-    QTest::qWait(20);
+    // Where Next leads, the page changes; where it does not, nothing
+    // queued after the key may change it either.
+    if (nextEnabled)
+        QTRY_COMPARE_WITH_TIMEOUT(manager->currentPage(), second, kWizardPatienceMs);
+    else
+        QTest::qWait(20);
 
     QVERIFY(window->isVisible());
     QVERIFY(!manager->shuttingDown());
@@ -636,7 +641,7 @@ void tst_FrmMarvolentWiz::textsFit()
     action->addPage(new TStpUnpackPage(action));
     action->addPage(new TStpTembraDocsIntroPage(action));
     action->addPage(new TStpGetDestinationPage(action));
-    QTest::qWait(20); // the dynamic pages' initialisation
+    QCoreApplication::sendPostedEvents(); // the dynamic pages' initialisation, a queued call each
 
     QStringList cut;
     const QStringList captions{QCoreApplication::translate("TKivPluginWidget", "Continue"),
@@ -649,7 +654,7 @@ void tst_FrmMarvolentWiz::textsFit()
         emit widget->refreshUi(page);
         for (const QString &caption : captions) {
             emit widget->buttonCaption(3, caption);
-            QTest::qWait(10);
+            QCoreApplication::sendPostedEvents(); // the layouts' requests
             for (const QString &text : cutTexts(window->centralWidget(), window.get()))
                 cut << QStringLiteral("%1: %2").arg(page->objectName(), text);
         }

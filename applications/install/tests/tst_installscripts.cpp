@@ -127,7 +127,7 @@ struct Task
             return nullptr;
         action->addPage(page);
         if (!QTest::qWaitFor([page] { return page->instance().property(QStringLiteral("showing")).isFunction(); },
-                             2000))
+                             kWizardPatienceMs))
             return nullptr;
         return page;
     }
@@ -316,7 +316,7 @@ void tst_InstallScripts::taskWithoutConfiguration()
     logLine.replace(QLatin1String("DIR"), environment.path());
     QVERIFY2(environment.logged(logLine), qPrintable(environment.log().join('\n')));
     QVERIFY(QTest::qWaitFor([intro] { return intro->instance().property(QStringLiteral("showing")).isFunction(); },
-                            2000));
+                            kWizardPatienceMs));
     QSignalSpy next(intro, &TKivPluginPage::enableNext);
     QVERIFY(intro->showing());
     QCOMPARE(next.count(), 1);
@@ -335,7 +335,7 @@ void tst_InstallScripts::taskWithConfiguration()
     QVERIFY(page);
     QCOMPARE(page->paramString(QStringLiteral("pageFooter")), QString());
     QVERIFY(QTest::qWaitFor([page] { return page->instance().property(QStringLiteral("showing")).isFunction(); },
-                            2000));
+                            kWizardPatienceMs));
     QSignalSpy next(page, &TKivPluginPage::enableNext);
     QVERIFY(page->showing());
     QCOMPARE(next.count(), 0);
@@ -433,8 +433,8 @@ void tst_InstallScripts::taskPageOrder()
     }
     setup->updateHandlerStates();
     // The script pages define their prepare functions once their init
-    // scripts ran.
-    QTest::qWait(50);
+    // scripts ran: each is a call queued when the page was made.
+    QCoreApplication::sendPostedEvents();
 
     // Next, page by page, as the wizard asks; a page that comes twice is a
     // loop.

@@ -111,21 +111,12 @@ void tst_WizardClose::closeRequest()
         if (page == QLatin1String("StpListPage") && !waitForFile(started))
             return true;
         closeSent = closeWhenShown(folder, m_display, environment, manager);
-        // A request that the window took no note of is made again, as a
-        // user would press the close button again; one that was taken is not.
-        QElapsedTimer again;
-        again.start();
-        auto takenOrAgain = [&](const QStringList &log) {
-            const bool taken = log.contains(QStringLiteral("Close request refused: the installation is in progress"))
+        auto taken = [](const QStringList &log) {
+            return log.contains(QStringLiteral("Close request refused: the installation is in progress"))
                 || log.contains(QStringLiteral("Close request: the wizard ends"));
-            if (!taken && again.elapsed() > 5000) {
-                closeWhenShown(folder, m_display, environment, manager);
-                again.restart();
-            }
-            return taken;
         };
         if (page != QLatin1String("StpListPage")) {
-            waitForLog(folder.logPath(), takenOrAgain);
+            waitForLog(folder.logPath(), taken);
             return true;
         }
         // Refused: the window stays, with the line on the page.
@@ -133,7 +124,6 @@ void tst_WizardClose::closeRequest()
             const QString shown = lastWindowSnapshot(log).value(QStringLiteral("label labelBusy: "));
             if (!shown.isEmpty())
                 busyLine = shown;
-            takenOrAgain(log);
             return !busyLine.isEmpty();
         });
         stayed = refused && windowVisible(environment, w.window());

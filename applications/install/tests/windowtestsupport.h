@@ -127,7 +127,12 @@ inline bool sendCloseRequest(const QString &display, const QString &window, bool
         event.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(connection, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     }
-    const bool sent = xcb_flush(connection) > 0;
+    // A request still unread when the connection closes may be dropped by
+    // a busy server: a round trip first makes sure it was taken.
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool sent = reply != nullptr;
+    free(reply);
     xcb_disconnect(connection);
     return sent;
 }

@@ -376,10 +376,12 @@ void tst_FrmMarvolentWiz::returnPressesNext()
     QTest::keyClick(target, Qt::Key_Return);
     // Where Next leads, the page changes; where it does not, nothing
     // queued after the key may change it either.
-    if (nextEnabled)
+    if (nextEnabled) {
         QTRY_COMPARE_WITH_TIMEOUT(manager->currentPage(), second, kWizardPatienceMs);
-    else
-        QTest::qWait(20);
+    } else {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 
     QVERIFY(window->isVisible());
     QVERIFY(!manager->shuttingDown());

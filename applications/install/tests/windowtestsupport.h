@@ -66,7 +66,7 @@ inline bool writeExecutable(const QString &path, const QByteArray &text)
 
 // Waits until done answers true for the installer's log, up to timeoutMs.
 inline bool waitForLog(const QString &logPath, const std::function<bool(const QStringList &)> &done,
-                       int timeoutMs = 60000)
+                       int timeoutMs = kWizardPatienceMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -78,7 +78,7 @@ inline bool waitForLog(const QString &logPath, const std::function<bool(const QS
     return done(InstallerFolder::readLog(logPath));
 }
 
-inline bool waitForFile(const QString &path, int timeoutMs = 60000)
+inline bool waitForFile(const QString &path, int timeoutMs = kWizardPatienceMs)
 {
     QElapsedTimer timer;
     timer.start();

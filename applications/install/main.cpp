@@ -2,6 +2,7 @@
 // order, builds the main window and runs the event loop.
 #include "frmmarvolentwiz.h"
 
+#include "kivheap.h"
 #include "kivresource.h"
 #include "kivtranslation.h"
 #include "tkivcommandlineparser.h"
@@ -184,6 +185,7 @@ static void registerResourceTrees()
 
 int main(int argc, char **argv)
 {
+    kivReserveHeap();
     QByteArray program = realProgramPath(argc > 0 ? argv[0] : "");
     std::vector<char *> arguments(argv, argv + argc);
     if (argc > 0)

@@ -158,8 +158,8 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display);
         m_process.setProcessEnvironment(environment);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        // Openbox tells why it ends on its standard output.
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--replace")});
         if (!m_process.waitForStarted(kWizardPatienceMs)) {
             m_failure = QStringLiteral("openbox did not start: %1").arg(m_process.errorString());
@@ -175,10 +175,13 @@ public:
                 return true;
             QTest::qWait(100);
         }
-        m_failure = m_process.state() == QProcess::Running
-            ? QStringLiteral("openbox did not take the screen within %1 ms").arg(kWizardPatienceMs)
-            : QStringLiteral("openbox ended with exit status %1").arg(m_process.exitCode());
-        m_failure += QLatin1Char('\n') + QString::fromLocal8Bit(m_process.readAllStandardError());
+        if (m_process.state() == QProcess::Running)
+            m_failure = QStringLiteral("openbox did not take the screen within %1 ms").arg(kWizardPatienceMs);
+        else if (m_process.exitStatus() == QProcess::NormalExit)
+            m_failure = QStringLiteral("openbox ended with exit status %1").arg(m_process.exitCode());
+        else
+            m_failure = QStringLiteral("openbox ended by signal %1").arg(m_process.exitCode());
+        m_failure += QLatin1Char('\n') + QString::fromLocal8Bit(m_process.readAll());
         return false;
     }
 

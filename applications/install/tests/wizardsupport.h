@@ -39,7 +39,9 @@ inline int runProgram(const QString &program, const QStringList &arguments, cons
     return process.exitCode();
 }
 
-// A private X server for the test.
+// A private X server for the test. It does not reset when its last client
+// leaves: a client that connects while it resets (the next row's window
+// manager or installer) is refused the display.
 class XServer
 {
 public:
@@ -59,9 +61,9 @@ public:
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
+                                                 QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                                                 QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_process.waitForStarted(kWizardPatienceMs))
             return QString();
         QByteArray number;
@@ -607,12 +609,17 @@ public:
 
     // A key (xdotool's names: "Return", "alt+a") sent to the window, which
     // gets the input focus first, as a user's would: until the window is
-    // active, keys reach no widget of it.
+    // active, keys reach no widget of it. A key that closes the window on
+    // its press loses its release with the window, and the server, which
+    // keeps its state from client to client, would hold it down: it is
+    // released again without a window.
     void key(const QString &name)
     {
         const QString w = waitForWindow();
-        if (!w.isEmpty())
-            xdotool({QStringLiteral("windowfocus"), w, QStringLiteral("key"), QStringLiteral("--window"), w, name});
+        if (w.isEmpty())
+            return;
+        xdotool({QStringLiteral("windowfocus"), w, QStringLiteral("key"), QStringLiteral("--window"), w, name});
+        xdotool({QStringLiteral("keyup"), name});
     }
 
     // A screenshot of the window (ImageMagick's import); false without one.

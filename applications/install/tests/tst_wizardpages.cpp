@@ -42,6 +42,23 @@ QString value(const Snapshot &snapshot, const QString &prefix)
     return QString();
 }
 
+// Has the driver press on a page only once the probe wrote what the page
+// shows: the probe looks every 100 ms, and a page that the driver leaves
+// sooner (the last one, on a busy machine) would be missing from the log.
+void pressOnceProbed(Wizard &wizard, const InstallerFolder &folder)
+{
+    const QString logPath = folder.logPath();
+    wizard.setPageHandler([logPath](Wizard &w, const QString &page, const QStringList &) {
+        const QString change = QStringLiteral("next page: %1").arg(page);
+        w.waitFor([&] {
+            const QStringList log = InstallerFolder::readLog(logPath);
+            const int shown = log.lastIndexOf(change);
+            return shown >= 0 && log.indexOf(QStringLiteral("page probe: end"), shown) > shown;
+        });
+        return false;
+    });
+}
+
 // The first snapshot holding a line that starts with prefix.
 Snapshot firstWith(const QList<Snapshot> &all, const QString &prefix)
 {
@@ -133,6 +150,7 @@ void tst_WizardPages::headings()
                     texts + QString::fromLatin1(kDocs)
                         + component(QStringLiteral("gadget"), root(folder), QStringLiteral(DEMO_PACKAGE))));
     Wizard wizard(folder, wizardEnvironment(m_display, system(folder)));
+    pressOnceProbed(wizard, folder);
     const WizardRun run = wizard.pressThrough();
     const QByteArray describe =
         (QStringLiteral("pages: %1\n").arg(run.pages.join(QLatin1Char(' '))) + run.installer.describe().right(3000))
@@ -204,6 +222,7 @@ void tst_WizardPages::buttonNames()
     QVERIFY(prepare(folder, QStringLiteral("<product>Gadget</product><version>2.0</version>")
                                 + QString::fromLatin1(kDocs)));
     Wizard wizard(folder, wizardEnvironment(m_display, system(folder)));
+    pressOnceProbed(wizard, folder);
     wizard.setArguments(arguments);
     const WizardRun run = wizard.pressThrough();
     const QByteArray describe =
@@ -237,6 +256,7 @@ void tst_WizardPages::failureMessages()
                                 + component(QStringLiteral("extras"), root(folder), failing)
                                 + component(QStringLiteral("more-extras"), root(folder), failing)));
     Wizard wizard(folder, wizardEnvironment(m_display, system(folder)));
+    pressOnceProbed(wizard, folder);
     const WizardRun run = wizard.pressThrough();
     const QByteArray describe =
         (QStringLiteral("pages: %1\n").arg(run.pages.join(QLatin1Char(' '))) + run.installer.describe().right(3000))

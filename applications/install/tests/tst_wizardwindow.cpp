@@ -290,9 +290,7 @@ void tst_WizardWindow::startWithoutSuperUser()
     runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windows.first()}, environment, &title);
     QCOMPARE(title.trimmed(), QByteArray("Setup"));
     // OK ends the program: a refused start is a failure.
-    runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), windows.first(),
-                                           QStringLiteral("Return")},
-               environment);
+    sendKey(windows.first(), QStringLiteral("Return"), environment);
     QVERIFY(process.waitForFinished(kWizardPatienceMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);

@@ -39,6 +39,20 @@ inline int runProgram(const QString &program, const QStringList &arguments, cons
     return process.exitCode();
 }
 
+// A key (xdotool's names: "Return", "alt+a") sent to window, which gets
+// the input focus first, as a user's would: until the window is active,
+// keys reach no widget of it. A key that closes the window on its press
+// loses its release with the window, and the server, which keeps its state
+// from client to client, would hold it down: it is released again without
+// a window.
+inline void sendKey(const QString &window, const QString &name, const QProcessEnvironment &environment)
+{
+    runProgram(QStringLiteral("xdotool"),
+               {QStringLiteral("windowfocus"), window, QStringLiteral("key"), QStringLiteral("--window"), window, name},
+               environment);
+    runProgram(QStringLiteral("xdotool"), {QStringLiteral("keyup"), name}, environment);
+}
+
 // A private X server for the test. It does not reset when its last client
 // leaves: a client that connects while it resets (the next row's window
 // manager or installer) is refused the display.
@@ -607,19 +621,12 @@ public:
                  QStringLiteral("click"), QStringLiteral("1")});
     }
 
-    // A key (xdotool's names: "Return", "alt+a") sent to the window, which
-    // gets the input focus first, as a user's would: until the window is
-    // active, keys reach no widget of it. A key that closes the window on
-    // its press loses its release with the window, and the server, which
-    // keeps its state from client to client, would hold it down: it is
-    // released again without a window.
+    // A key sent to the window (sendKey).
     void key(const QString &name)
     {
         const QString w = waitForWindow();
-        if (w.isEmpty())
-            return;
-        xdotool({QStringLiteral("windowfocus"), w, QStringLiteral("key"), QStringLiteral("--window"), w, name});
-        xdotool({QStringLiteral("keyup"), name});
+        if (!w.isEmpty())
+            sendKey(w, name, m_environment);
     }
 
     // A screenshot of the window (ImageMagick's import); false without one.

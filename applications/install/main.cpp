@@ -25,7 +25,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <climits>
 #include <cstdio>
@@ -48,23 +47,6 @@ QByteArray realProgramPath(const char *given)
     if (length <= 0 || length >= ssize_t(sizeof buffer))
         return QByteArray(given);
     return QByteArray(buffer, int(length));
-}
-
-// The toolkit's debug output belongs in the debug log (or nowhere), not
-// on the user's terminal; warnings and errors keep their way to standard
-// error.
-QtMessageHandler sDefaultMessageHandler = nullptr;
-
-void routeToolkitMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg) {
-        const QCoreApplication *app = QCoreApplication::instance();
-        if (app && QThread::currentThread() == app->thread() && TKivLog::defaultLog()->isOpen())
-            kivDebug(message);
-        return;
-    }
-    if (sDefaultMessageHandler)
-        sDefaultMessageHandler(type, context, message);
 }
 
 // The X display the run would use, as the toolkit picks it, and whether
@@ -193,7 +175,6 @@ int main(int argc, char **argv)
     arguments.push_back(nullptr);
     int count = argc;
 
-    sDefaultMessageHandler = qInstallMessageHandler(routeToolkitMessage);
     if (!displayAvailable(argc, argv))
         return 1;
     // Widget windows would otherwise be made ready for OpenGL content,

@@ -301,6 +301,8 @@ QString kivCPUArchitectureString()
 
 QString kivBrandingTag()
 {
+    // Only the "brand" parameter of the first call is kept; a tag found
+    // below is looked for, logged and stored again at every call.
     static bool parameterRead = false;
     static QString cached;
     if (!parameterRead) {
@@ -333,7 +335,6 @@ QString kivBrandingTag()
         return QLatin1String("");
     setGlobalString(key, tag, true);
     setGlobalString(QStringLiteral("brand"), tag, false);
-    cached = tag;
     return tag;
 }
 

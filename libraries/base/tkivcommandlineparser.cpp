@@ -49,15 +49,11 @@ void TKivCommandLineParser::parseArg(const QString &arg, QChar &state)
         sslPluginArgs.append(arg);
         return;
     }
+    // The first 'p' after the '-', wherever it is: "-xpa=1" and "--pa=1"
+    // set a, "-plugin=x" sets lugin, "-help" takes the next word.
     const int p = arg.indexOf(QLatin1Char('p'), 1);
     if (p < 0)
         return;
-    // Only flags may come before the 'p' ("-xp"); a long option such as
-    // "--prefix=x" or "--help" sets nothing.
-    for (int i = 1; i < p; ++i) {
-        if (!arg.at(i).isLetterOrNumber())
-            return;
-    }
     if (p == arg.size() - 1)
         state = QLatin1Char('p');
     else
@@ -66,9 +62,9 @@ void TKivCommandLineParser::parseArg(const QString &arg, QChar &state)
 
 void TKivCommandLineParser::setArgParameter(const QString &text)
 {
-    // The whole text: a name of letters, digits, '_' or '-', then '=' and
-    // the value to the end; nothing else in the text names a parameter.
-    static const QRegularExpression assignment(QRegularExpression::anchoredPattern(QStringLiteral("([-\\w]+)=(.+)")),
+    // The first name of letters, digits, '_' or '-' followed by '=' and a
+    // value, searched in the text: " a=1" sets a. The value runs to the end.
+    static const QRegularExpression assignment(QStringLiteral("([-\\w]+)=(.+)"),
                                                QRegularExpression::UseUnicodePropertiesOption
                                                    | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = assignment.match(text);

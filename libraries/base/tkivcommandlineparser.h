@@ -6,10 +6,9 @@
 #include <QStringList>
 
 // Splits the command line into plug-in arguments (the bare words) and
-// global parameters for this run (assignments given with an option "-p",
-// alone or after grouped flags: "-pname=value", "-p name=value",
-// "-xpname=value", "-xp name=value"). All parsers share one static
-// argument list, which parsing only extends.
+// global parameters for this run (assignments given with an option that
+// contains 'p': "-pname=value", "-p name=value", "-xpname=value"). All
+// parsers share one static argument list, which parsing only extends.
 class TKivCommandLineParser
 {
 public:
@@ -22,8 +21,8 @@ public:
     void parse(const QStringList &args);
     // One argument; state is 'n' (normal) or 'p' (an assignment follows).
     void parseArg(const QString &arg, QChar &state);
-    // Sets the global parameter of "name=value" (the whole text), not
-    // persisted; a text of another form sets nothing.
+    // Sets the global parameter of the first "name=value" in the text, not
+    // persisted; a text without one sets nothing.
     void setArgParameter(const QString &text);
 
     int pluginCount();

@@ -173,6 +173,7 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     *end = ProgramEnd();
     kivDebug(QStringLiteral("args: %1").arg(arguments.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
+    kivDebug(QStringLiteral("msg: %1").arg(failureText));
 
     process()->setChildEnvironment(environment);
     if (!startProgram(program, arguments.mid(1), failureText))

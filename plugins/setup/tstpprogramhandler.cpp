@@ -68,11 +68,8 @@ bool TStpProgramHandler::startProgram(const QString &program, const QStringList 
                      .arg(QLatin1String(m_logName), program, child->workingDirectory()));
         started = child->startChild();
     }
-    // Only a failed launch names the failure.
-    if (!started) {
-        kivDebug(QStringLiteral("msg: %1").arg(failureText));
+    if (!started)
         setError(STP::MessageFatal, failureText);
-    }
     return started;
 }
 

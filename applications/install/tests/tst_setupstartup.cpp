@@ -84,6 +84,13 @@ void tst_SetupStartup::commandLine_data()
     QTest::newRow("assignment joined to the option")
         << QStringList{QStringLiteral("-pLANG=fr_FR")} << false
         << QStringLiteral("loading All Translations for fr_FR in {bin}/l10n");
+    // The assignment is searched in the word, the p in the option.
+    QTest::newRow("a blank before the name")
+        << QStringList{QStringLiteral("-p"), QStringLiteral(" LANG=de_DE")} << false
+        << QStringLiteral("loading All Translations for de_DE in {bin}/l10n");
+    QTest::newRow("a long option ending in p")
+        << QStringList{QStringLiteral("--help"), QStringLiteral("LANG=fr_FR")} << false
+        << QStringLiteral("loading All Translations for fr_FR in {bin}/l10n");
     // argv[0] names the real program, not the link it was started by.
     QTest::newRow("started through a link")
         << QStringList() << true << QStringLiteral("kivAppPath: argv[0]: {bin}/setup");

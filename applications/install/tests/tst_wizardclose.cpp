@@ -243,7 +243,8 @@ void tst_WizardClose::completionPageButtons()
 
 void tst_WizardClose::toolkitDebugOutput()
 {
-    // The documentation pages write the toolkit's debug notes.
+    // The documentation destination page writes two notes to the toolkit's
+    // debug output, which is standard error, not the debug log.
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     RunFolders folders(folder);
     QVERIFY(prepareInstaller(folder, QString::fromLatin1(docsComponent())));
@@ -254,9 +255,13 @@ void tst_WizardClose::toolkitDebugOutput()
     const WizardRun run = wizard.pressThrough();
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
     QVERIFY2(run.installer.exitedWith(0), describe.constData());
-    const QString note = QStringLiteral("kivFileSystemFreeSpace() hack in effect for linux -- fix this!");
-    QVERIFY2(run.installer.logged(note), describe.constData());
-    QVERIFY2(!run.installer.standardError.contains("hack in effect"), run.installer.standardError.constData());
+    const QByteArray &errors = run.installer.standardError;
+    for (const char *note : {"kivFileSystemFreeSpace() hack in effect for linux -- fix this!\n",
+                             ": destination does not exist or is not writable; defaulting to homedir\n"}) {
+        QVERIFY2(errors.contains(note), errors.constData());
+        const QString text = QString::fromLatin1(note).trimmed();
+        QVERIFY2(run.installer.log.filter(text).isEmpty(), describe.constData());
+    }
 }
 
 void tst_WizardClose::fontForLanguage_data()

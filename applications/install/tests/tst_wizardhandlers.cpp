@@ -306,6 +306,15 @@ void tst_WizardHandlers::repeatedInstall()
         QVERIFY(rpmInstalled(root, QStringLiteral("gadget"), environment));
         const qint64 when = recordTime(system);
         QVERIFY2(when >= before && when <= after, qPrintable(QString::number(when)));
+        // Each run of the package tool logs what it is started with.
+        const QStringList &log = run.installer.log;
+        const int launch = log.indexOf(
+            QStringLiteral("args: rpm -ivh --force-debian --root %1 --dbpath /var/lib/rpm packages/gadget.rpm "
+                           "--relocate=/opt/gadget=/opt/gadget")
+                .arg(root));
+        QVERIFY2(launch >= 0, qPrintable(log.filter(QStringLiteral("args: ")).join(QLatin1Char('\n'))));
+        QVERIFY2(log.value(launch + 1).startsWith(QStringLiteral("envl: ")), qPrintable(log.value(launch + 1)));
+        QCOMPARE(log.value(launch + 2), QStringLiteral("msg: Could not launch rpm executable (/usr/bin)."));
         if (pass == 1) {
             // The tool said so, and the check confirmed it.
             QVERIFY2(run.installer.loggedStart(QStringLiteral("Install Error: ")), describe.constData());

@@ -77,6 +77,17 @@ int main(int argc, char **argv)
         const QString before = kivBrandingTag();
         QFile(args.value(3)).open(QIODevice::WriteOnly);
         print(before + QLatin1Char(',') + kivBrandingTag());
+    } else if (command == QLatin1String("brand-each")) {
+        // brand-each <log file> <application directory>...: the tag for each
+        // directory in turn, in one process, separated by ",".
+        TKivLog::defaultLog()->open(args.value(2));
+        QStringList tags;
+        for (const QString &dir : args.mid(3)) {
+            kivSetAppPath(dir);
+            tags.append(kivBrandingTag());
+        }
+        TKivLog::defaultLog()->close();
+        print(tags.join(QLatin1Char(',')));
     } else if (command == QLatin1String("payload-entry")) {
         // payload-entry <log file>: looks a name up in the "@/" entry with
         // the log open there; prints argv[0].

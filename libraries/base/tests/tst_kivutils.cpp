@@ -106,6 +106,7 @@ private slots:
     void argv();
     void argvZero();
     void brandingTag();
+    void brandingTagEachCall();
     void payloadOfTheRunningProgram();
     void dirWritableOnlyForDirectories_data();
     void dirWritableOnlyForDirectories();
@@ -520,8 +521,8 @@ void tst_KivUtils::argvZero()
 
 void tst_KivUtils::brandingTag()
 {
-    // The tag is cached per process: each case runs in a helper process,
-    // all of them on one settings store.
+    // The "brand" parameter is read once per process: each case runs in a
+    // helper process, all of them on one settings store.
     QTemporaryDir dir;
     const QString peers = dir.filePath(QStringLiteral("plain"));
     QVERIFY(QDir().mkpath(peers));
@@ -550,6 +551,27 @@ void tst_KivUtils::brandingTag()
     QCOMPARE(runHelper(QStringList() << "brand" << "", QProcessEnvironment::systemEnvironment(),
                        QStringLiteral(KIV_HELPER), dir.path()),
              QByteArray());
+}
+
+void tst_KivUtils::brandingTagEachCall()
+{
+    // Each call in a process looks again for the application directory it
+    // is given, logs how it found the tag and stores it.
+    QTemporaryDir dir;
+    const QString peers = dir.filePath(QStringLiteral("each"));
+    QVERIFY(QDir().mkpath(peers));
+    QVERIFY(touch(QDir(peers).filePath(QStringLiteral("dax.brand"))));
+    const QString qorPath = dir.filePath(QStringLiteral("qor"));
+    QVERIFY(QDir().mkpath(qorPath));
+    const QString log = dir.filePath(QStringLiteral("log.txt"));
+
+    QCOMPARE(runHelper(QStringList() << "brand-each" << log << peers << peers << qorPath), QByteArray("dax,dax,qor"));
+    const QString key =
+        QStringLiteral("BrandingSuffix/") + QString(peers).replace(QLatin1Char('/'), QLatin1String("!{BS}"));
+    QCOMPARE(readLogMessages(log).filter(QStringLiteral("branding tag")),
+             QStringList() << "Determined branding tag from peers: dax = dax_license\\.txt|daxsetup\\.xml|dax\\.brand"
+                           << "reading persistent branding tag for key " + key + " = dax"
+                           << "Determined branding tag from path: qor = /qor(/|$)");
 }
 
 void tst_KivUtils::payloadOfTheRunningProgram()

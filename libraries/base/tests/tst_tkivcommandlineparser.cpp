@@ -65,7 +65,8 @@ void tst_TKivCommandLineParser::forms_data()
                                                << QStringList();
     QTest::newRow("options without p") << (QStringList() << "-v" << "--verbose" << "word") << QStringList()
                                        << QStringList("word");
-    QTest::newRow("leading blank: no name") << (QStringList() << "-p" << " a=1") << QStringList() << QStringList();
+    QTest::newRow("leading blank skipped") << (QStringList() << "-p" << " a=1") << QStringList("a=1")
+                                           << QStringList();
     QTest::newRow("value keeps blanks") << (QStringList() << "-p" << "title=A  b ") << QStringList("title=A  b ")
                                         << QStringList();
     QTest::newRow("later assignment wins") << (QStringList() << "-pa=1" << "-pa=2") << QStringList("a=2")
@@ -78,19 +79,20 @@ void tst_TKivCommandLineParser::forms_data()
                                     << QStringList(QString::fromUtf8("größe=1")) << QStringList();
     QTest::newRow("first element is parsed") << (QStringList() << "/usr/bin/install" << "x")
                                              << QStringList() << (QStringList() << "/usr/bin/install" << "x");
-    QTest::newRow("empty name after -p") << (QStringList() << "-pa=b" << "--pr" << "" << "-p" << "=a=b-q-q")
-                                         << QStringList("a=b") << QStringList();
-    QTest::newRow("empty name in -p=") << QStringList("-p=a=b") << QStringList() << QStringList();
-    QTest::newRow("name after other text") << (QStringList() << "-p" << "x y=1") << QStringList() << QStringList();
+    QTest::newRow("text before the name skipped") << (QStringList() << "-p" << "=a=b" << "-p=c=d")
+                                                  << (QStringList() << "a=b" << "c=d") << QStringList();
+    QTest::newRow("first name followed by '='") << (QStringList() << "-p" << "x y=1") << QStringList("y=1")
+                                                << QStringList();
     QTest::newRow("grouped flags, assignment next") << (QStringList() << "-xvp" << "a=1") << QStringList("a=1")
                                                     << QStringList();
     QTest::newRow("grouped flags, assignment joined") << QStringList("-xvpa=1") << QStringList("a=1")
                                                       << QStringList();
-    QTest::newRow("long option with p sets nothing") << (QStringList() << "--prefix=a=1" << "--output=pa=1")
-                                                     << QStringList() << QStringList();
-    QTest::newRow("long option ending in p takes no word") << (QStringList() << "--help" << "a=1")
-                                                           << QStringList() << QStringList("a=1");
-    QTest::newRow("not a flag before p") << QStringList("-x=pa=1") << QStringList() << QStringList();
+    QTest::newRow("long option: the text after its first p")
+        << (QStringList() << "--prefix=a=1" << "--output=pa=1") << (QStringList() << "refix=a=1" << "ut=pa=1")
+        << QStringList();
+    QTest::newRow("long option ending in p takes the next word") << (QStringList() << "--help" << "a=1")
+                                                                 << QStringList("a=1") << QStringList();
+    QTest::newRow("any text before the p") << QStringList("-x=pa=1") << QStringList("a=1") << QStringList();
     QTest::newRow("value with a line break") << (QStringList() << "-p" << "a=1\n2") << QStringList("a=1\n2")
                                              << QStringList();
 }

@@ -237,8 +237,15 @@ void tst_TStpInstRpmHandler::arguments()
     QVERIFY(f.log.contains(QStringLiteral("instrpm: running >>>%1<<<")
                                .arg((QStringList("rpm") + arguments).join(QStringLiteral("---")))));
     QCOMPARE(h->status(), STP::StatusDone);
-    // A launch that worked names no launch failure.
-    QVERIFY(f.log.matching(QStringLiteral("Could not launch")).isEmpty());
+    // Every run logs what it starts the tool with, the launch-failure text
+    // included.
+    const QStringList log = f.log.messages();
+    const int launch = log.indexOf(QStringLiteral("args: %1").arg((QStringList("rpm") + arguments).join(' ')));
+    QVERIFY2(launch >= 0, qPrintable(log.join('\n')));
+    QVERIFY2(log.value(launch + 1).startsWith(QStringLiteral("envl: ")), qPrintable(log.value(launch + 1)));
+    QVERIFY2(log.value(launch + 2).startsWith(QStringLiteral("msg: Could not launch rpm executable (")),
+             qPrintable(log.value(launch + 2)));
+    QCOMPARE(f.log.startingWith(QStringLiteral("msg: ")).size(), 1);
 }
 
 void tst_TStpInstRpmHandler::environment()
@@ -252,12 +259,14 @@ void tst_TStpInstRpmHandler::environment()
         SetupFixture f;
         TStpHandler *h = nullptr;
         QVERIFY(runFake(rpmComponent("c", "-Uvh x.rpm"), &h, f));
+        QVERIFY(f.log.contains(QStringLiteral("envl: LD_LIBRARY_PATH=/kiv/lib")));
     }
     qunsetenv("LD_LIBRARY_PATH");
     {
         SetupFixture f;
         TStpHandler *h = nullptr;
         QVERIFY(runFake(rpmComponent("c", "-Uvh x.rpm"), &h, f));
+        QVERIFY(f.log.contains(QStringLiteral("envl: ")));
     }
     qunsetenv("KIV_INSTALLER_SECRET");
     if (hadLibrary)
@@ -647,7 +656,8 @@ void tst_TStpInstRpmHandler::toolNotFound()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
     QCOMPARE(h->lastMessage(), QStringLiteral("Could not launch rpm executable (%1).").arg(f.dir.path()));
-    QVERIFY(f.log.contains(QStringLiteral("msg: Could not launch rpm executable (%1).").arg(f.dir.path())));
+    QCOMPARE(f.log.startingWith(QStringLiteral("msg: ")),
+             QStringList(QStringLiteral("msg: Could not launch rpm executable (%1).").arg(f.dir.path())));
     // abort() has no effect here.
     QCOMPARE(h->status(), STP::StatusReady);
     QVERIFY(!QGuiApplication::overrideCursor());

@@ -43,8 +43,9 @@ void refuseCode(const QString &code, const QString &source)
 
 bool kivIsLocaleName(const QString &code)
 {
-    static const QRegularExpression locale(
-        QStringLiteral("^[A-Za-z]+([_-][A-Za-z0-9]+)*(\\.[A-Za-z0-9_-]+)?(@[A-Za-z0-9_-]+)?$"));
+    // The whole text: "$" would also match before a final line feed.
+    static const QRegularExpression locale(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z]+([_-][A-Za-z0-9]+)*(\\.[A-Za-z0-9_-]+)?(@[A-Za-z0-9_-]+)?")));
     return locale.match(code).hasMatch();
 }
 
@@ -53,7 +54,7 @@ QString kivLanguageCode()
     if (!sCode.isEmpty())
         return sCode;
 
-    static const QRegularExpression code(QStringLiteral("^(\\w\\w)_(\\w\\w)$"));
+    static const QRegularExpression code(QRegularExpression::anchoredPattern(QStringLiteral("(\\w\\w)_(\\w\\w)")));
     const QString system = QLocale::system().name().left(5);
     const QRegularExpressionMatch systemMatch = code.match(system);
     if (systemMatch.hasMatch()) {
@@ -101,7 +102,7 @@ void kivSetLanguageCode(const QString &code)
 
 QStringList kivTranslationCodes(const QString &language)
 {
-    static const QRegularExpression code(QStringLiteral("^(\\w\\w)_\\w\\w$"));
+    static const QRegularExpression code(QRegularExpression::anchoredPattern(QStringLiteral("(\\w\\w)_\\w\\w")));
     const QRegularExpressionMatch match = code.match(language);
     if (!match.hasMatch())
         return QStringList(language);

@@ -33,22 +33,6 @@
         <source>Install Software</source>
         <translation>Software installieren</translation>
     </message>
-    <message>
-        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
-        <translation>Die Setup-Konfiguration „setup.xml“ wurde nicht gefunden. Es kann nichts installiert werden.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
-        <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2 in Zeile %3. Es kann nichts installiert werden.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
-        <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2. Es kann nichts installiert werden.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
-        <translation>Die Setup-Konfiguration „%1“ enthält Fehler:&lt;br&gt;%2&lt;br&gt;Es kann nichts installiert werden.</translation>
-    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -393,6 +377,22 @@
     <message>
         <source>number %1</source>
         <translation>Nummer %1</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „setup.xml“ wurde nicht gefunden. Es kann nichts installiert werden.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2 in Zeile %3. Es kann nichts installiert werden.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2. Es kann nichts installiert werden.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „%1“ enthält Fehler:&lt;br&gt;%2&lt;br&gt;Es kann nichts installiert werden.</translation>
     </message>
 </context>
 <context>

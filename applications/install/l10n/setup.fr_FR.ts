@@ -33,22 +33,6 @@
         <source>Install Software</source>
         <translation>Installer le logiciel</translation>
     </message>
-    <message>
-        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
-        <translation>La configuration d&apos;installation « setup.xml » est introuvable. Rien ne peut être installé.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
-        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2 à la ligne %3. Rien ne peut être installé.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
-        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2. Rien ne peut être installé.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
-        <translation>La configuration d&apos;installation « %1 » contient des erreurs :&lt;br&gt;%2&lt;br&gt;Rien ne peut être installé.</translation>
-    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -393,6 +377,22 @@
     <message>
         <source>number %1</source>
         <translation>numéro %1</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « setup.xml » est introuvable. Rien ne peut être installé.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2 à la ligne %3. Rien ne peut être installé.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2. Rien ne peut être installé.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » contient des erreurs :&lt;br&gt;%2&lt;br&gt;Rien ne peut être installé.</translation>
     </message>
 </context>
 <context>

@@ -33,22 +33,6 @@
         <source>Install Software</source>
         <translation>安装软件</translation>
     </message>
-    <message>
-        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
-        <translation>找不到安装配置文件“setup.xml”。无法安装任何内容。</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
-        <translation>找到了安装配置文件“%1”，但无法读取：第 %3 行，%2。无法安装任何内容。</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
-        <translation>找到了安装配置文件“%1”，但无法读取：%2。无法安装任何内容。</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
-        <translation>安装配置文件“%1”有错误：&lt;br&gt;%2&lt;br&gt;无法安装任何内容。</translation>
-    </message>
 </context>
 <context>
     <name>TKivHomePage</name>
@@ -392,6 +376,22 @@
     <message>
         <source>number %1</source>
         <translation>第 %1 个</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
+        <translation>找不到安装配置文件“setup.xml”。无法安装任何内容。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>找到了安装配置文件“%1”，但无法读取：第 %3 行，%2。无法安装任何内容。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>找到了安装配置文件“%1”，但无法读取：%2。无法安装任何内容。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>安装配置文件“%1”有错误：&lt;br&gt;%2&lt;br&gt;无法安装任何内容。</translation>
     </message>
 </context>
 <context>

@@ -100,6 +100,8 @@ private slots:
     void featureMaps();
     void configurationErrors_data();
     void configurationErrors();
+    void configurationProblem_data();
+    void configurationProblem();
     void texts_data();
     void texts();
     void setParameters();
@@ -386,6 +388,49 @@ void tst_TStpManager::configurationErrors()
     TKivXmlNode root(nullptr);
     f.manager->setConfiguration(&root);
     QVERIFY(f.manager->configurationErrors().isEmpty());
+}
+
+void tst_TStpManager::configurationProblem_data()
+{
+    QTest::addColumn<QString>("file");     // what "setup.xml" is: text, or MISSING
+    QTest::addColumn<QString>("problem");  // DIR: the folder
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("usable") << "<setup><component name=\"a\"/></setup>" << "" << "";
+    QTest::newRow("missing") << "MISSING"
+                             << "The setup configuration \"setup.xml\" could not be found. Nothing can be installed."
+                             << "stpinstall no configuration: setup.xml was found neither in DIR nor in DIR/resources";
+    QTest::newRow("not well-formed")
+        << "<setup>\n<b>&amp;</c>\n</setup>"
+        << "The setup configuration \"DIR/setup.xml\" was found but could not be read: mismatched tag at line 2. "
+           "Nothing can be installed."
+        << "stpinstall no configuration: DIR/setup.xml could not be read: mismatched tag at line 2";
+    QTest::newRow("configuration errors, shown as rich text")
+        << "<setup><component name=\"x&amp;y\"><handler>nosuch</handler></component>"
+           "<component name=\"b\"><requires>F</requires></component></setup>"
+        << "The setup configuration \"DIR/setup.xml\" has errors:<br>The component \"x&amp;y\" names the handler type "
+           "\"nosuch\", which does not exist.<br>The component \"b\" requires the feature \"F\", which no component "
+           "provides.<br>Nothing can be installed."
+        << "";
+}
+
+// The one text that says why nothing can be installed, as the first page
+// shows it, and the log line of a run without a configuration.
+void tst_TStpManager::configurationProblem()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, problem);
+    QFETCH(QString, logLine);
+    SetupFixture f;
+    const QString path = f.path(QStringLiteral("setup.xml"));
+    if (file != QLatin1String("MISSING"))
+        QVERIFY(writeFile(path, file.toUtf8()));
+    QVERIFY(f.manager->loadConfig(f.action, {f.dir.path(), f.path(QStringLiteral("resources"))}));
+    problem.replace(QLatin1String("DIR"), f.dir.path());
+    QCOMPARE(f.manager->configurationProblem(), problem);
+    if (!logLine.isEmpty()) {
+        logLine.replace(QLatin1String("DIR"), f.dir.path());
+        QVERIFY2(f.log.contains(logLine), qPrintable(f.log.messages().join('\n')));
+    }
 }
 
 void tst_TStpManager::texts_data()

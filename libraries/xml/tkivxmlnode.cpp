@@ -79,10 +79,12 @@ void XMLCALL characterData(void *userData, const XML_Char *s, int len)
     }
 }
 
+// A file's name; another device may carry the name of what it holds as
+// its object name.
 QString inputName(const QIODevice &device)
 {
     const QFileDevice *file = qobject_cast<const QFileDevice *>(&device);
-    return file ? file->fileName() : QString();
+    return file ? file->fileName() : device.objectName();
 }
 
 // " from NAME" / " in NAME" when the input has a name.

@@ -666,12 +666,16 @@ bool TStpManager::loadConfig(TKivPluginBase *client, const QStringList &searchpa
         return true;
     const QStringList list = searchpath.isEmpty() ? QStringLiteral(":/;@/;./").split(QLatin1Char(';')) : searchpath;
     QString found;
-    const QByteArray bytes = kivLoadResource(m_configName, list, &found);
+    QString readError;
+    const QByteArray bytes = kivLoadResource(m_configName, list, &found, &readError);
     m_configPath = found;
     m_configError.clear();
     m_configErrorLine = 0;
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty()) {
         m_configuration = readConfiguration(bytes, configFile());
+    } else if (!readError.isNull()) {
+        m_configError = readError;
+    }
     if (!m_configuration) {
         QString why;
         if (!bytes.isEmpty() || !m_configError.isEmpty())

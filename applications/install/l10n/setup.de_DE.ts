@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>KivResource</name>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Keine reguläre Datei</translation>
+    </message>
+</context>
+<context>
     <name>SetupInstallAction_init</name>
     <message>
         <source>Install {product}</source>
@@ -127,6 +134,10 @@
     <message>
         <source>The license agreement could not be loaded from %1.</source>
         <translation>Die Lizenzvereinbarung konnte nicht aus %1 geladen werden.</translation>
+    </message>
+    <message>
+        <source>The license agreement &quot;%1&quot; was found but could not be read: %2.</source>
+        <translation>Die Lizenzvereinbarung „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2.</translation>
     </message>
 </context>
 <context>

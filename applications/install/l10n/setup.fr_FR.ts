@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>KivResource</name>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Ce n&apos;est pas un fichier ordinaire</translation>
+    </message>
+</context>
+<context>
     <name>SetupInstallAction_init</name>
     <message>
         <source>Install {product}</source>
@@ -127,6 +134,10 @@
     <message>
         <source>The license agreement could not be loaded from %1.</source>
         <translation>Le contrat de licence n&apos;a pas pu être chargé depuis %1.</translation>
+    </message>
+    <message>
+        <source>The license agreement &quot;%1&quot; was found but could not be read: %2.</source>
+        <translation>Le contrat de licence « %1 » a été trouvé mais n&apos;a pas pu être lu : %2.</translation>
     </message>
 </context>
 <context>

@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>KivResource</name>
+    <message>
+        <source>Not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+</context>
+<context>
     <name>SetupInstallAction_init</name>
     <message>
         <source>Install {product}</source>
@@ -127,6 +134,10 @@
     <message>
         <source>The license agreement could not be loaded from %1.</source>
         <translation>使用許諾契約を %1 から読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>The license agreement &quot;%1&quot; was found but could not be read: %2.</source>
+        <translation>使用許諾契約 &quot;%1&quot; は見つかりましたが、読み込めませんでした: %2。</translation>
     </message>
 </context>
 <context>

@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>KivResource</name>
+    <message>
+        <source>Not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+</context>
+<context>
     <name>SetupInstallAction_init</name>
     <message>
         <source>Install {product}</source>
@@ -127,6 +134,10 @@
     <message>
         <source>The license agreement could not be loaded from %1.</source>
         <translation>无法从 %1 加载许可协议。</translation>
+    </message>
+    <message>
+        <source>The license agreement &quot;%1&quot; was found but could not be read: %2.</source>
+        <translation>找到了许可协议“%1”，但无法读取：%2。</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "kivresource.h"
 #include "kivtranslation.h"
 #include "setuptestsupport.h"
@@ -392,13 +394,25 @@ void tst_TStpManager::configurationErrors()
 
 void tst_TStpManager::configurationProblem_data()
 {
-    QTest::addColumn<QString>("file");     // what "setup.xml" is: text, or MISSING
+    QTest::addColumn<QString>("file");     // what "setup.xml" is: text, or MISSING, PIPE, EIO, DIRECTORY
     QTest::addColumn<QString>("problem");  // DIR: the folder
     QTest::addColumn<QString>("logLine");
     QTest::newRow("usable") << "<setup><component name=\"a\"/></setup>" << "" << "";
     QTest::newRow("missing") << "MISSING"
                              << "The setup configuration \"setup.xml\" could not be found. Nothing can be installed."
                              << "stpinstall no configuration: setup.xml was found neither in DIR nor in DIR/resources";
+    QTest::newRow("named pipe")
+        << "PIPE" << "The setup configuration \"setup.xml\" was found but could not be read: Not a regular file. "
+                     "Nothing can be installed."
+        << "stpinstall no configuration: setup.xml could not be read: Not a regular file";
+    QTest::newRow("read error")
+        << "EIO" << "The setup configuration \"setup.xml\" was found but could not be read: Input/output error. "
+                    "Nothing can be installed."
+        << "stpinstall no configuration: setup.xml could not be read: Input/output error";
+    QTest::newRow("a folder")
+        << "DIRECTORY" << "The setup configuration \"setup.xml\" was found but could not be read: Is a directory. "
+                          "Nothing can be installed."
+        << "stpinstall no configuration: setup.xml could not be read: Is a directory";
     QTest::newRow("not well-formed")
         << "<setup>\n<b>&amp;</c>\n</setup>"
         << "The setup configuration \"DIR/setup.xml\" was found but could not be read: mismatched tag at line 2. "
@@ -422,7 +436,13 @@ void tst_TStpManager::configurationProblem()
     QFETCH(QString, logLine);
     SetupFixture f;
     const QString path = f.path(QStringLiteral("setup.xml"));
-    if (file != QLatin1String("MISSING"))
+    if (file == QLatin1String("PIPE"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else if (file == QLatin1String("EIO"))
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    else if (file == QLatin1String("DIRECTORY"))
+        QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("setup.xml")));
+    else if (file != QLatin1String("MISSING"))
         QVERIFY(writeFile(path, file.toUtf8()));
     QVERIFY(f.manager->loadConfig(f.action, {f.dir.path(), f.path(QStringLiteral("resources"))}));
     problem.replace(QLatin1String("DIR"), f.dir.path());

@@ -22,9 +22,11 @@ namespace {
 
 QStringList sHiddenLibraryPaths;
 
-// The toolkit's loader loads the plug-ins of "designer" below every
-// library path as it is made: it is made while there are none, and the
-// constructor gives them back.
+// The toolkit's loader loads the Designer plug-ins below every library
+// path as it is made (the program's own folder and QT_PLUGIN_PATH among
+// them, with none of the checks that plug-in libraries get): it is made
+// while the application has no library paths, and the constructor gives
+// them back.
 QObject *hideLibraryPaths(QObject *parent)
 {
     sHiddenLibraryPaths = QCoreApplication::libraryPaths();
@@ -105,9 +107,6 @@ TKivUILoader::TKivUILoader(QObject *parent)
     QCoreApplication::setLibraryPaths(sHiddenLibraryPaths);
     sHiddenLibraryPaths.clear();
     clearPluginPaths();
-    const QStringList toolkitClasses = availableWidgets();
-    m_toolkitClasses = QSet<QString>(toolkitClasses.begin(), toolkitClasses.end());
-    m_toolkitClasses.insert(QStringLiteral("Line")); // Designer's line, a QFrame
     kivDebug(QStringLiteral("LIBRARY PATHS: %1").arg(QCoreApplication::libraryPaths().join(QLatin1Char('\n'))));
     kivDebug(QStringLiteral("PLUGIN PATHS: %1").arg(pluginPaths().join(QLatin1Char('\n'))));
 }
@@ -116,19 +115,6 @@ TKivUILoader *TKivUILoader::processLoader()
 {
     static TKivUILoader *loader = new TKivUILoader(nullptr);
     return loader;
-}
-
-void TKivUILoader::loadDesignerPlugins()
-{
-    const QStringList libraryPaths = QCoreApplication::libraryPaths();
-    if (libraryPaths == m_scannedLibraryPaths)
-        return;
-    for (const QString &path : libraryPaths) {
-        if (!m_scannedLibraryPaths.contains(path))
-            addPluginPath(path + QStringLiteral("/designer"));
-    }
-    m_scannedLibraryPaths = libraryPaths;
-    kivDebug(QStringLiteral("PLUGIN PATHS: %1").arg(pluginPaths().join(QLatin1Char('\n'))));
 }
 
 QWidget *TKivUILoader::loadForm(const QByteArray &bytes, QWidget *parent)
@@ -175,7 +161,5 @@ QWidget *TKivUILoader::createWidget(const QString &className, QWidget *parent, c
         return creator(className, parent, name);
     }
     kivDebug(QStringLiteral("Instantiating widget %1 named %2").arg(className, name));
-    if (!m_toolkitClasses.contains(className))
-        loadDesignerPlugins();
     return QUiLoader::createWidget(className, parent, name);
 }

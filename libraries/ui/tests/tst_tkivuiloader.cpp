@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUiLoader>
@@ -51,7 +52,7 @@ private slots:
     void unregisteredFallsBackToBase();
     void creatorReplacesToolkitClass();
     void oneLoaderForTheProcess();
-    void formNeedsDesignerPlugin();
+    void unknownClassLoadsNoPlugin();
 
 private:
     QScopedPointer<LogCapture> m_log;
@@ -321,21 +322,34 @@ void tst_TKivUILoader::oneLoaderForTheProcess()
     QVERIFY2(m_log->matching("LIBRARY PATHS: ").isEmpty(), qPrintable(m_log->messages().join('\n')));
 }
 
-// An author's form may name a class that only a Designer plug-in makes.
-void tst_TKivUILoader::formNeedsDesignerPlugin()
+// A form naming a class that neither the toolkit nor a creator makes loads
+// no Designer plug-in, not even one planted in a folder of the library
+// paths: the class gets the loader's ordinary fallback to its base class.
+void tst_TKivUILoader::unknownClassLoadsNoPlugin()
 {
-    QCoreApplication::addLibraryPath(QStringLiteral(KIV_TEST_PLUGIN_ROOT));
+    const QDir installed(QLibraryInfo::location(QLibraryInfo::PluginsPath) + QStringLiteral("/designer"));
+    const QStringList plugins = installed.entryList({QStringLiteral("*.so")}, QDir::Files);
+    QVERIFY2(!plugins.isEmpty(), qPrintable(installed.path() + QStringLiteral(" holds no Designer plug-in to plant")));
+    QTemporaryDir planted;
+    QVERIFY(QDir(planted.path()).mkdir(QStringLiteral("designer")));
+    QVERIFY(QFile::copy(installed.filePath(plugins.first()),
+                        planted.filePath(QStringLiteral("designer/") + plugins.first())));
+    // (a plain QUiLoader made by another test function may have loaded the
+    // installed ones already)
+    const QStringList before = librariesIn(QStringLiteral("/designer/"));
+    QCoreApplication::addLibraryPath(planted.path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unable to create a custom widget of the class "
+                                                          "'UnknownLabel'; defaulting to base class 'QLabel'"));
     QScopedPointer<QWidget> form(
-        TKivDynamicUiManager::defaultUiManager()->loadUi(QStringLiteral("ui/forms/plugin_form"), nullptr));
-    QCoreApplication::removeLibraryPath(QStringLiteral(KIV_TEST_PLUGIN_ROOT));
+        TKivDynamicUiManager::defaultUiManager()->loadUi(QStringLiteral("ui/forms/unknown_form"), nullptr));
+    QCoreApplication::removeLibraryPath(planted.path());
     QVERIFY(form);
-    QLabel *label = form->findChild<QLabel *>("pluginLabel");
+    QObject *label = form->findChild<QObject *>(QStringLiteral("unknownLabel"));
     QVERIFY(label);
-    QCOMPARE(label->metaObject()->className(), "PluginLabel");
-    QCOMPARE(label->text(), QStringLiteral("made by the plug-in"));
+    QCOMPARE(label->metaObject()->className(), "QLabel");
     QCOMPARE(form->findChild<QPushButton *>("btnNext")->text(), QStringLiteral("Next"));
-    QVERIFY(!m_log->matching(QStringLiteral("PLUGIN PATHS: ")).isEmpty());
-    QVERIFY(m_log->text().contains(QStringLiteral(KIV_TEST_PLUGIN_ROOT "/designer")));
+    const QStringList designer = librariesIn(QStringLiteral("/designer/"));
+    QVERIFY2(designer == before, qPrintable(designer.join(' ')));
 }
 
 QTEST_MAIN(tst_TKivUILoader)

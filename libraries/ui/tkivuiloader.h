@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUiLoader>
 
+class QByteArray;
 class QWidget;
 
 // Makes a widget of a form's class; the widget belongs to parent.
@@ -25,8 +26,7 @@ public:
     static TKivUILoader *processLoader();
 
     // The widget of a Designer form's bytes, owned by parent (by the caller
-    // without one); null when it is no form. As load(), but a label's
-    // picture is read with kivReadPixmap.
+    // without one); null when it is no form.
     QWidget *loadForm(const QByteArray &form, QWidget *parent);
 
     // Enters or replaces the creator of className.

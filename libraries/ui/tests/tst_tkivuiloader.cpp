@@ -42,7 +42,6 @@ private slots:
     void cleanup();
 
     void loaderLoadsNoPlugins();
-    void formPictureLoadsNoImagePlugins();
     void formPictures_data();
     void formPictures();
     void loadFailures_data();
@@ -138,29 +137,6 @@ static QString writePicture(const QTemporaryDir &dir, const QString &name, const
     image.fill(colour);
     const QString path = dir.filePath(name);
     return image.save(path, format) ? path : QString();
-}
-
-// The first PNG of the process, in a form, is read without the image
-// plug-ins: the toolkit's reader would load every one of them first.
-void tst_TKivUILoader::formPictureLoadsNoImagePlugins()
-{
-    // written without the toolkit's image writer, which loads them too
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("side.png"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAUAAAADCAIAAADUVFKvAAAAEElEQVR4nGP4z8CAjBgI8AF1yA7yBqYM2wAAAABJRU5ErkJggg=="));
-    file.close();
-    QVERIFY2(librariesIn(QStringLiteral("/imageformats/")).isEmpty(),
-             qPrintable(librariesIn(QStringLiteral("/imageformats/")).join(' ')));
-    QScopedPointer<QWidget> form(TKivUILoader::processLoader()->loadForm(
-        labelForm(textProperty(QString()) + pixmapProperty(path)), nullptr));
-    QVERIFY(form);
-    QLabel *label = form->findChild<QLabel *>(QStringLiteral("picture"));
-    QVERIFY(label);
-    QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage().pixel(2, 1), QColor(Qt::red).rgb());
-    QVERIFY2(librariesIn(QStringLiteral("/imageformats/")).isEmpty(),
-             qPrintable(librariesIn(QStringLiteral("/imageformats/")).join(' ')));
 }
 
 void tst_TKivUILoader::formPictures_data()

@@ -28,10 +28,12 @@ struct FileStamp {
     }
 };
 
+// Only a regular file is read for a payload: opening a named pipe would
+// wait for a writer.
 bool stampOf(const QString &path, FileStamp *stamp)
 {
     struct stat status;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     stamp->device = status.st_dev;
     stamp->inode = status.st_ino;

@@ -15,6 +15,12 @@
 #include <QImageReader>
 #include <QPixmapCache>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using KivGlobal::globalString;
 using KivGlobal::setGlobalString;
 
@@ -32,27 +38,40 @@ QString programFile()
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 
+// kivLoadFileResource, with how the read ended.
+KivFileRead loadFile(const QString &path, QByteArray *bytes, QString *reason)
+{
+    kivDebug(QStringLiteral("looking for File resource: %1").arg(path));
+    const KivFileRead read = kivReadFile(path, bytes, reason);
+    if (read == KivFileRead::Read)
+        kivDebug(QStringLiteral(".....found"));
+    return read;
+}
+
 // The candidate of one expanded entry for name.
-QByteArray readCandidate(const QString &entry, const QString &name)
+KivFileRead readCandidate(const QString &entry, const QString &name, QByteArray *bytes, QString *reason)
 {
     if (entry.startsWith(QLatin1Char('#')))
-        return kivLoadFileResource(QLatin1Char(':') + entry.mid(1) + name);
-    if (entry.startsWith(QLatin1String("@/")))
-        return kivLoadPayloadResource(programFile(), name);
+        return loadFile(QLatin1Char(':') + entry.mid(1) + name, bytes, reason);
     if (entry.startsWith(QLatin1Char('@'))) {
-        // "@NAME/": the payload of the file the global parameter NAME names.
-        const int slash = entry.indexOf(QLatin1Char('/'));
-        if (slash < 0)
-            return QByteArray();
-        const QString payloadFile = globalString(entry.mid(1, slash - 1));
-        return payloadFile.isEmpty() ? QByteArray() : kivLoadPayloadResource(payloadFile, name);
+        QString payloadFile;
+        if (entry.startsWith(QLatin1String("@/"))) {
+            payloadFile = programFile();
+        } else {
+            // "@NAME/": the payload of the file the global parameter NAME names.
+            const int slash = entry.indexOf(QLatin1Char('/'));
+            if (slash >= 0)
+                payloadFile = globalString(entry.mid(1, slash - 1));
+        }
+        *bytes = payloadFile.isEmpty() ? QByteArray() : kivLoadPayloadResource(payloadFile, name);
+        return bytes->isEmpty() ? KivFileRead::Missing : KivFileRead::Read;
     }
     if (QDir::isAbsolutePath(name))
-        return kivLoadFileResource(name);
+        return loadFile(name, bytes, reason);
     QString directory = entry.isEmpty() ? QStringLiteral(".") : entry;
     if (!directory.endsWith(QLatin1Char('/')))
         directory += QLatin1Char('/');
-    return kivLoadFileResource(directory + name);
+    return loadFile(directory + name, bytes, reason);
 }
 
 int hexValue(QChar c)
@@ -88,7 +107,9 @@ bool decodeHex(const QString &text, QByteArray *bytes)
 // format before it takes its own reader, even when it is told the format,
 // and so loads them all (the SVG one with its library) at the first image
 // of the process. The installer's own images are PNG: they go to the
-// toolkit's PNG reader directly; anything else takes the usual way.
+// toolkit's PNG reader directly; anything else takes the usual way. The
+// format is a hint that the data must confirm, as the toolkit takes a
+// file's suffix; else the data decides.
 QImage readImage(QIODevice *device, const char *format)
 {
     static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
@@ -100,7 +121,14 @@ QImage readImage(QIODevice *device, const char *format)
         if (!image.isNull() || !device->seek(0))
             return image;
     }
-    return QImageReader(device, format).read();
+    if (!named.isEmpty()) {
+        QImageReader reader(device, named);
+        if (reader.canRead())
+            return reader.read();
+        if (!device->seek(0))
+            return QImage();
+    }
+    return QImageReader(device).read();
 }
 
 QPixmap pixmapFromData(const QByteArray &bytes, const char *format = nullptr)
@@ -113,9 +141,78 @@ QPixmap pixmapFromData(const QByteArray &bytes, const char *format = nullptr)
     return QPixmap::fromImage(readImage(&buffer, format));
 }
 
+QString systemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+KivFileRead readWholeFile(const QString &path, QByteArray *bytes, QString *reason)
+{
+    if (path.startsWith(QLatin1Char(':'))) {
+        // The compiled-in tree, in memory.
+        QFile resource(path);
+        if (!resource.exists())
+            return KivFileRead::Missing;
+        if (!resource.open(QIODevice::ReadOnly)) {
+            *reason = resource.errorString();
+            return KivFileRead::Unreadable;
+        }
+        *bytes = resource.readAll();
+        return KivFileRead::Read;
+    }
+    // O_NONBLOCK: opening a named pipe returns at once instead of waiting
+    // for a writer; it has no effect on reading a regular file, which is
+    // read as it is.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return KivFileRead::Missing;
+        *reason = systemMessage(errno);
+        return KivFileRead::Unreadable;
+    }
+    struct stat info;
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        if (!known)
+            *reason = systemMessage(errno);
+        else if (S_ISDIR(info.st_mode))
+            *reason = systemMessage(EISDIR);
+        else
+            *reason = QCoreApplication::translate("KivResource", "Not a regular file");
+        ::close(fd);
+        return KivFileRead::Unreadable;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *reason = file.errorString();
+        return KivFileRead::Unreadable;
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return KivFileRead::Unreadable;
+    }
+    return KivFileRead::Read;
+}
+
 } // namespace
 
-QByteArray kivLoadResource(const QString &name, const QStringList &path, QString *foundIn)
+KivFileRead kivReadFile(const QString &path, QByteArray *bytes, QString *reason)
+{
+    bytes->clear();
+    QString why;
+    const KivFileRead read = readWholeFile(path, bytes, &why);
+    if (read == KivFileRead::Unreadable) {
+        bytes->clear();
+        kivDebug(QStringLiteral("Could not read %1: %2").arg(path, why));
+        if (reason)
+            *reason = why;
+    }
+    return read;
+}
+
+QByteArray kivLoadResource(const QString &name, const QStringList &path, QString *foundIn, QString *readError)
 {
     TKivMessageFactory expander(TKivPluginBase::sGlobals, nullptr, QStringLiteral("@default"), 1, true);
     if (globalString(QStringLiteral("platform")).isEmpty())
@@ -130,15 +227,21 @@ QByteArray kivLoadResource(const QString &name, const QStringList &path, QString
                               .split(QLatin1Char(':'), Qt::KeepEmptyParts);
         entries = sSearchPath;
     }
+    QString firstError;
     for (const QString &entry : qAsConst(entries)) {
         const QString expanded = expander.message(entry);
-        const QByteArray bytes = readCandidate(expanded, name);
+        QByteArray bytes;
+        QString reason;
+        if (readCandidate(expanded, name, &bytes, &reason) == KivFileRead::Unreadable && firstError.isNull())
+            firstError = reason;
         if (!bytes.isEmpty()) {
             if (foundIn)
                 *foundIn = expanded;
             return bytes;
         }
     }
+    if (readError && !firstError.isNull())
+        *readError = firstError;
     return QByteArray();
 }
 
@@ -149,13 +252,8 @@ QPixmap kivLoadPixmapResource(const QString &name, const QStringList &path)
 
 QByteArray kivLoadFileResource(const QString &path)
 {
-    kivDebug(QStringLiteral("looking for File resource: %1").arg(path));
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    kivDebug(QStringLiteral(".....found"));
-    const QByteArray bytes = file.readAll();
-    file.close();
+    QByteArray bytes;
+    loadFile(path, &bytes, nullptr);
     return bytes;
 }
 
@@ -180,11 +278,19 @@ QByteArray kivLoadPayloadResource(const QString &payloadFile, const QString &nam
 
 QPixmap kivReadPixmap(const QString &path)
 {
-    const QFileInfo info(path);
-    // A name without a suffix is tried with the suffixes of every format:
-    // only the toolkit knows them.
-    if (info.completeSuffix().isEmpty())
-        return QPixmap(path);
+    QFileInfo info(path);
+    // As the toolkit's image reader does: a name that is missing and has no
+    // suffix is tried with the suffix of every format it reads.
+    if (!info.exists() && info.completeSuffix().isEmpty() && !path.isEmpty()) {
+        const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+        for (const QByteArray &format : formats) {
+            const QFileInfo candidate(path + QLatin1Char('.') + QString::fromLatin1(format));
+            if (candidate.exists()) {
+                info = candidate;
+                break;
+            }
+        }
+    }
     if (!info.exists())
         return QPixmap();
     const QString key = QStringLiteral("kiv_pixmap:%1:%2:%3")
@@ -194,10 +300,10 @@ QPixmap kivReadPixmap(const QString &path)
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (kivReadFile(info.filePath(), &bytes) != KivFileRead::Read)
         return QPixmap();
-    pixmap = QPixmap::fromImage(readImage(&file, nullptr));
+    pixmap = pixmapFromData(bytes, info.suffix().toLatin1().constData());
     if (!pixmap.isNull())
         QPixmapCache::insert(key, pixmap);
     return pixmap;

@@ -19,12 +19,31 @@ class TPayload;
 // The first entry that yields at least one byte wins. An empty path means
 // the default path.
 
+// How reading one file ended.
+enum class KivFileRead {
+    Read,      // the whole file was read
+    Missing,   // there is nothing of that name
+    Unreadable // it is there, but it is no regular file or could not be read
+};
+
+// The one way the installer reads a file of its configuration or its
+// resources: a compiled-in resource for a path that begins with ":", else
+// the file, opened without waiting (a named pipe would block open() until
+// somebody writes) and read only when it is a regular file. *bytes gets the
+// contents; an unreadable file is logged, and *reason (when given) gets the
+// system's message ("Input/output error", "Is a directory").
+KivFileRead kivReadFile(const QString &path, QByteArray *bytes, QString *reason = nullptr);
+
 // The bytes of the first non-empty candidate; an empty array when there is
-// none. *foundIn receives the expanded entry that gave them.
-QByteArray kivLoadResource(const QString &name, const QStringList &path, QString *foundIn = nullptr);
+// none. *foundIn receives the expanded entry that gave them. When no
+// candidate gave bytes but one was there and could not be read, *readError
+// gets the reason of the first such one (else it is left as it is).
+QByteArray kivLoadResource(const QString &name, const QStringList &path, QString *foundIn = nullptr,
+                           QString *readError = nullptr);
 // kivLoadResource decoded as an image; null when missing or not decodable.
 QPixmap kivLoadPixmapResource(const QString &name, const QStringList &path);
-// A whole file or compiled-in resource; empty when it cannot be read.
+// A whole file or compiled-in resource (kivReadFile); empty when it cannot
+// be read.
 QByteArray kivLoadFileResource(const QString &path);
 // One file, named by its path, out of the payload appended to payloadFile.
 QByteArray kivLoadPayloadResource(const QString &payloadFile, const QString &name);
@@ -33,9 +52,11 @@ QByteArray kivLoadPayloadResource(const QString &payloadFile, const QString &nam
 // read. It stays owned by the lookups.
 const TPayload *kivLoadedPayload(const QString &path);
 
-// An image file or compiled-in resource, as QPixmap(path) reads it and kept
-// in the toolkit's pixmap cache while the file is unchanged; a PNG is read
-// without asking the image plug-ins. Null when it does not load.
+// An image file or compiled-in resource, read with kivReadFile as
+// QPixmap(path) would find it (a name without a suffix is tried with the
+// suffixes of the image formats), and kept in the toolkit's pixmap cache
+// while the file is unchanged; a PNG is read without asking the image
+// plug-ins. Null when it does not load.
 QPixmap kivReadPixmap(const QString &path);
 
 // "PNG:" and hexadecimal digits (white space ignored) as inline PNG data;

@@ -1,5 +1,7 @@
 #include "kivtranslation.h"
 
+#include "kivresource.h"
+#include "kivtranslation_p.h"
 #include "tkivlog.h"
 #include "tkivpluginbase.h"
 
@@ -22,16 +24,23 @@ QString directoryOrCurrent(const QString &directory)
     return directory.isEmpty() ? QStringLiteral(".") : directory;
 }
 
-// Loads exactly directory/fileName: no fallback to shorter names, which
-// would be another language's file.
-QTranslator *loadTranslator(const QString &fileName, const QString &directory)
+// A translator that keeps the bytes it reads its texts from.
+class FileTranslator : public QTranslator
 {
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(fileName, directory, QLatin1String(""), QStringLiteral(".qm")))
-        return translator;
-    delete translator;
-    return nullptr;
-}
+public:
+    FileTranslator(const QByteArray &bytes, QObject *parent)
+        : QTranslator(parent), m_bytes(bytes)
+    {
+    }
+
+    bool load(const QString &directory)
+    {
+        return QTranslator::load(reinterpret_cast<const uchar *>(m_bytes.constData()), m_bytes.size(), directory);
+    }
+
+private:
+    const QByteArray m_bytes;
+};
 
 // Logs a language code refused from where it came.
 void refuseCode(const QString &code, const QString &source)
@@ -41,10 +50,32 @@ void refuseCode(const QString &code, const QString &source)
 
 } // namespace
 
+namespace KivTranslation {
+
+QTranslator *loadFile(const QString &path)
+{
+    // Exactly these two names: no fallback to shorter names, which would be
+    // another language's file.
+    for (const QString &candidate : {path + QStringLiteral(".qm"), path}) {
+        QByteArray bytes;
+        if (kivReadFile(candidate, &bytes) != KivFileRead::Read)
+            continue;
+        auto *translator = new FileTranslator(bytes, QCoreApplication::instance());
+        if (translator->load(QFileInfo(candidate).absolutePath()))
+            return translator;
+        delete translator;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace KivTranslation
+
 bool kivIsLocaleName(const QString &code)
 {
-    static const QRegularExpression locale(
-        QStringLiteral("^[A-Za-z]+([_-][A-Za-z0-9]+)*(\\.[A-Za-z0-9_-]+)?(@[A-Za-z0-9_-]+)?$"));
+    // The whole text: "$" would also match before a final line feed.
+    static const QRegularExpression locale(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z]+([_-][A-Za-z0-9]+)*(\\.[A-Za-z0-9_-]+)?(@[A-Za-z0-9_-]+)?")));
     return locale.match(code).hasMatch();
 }
 
@@ -53,7 +84,7 @@ QString kivLanguageCode()
     if (!sCode.isEmpty())
         return sCode;
 
-    static const QRegularExpression code(QStringLiteral("^(\\w\\w)_(\\w\\w)$"));
+    static const QRegularExpression code(QRegularExpression::anchoredPattern(QStringLiteral("(\\w\\w)_(\\w\\w)")));
     const QString system = QLocale::system().name().left(5);
     const QRegularExpressionMatch systemMatch = code.match(system);
     if (systemMatch.hasMatch()) {
@@ -101,7 +132,7 @@ void kivSetLanguageCode(const QString &code)
 
 QStringList kivTranslationCodes(const QString &language)
 {
-    static const QRegularExpression code(QStringLiteral("^(\\w\\w)_\\w\\w$"));
+    static const QRegularExpression code(QRegularExpression::anchoredPattern(QStringLiteral("(\\w\\w)_\\w\\w")));
     const QRegularExpressionMatch match = code.match(language);
     if (!match.hasMatch())
         return QStringList(language);
@@ -141,7 +172,7 @@ void kivLoadAllTranslations(const QString &language, const QString &directory)
     entries += exact;
     const QString absolute = dir.absolutePath();
     for (const QString &entry : entries) {
-        QTranslator *translator = loadTranslator(entry, absolute);
+        QTranslator *translator = KivTranslation::loadFile(QDir(absolute).filePath(entry));
         if (translator && QCoreApplication::installTranslator(translator)) {
             kivDebug(QStringLiteral("   ... %1").arg(entry));
         } else {
@@ -179,7 +210,7 @@ bool kivLoadTranslation(const QString &language, const QString &module, const QS
             break;
         }
     }
-    QTranslator *translator = loadTranslator(fileName, folder);
+    QTranslator *translator = KivTranslation::loadFile(QDir(folder).filePath(fileName));
     if (!translator)
         return false;
     if (!QCoreApplication::installTranslator(translator)) {

@@ -1,7 +1,8 @@
 #include "kivtrustedpath_p.h"
 
 #include <QFile>
-#include <QStringList>
+#include <QByteArray>
+#include <QList>
 #include <QVector>
 
 #include <cerrno>
@@ -17,16 +18,25 @@ namespace KivTrustedPath {
 
 namespace {
 
+// Names are walked as the bytes they are: a link's target need not be
+// text in the locale's encoding.
+using Name = QByteArray;
+
 // One directory of a walk: its descriptor, its status and its path.
 struct Step {
     int fd;
     struct stat info;
-    QString path;
+    Name path;
 };
 
-QString below(const QString &directory, const QString &name)
+Name below(const Name &directory, const Name &name)
 {
-    return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
+    return directory.endsWith('/') ? directory + name : directory + '/' + name;
+}
+
+QString shown(const Name &path)
+{
+    return QFile::decodeName(path);
 }
 
 bool trustedOwner(Owners owners, uid_t owner)
@@ -41,7 +51,7 @@ bool othersMayWrite(const struct stat &info)
 
 // Others may replace what a directory holds unless only its owner can
 // write it, or it is sticky (like /tmp) and a trusted owner owns the entry.
-bool keepsEntry(Owners owners, const Step &directory, const QString &entryPath, const struct stat &entry,
+bool keepsEntry(Owners owners, const Step &directory, const Name &entryPath, const struct stat &entry,
                 QString *reason)
 {
     if (!othersMayWrite(directory.info))
@@ -50,10 +60,10 @@ bool keepsEntry(Owners owners, const Step &directory, const QString &entryPath, 
         if (trustedOwner(owners, entry.st_uid))
             return true;
         *reason = QStringLiteral("%1 belongs to another user, in %2 that others may write")
-                      .arg(entryPath, directory.path);
+                      .arg(shown(entryPath), shown(directory.path));
         return false;
     }
-    *reason = QStringLiteral("group or others may write %1").arg(directory.path);
+    *reason = QStringLiteral("group or others may write %1").arg(shown(directory.path));
     return false;
 }
 
@@ -68,14 +78,26 @@ int writeFlags(Target target)
     return O_WRONLY | O_CLOEXEC | O_NOCTTY | (target == Target::AppendFile ? O_APPEND : 0);
 }
 
-QString systemError(const QString &path)
+QString systemError(const Name &path)
 {
-    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(shown(path), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// The file opened for writing: a regular file must be the effective user's
-// (checked before it is emptied).
-int finishWrite(int fd, Target target, const QString &path, QString *reason)
+// Why an existing regular file may not be written: it must be the
+// effective user's, and have no other name (a hard link another user made,
+// in /tmp, to a file of root's would pass every other check).
+QString refusedForWriting(const struct stat &info, const Name &path)
+{
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user").arg(shown(path));
+    if (info.st_nlink > 1)
+        return QStringLiteral("%1 has %2 hard links").arg(shown(path)).arg(qulonglong(info.st_nlink));
+    return QString();
+}
+
+// The file opened for writing: a regular file is checked before it is
+// emptied.
+int finishWrite(int fd, Target target, const Name &path, QString *reason)
 {
     struct stat info;
     if (::fstat(fd, &info) != 0) {
@@ -84,8 +106,9 @@ int finishWrite(int fd, Target target, const QString &path, QString *reason)
         return -1;
     }
     if (S_ISREG(info.st_mode)) {
-        if (info.st_uid != ::geteuid()) {
-            *reason = QStringLiteral("%1 belongs to another user").arg(path);
+        const QString refused = refusedForWriting(info, path);
+        if (!refused.isEmpty()) {
+            *reason = refused;
             ::close(fd);
             return -1;
         }
@@ -123,7 +146,7 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
     };
     // Folders are held as O_PATH descriptors: one that may only be
     // searched (mode 0711) is walked as the kernel would.
-    Step root{::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), {}, QStringLiteral("/")};
+    Step root{::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), {}, Name("/")};
     if (root.fd < 0 || ::fstat(root.fd, &root.info) != 0 || root.info.st_uid != 0) {
         if (root.fd >= 0)
             ::close(root.fd);
@@ -132,37 +155,45 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
     }
     stack.append(root);
 
-    QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // Every name of the path, the ones a link brings in put in front.
+    QList<Name> names;
+    auto putInFront = [&names](const Name &text) {
+        const QList<Name> parts = text.split('/');
+        for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+            if (!it->isEmpty())
+                names.prepend(*it);
+        }
+    };
+    putInFront(QFile::encodeName(path));
     int links = 0;
     while (!names.isEmpty()) {
-        const QString name = names.takeFirst();
-        if (name == QLatin1String("."))
+        const Name name = names.takeFirst();
+        if (name == ".")
             continue;
-        if (name == QLatin1String("..")) {
+        if (name == "..") {
             if (stack.size() > 1)
                 ::close(stack.takeLast().fd);
             continue;
         }
         const bool last = names.isEmpty();
         const Step &parent = stack.constLast();
-        const QString entryPath = below(parent.path, name);
-        const QByteArray encoded = QFile::encodeName(name);
+        const Name entryPath = below(parent.path, name);
+        const char *const encoded = name.constData();
         struct stat info;
-        if (::fstatat(parent.fd, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(parent.fd, encoded, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return fail(systemError(entryPath));
             if (!last || !writing)
-                return fail(QStringLiteral("%1 does not exist").arg(entryPath));
+                return fail(QStringLiteral("%1 does not exist").arg(shown(entryPath)));
             // A new file, which nobody else can have opened.
             if (othersMayWrite(parent.info) && !(parent.info.st_mode & S_ISVTX))
-                return fail(QStringLiteral("group or others may write %1").arg(parent.path));
-            const int fd = ::openat(parent.fd, encoded.constData(), writeFlags(target) | O_CREAT | O_EXCL | O_NOFOLLOW,
-                                    0600);
+                return fail(QStringLiteral("group or others may write %1").arg(shown(parent.path)));
+            const int fd = ::openat(parent.fd, encoded, writeFlags(target) | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
             if (fd < 0)
                 return fail(systemError(entryPath));
             closeAll();
             if (resolved)
-                *resolved = entryPath;
+                *resolved = shown(entryPath);
             return fd;
         }
         if (!keepsEntry(owners, parent, entryPath, info, reason)) {
@@ -170,25 +201,25 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
             return -1;
         }
         if (!trustedOwner(owners, info.st_uid)) {
-            return fail(owners == Owners::Root ? QStringLiteral("%1 is not owned by root").arg(entryPath)
-                                               : QStringLiteral("%1 belongs to another user").arg(entryPath));
+            return fail(owners == Owners::Root ? QStringLiteral("%1 is not owned by root").arg(shown(entryPath))
+                                               : QStringLiteral("%1 belongs to another user").arg(shown(entryPath)));
         }
         if (S_ISLNK(info.st_mode)) {
             if (last && writing && onProc(parent.fd)) {
-                const int fd = ::openat(parent.fd, encoded.constData(), writeFlags(target));
+                const int fd = ::openat(parent.fd, encoded, writeFlags(target));
                 if (fd < 0)
                     return fail(systemError(entryPath));
                 closeAll();
                 if (resolved)
-                    *resolved = entryPath;
+                    *resolved = shown(entryPath);
                 return finishWrite(fd, target, entryPath, reason);
             }
-            QByteArray linkTarget(PATH_MAX, '\0');
-            const ssize_t length = ::readlinkat(parent.fd, encoded.constData(), linkTarget.data(), linkTarget.size());
+            Name linkTarget(PATH_MAX, '\0');
+            const ssize_t length = ::readlinkat(parent.fd, encoded, linkTarget.data(), linkTarget.size());
             if (length <= 0 || length >= linkTarget.size() || ++links > 40)
-                return fail(QStringLiteral("the link %1 cannot be followed").arg(entryPath));
+                return fail(QStringLiteral("the link %1 cannot be followed").arg(shown(entryPath)));
             linkTarget.truncate(int(length));
-            names = QFile::decodeName(linkTarget).split(QLatin1Char('/'), Qt::SkipEmptyParts) + names;
+            putInFront(linkTarget);
             if (linkTarget.startsWith('/')) {
                 while (stack.size() > 1)
                     ::close(stack.takeLast().fd);
@@ -196,55 +227,57 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
-            Step step{::openat(parent.fd, encoded.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), {},
-                      entryPath};
+            Step step{::openat(parent.fd, encoded, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), {}, entryPath};
             if (step.fd < 0 || ::fstat(step.fd, &step.info) != 0 || step.info.st_dev != info.st_dev
                 || step.info.st_ino != info.st_ino) {
                 if (step.fd >= 0)
                     ::close(step.fd);
-                return fail(QStringLiteral("%1 changed while it was checked").arg(entryPath));
+                return fail(QStringLiteral("%1 changed while it was checked").arg(shown(entryPath)));
             }
             stack.append(step);
             continue;
         }
         if (!last || target == Target::Directory)
-            return fail(QStringLiteral("%1 is not a directory").arg(entryPath));
+            return fail(QStringLiteral("%1 is not a directory").arg(shown(entryPath)));
         int fd = -1;
         if (writing) {
-            if (S_ISREG(info.st_mode) && info.st_uid != ::geteuid())
-                return fail(QStringLiteral("%1 belongs to another user").arg(entryPath));
-            fd = ::openat(parent.fd, encoded.constData(), writeFlags(target) | O_NOFOLLOW);
+            if (S_ISREG(info.st_mode)) {
+                const QString refused = refusedForWriting(info, entryPath);
+                if (!refused.isEmpty())
+                    return fail(refused);
+            }
+            fd = ::openat(parent.fd, encoded, writeFlags(target) | O_NOFOLLOW);
         } else {
             if (!S_ISREG(info.st_mode))
-                return fail(QStringLiteral("%1 is not a regular file").arg(entryPath));
+                return fail(QStringLiteral("%1 is not a regular file").arg(shown(entryPath)));
             if (othersMayWrite(info))
-                return fail(QStringLiteral("group or others may write %1").arg(entryPath));
-            fd = ::openat(parent.fd, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                return fail(QStringLiteral("group or others may write %1").arg(shown(entryPath)));
+            fd = ::openat(parent.fd, encoded, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         }
         if (fd < 0)
             return fail(systemError(entryPath));
         struct stat opened;
         if (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
             ::close(fd);
-            return fail(QStringLiteral("%1 changed while it was checked").arg(entryPath));
+            return fail(QStringLiteral("%1 changed while it was checked").arg(shown(entryPath)));
         }
         closeAll();
         if (resolved)
-            *resolved = entryPath;
+            *resolved = shown(entryPath);
         return writing ? finishWrite(fd, target, entryPath, reason) : fd;
     }
     // The walk ended at a directory.
     if (target != Target::Directory)
-        return fail(QStringLiteral("%1 is not a regular file").arg(stack.constLast().path));
+        return fail(QStringLiteral("%1 is not a regular file").arg(shown(stack.constLast().path)));
     const Step end = stack.takeLast();
     closeAll();
     if (othersMayWrite(end.info) && !(end.info.st_mode & S_ISVTX)) {
         ::close(end.fd);
-        *reason = QStringLiteral("group or others may write %1").arg(end.path);
+        *reason = QStringLiteral("group or others may write %1").arg(shown(end.path));
         return -1;
     }
     if (resolved)
-        *resolved = end.path;
+        *resolved = shown(end.path);
     return end.fd;
 }
 

@@ -26,7 +26,8 @@ enum class Target {
     AppendFile // opened for appending; created with mode 0600 when missing
 };
 // A file opened for writing or appending that exists already must belong to
-// the effective user when it is a regular file. A link in /proc (such as
+// the effective user and have no other name (no hard link) when it is a
+// regular file. A link in /proc (such as
 // /dev/stderr's /proc/self/fd/2) is the kernel's own and is opened as the
 // kernel resolves it, once the link itself has passed the checks.
 

@@ -2,6 +2,7 @@
 
 #include "kivmarshal.h"
 #include "kivtranslation.h"
+#include "kivtranslation_p.h"
 #include "tkivlog.h"
 #include "tkivobject.h"
 
@@ -23,16 +24,6 @@ const char *const locale_fallbacks[][2] = {
     {"en_CA", "en_US"},
     {nullptr, nullptr},
 };
-
-// Loads exactly path (path + ".qm" first): no fallback to shorter names.
-QTranslator *loadTranslator(const QString &path)
-{
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(path, QString(), QLatin1String(""), QStringLiteral(".qm")))
-        return translator;
-    delete translator;
-    return nullptr;
-}
 
 // Every character is one marshalString leaves as it is, or the start of a
 // "!" escape with two hexadecimal digits.
@@ -120,7 +111,7 @@ void installBelow(const QFileInfo &entry, Search &search)
     QString path = entry.canonicalFilePath();
     if (path.isEmpty())
         path = entry.filePath();
-    QTranslator *translator = loadTranslator(path);
+    QTranslator *translator = KivTranslation::loadFile(path);
     if (!translator)
         return;
     kivDebug(QStringLiteral("Installing Translation: %1").arg(path));
@@ -241,7 +232,7 @@ QTranslator *TKivTranslatorCache::translatorForLocale(const QString &module, con
             break;
         }
     }
-    QTranslator *translator = loadTranslator(path);
+    QTranslator *translator = KivTranslation::loadFile(path);
     if (!translator)
         return nullptr;
     map.insert(key, translator);

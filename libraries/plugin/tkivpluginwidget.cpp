@@ -259,7 +259,7 @@ void TKivPluginWidget::setBorderColor(const QColor &color)
 
 void TKivPluginWidget::setBackPixmapFromUrl(QString url)
 {
-    setBackPixmap(QPixmap(url));
+    setBackPixmap(kivReadPixmap(url));
 }
 
 void TKivPluginWidget::cancel()

@@ -1,13 +1,18 @@
 #include "tkivxmlnodeprototype.h"
 
+#include "kivresource.h"
 #include "tkivdomfilter.h"
 #include "tkivlog.h"
 #include "tkivxmlnode.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QScriptEngine>
 #include <QScriptValue>
 #include <QTextStream>
+
+#include <cerrno>
+#include <cstring>
 
 TKivXmlNodePrototype::TKivXmlNodePrototype(QObject *parent)
     : QObject(parent)
@@ -118,13 +123,22 @@ bool TKivXmlNodePrototype::readFromFile(QString pathname)
     TKivXmlNode *n = node();
     if (!n)
         return false;
-    QFile file(pathname);
-    if (!file.open(QIODevice::ReadOnly)) {
-        kivDebug(QStringLiteral("Could not open XML file %1 for reading: %2").arg(pathname, file.errorString()));
+    QByteArray bytes;
+    QString reason;
+    switch (kivReadFile(pathname, &bytes, &reason)) {
+    case KivFileRead::Read:
+        break;
+    case KivFileRead::Missing:
+        kivDebug(QStringLiteral("Could not open XML file %1 for reading: %2")
+                     .arg(pathname, QString::fromLocal8Bit(std::strerror(ENOENT))));
         return false;
+    case KivFileRead::Unreadable:
+        return false; // logged where it was read
     }
-    QTextStream stream(&file);
-    return n->read(stream);
+    QBuffer buffer(&bytes);
+    buffer.setObjectName(pathname); // named in the reader's messages
+    buffer.open(QIODevice::ReadOnly);
+    return n->read(buffer);
 }
 
 bool TKivXmlNodePrototype::writeToFile(QString pathname)

@@ -1,5 +1,7 @@
 #include "tkivbackgroundwidget.h"
 
+#include "kivresource.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -21,10 +23,7 @@ QWidget *TKivBackgroundWidget::create(const QString &, QWidget *parent, const QS
 
 void TKivBackgroundWidget::setBackPixmapFromUrl(QString url)
 {
-    QPixmap pixmap;
-    if (!pixmap.load(url))
-        pixmap = QPixmap();
-    setBackPixmap(pixmap);
+    setBackPixmap(kivReadPixmap(url));
 }
 
 void TKivBackgroundWidget::paintEvent(QPaintEvent *)

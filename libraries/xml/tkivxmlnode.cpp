@@ -19,6 +19,9 @@ TKivXmlNode TKivXmlNode::null(nullptr);
 namespace {
 
 const int kPieceSize = 8192;
+// expat takes a piece's length as an int, and grows its buffer to hold the
+// unparsed rest and the next piece.
+const int kMaxPieceSize = 256 * 1024 * 1024;
 
 QString dataName()
 {
@@ -79,10 +82,12 @@ void XMLCALL characterData(void *userData, const XML_Char *s, int len)
     }
 }
 
+// A file's name; another device may carry the name of what it holds as
+// its object name.
 QString inputName(const QIODevice &device)
 {
     const QFileDevice *file = qobject_cast<const QFileDevice *>(&device);
-    return file ? file->fileName() : QString();
+    return file ? file->fileName() : device.objectName();
 }
 
 // " from NAME" / " in NAME" when the input has a name.
@@ -256,9 +261,22 @@ bool TKivXmlNode::read(QIODevice &device)
     bool syntaxError = false;
     m_readError.clear();
     m_readErrorLine = 0;
-    char buffer[kPieceSize];
+    // Each piece is as large as all the ones before it together (at least
+    // 8 KiB): expat scans an unfinished token, such as a start tag with
+    // many attributes, again from its beginning with every piece, so pieces
+    // of one size make a long tag cost the square of its length. Growing
+    // pieces keep the whole read linear in the file. They are read into
+    // expat's own buffer, which holds what it has not parsed yet and so
+    // grows to about the file's size at most, less than the tree made of it.
+    qint64 total = 0;
     while (!device.atEnd()) {
-        const qint64 n = device.read(buffer, kPieceSize);
+        const int size = int(qBound<qint64>(kPieceSize, total, kMaxPieceSize));
+        void *piece = XML_GetBuffer(parser, size);
+        if (!piece) {
+            syntaxError = true; // expat's reason: no memory
+            break;
+        }
+        const qint64 n = device.read(static_cast<char *>(piece), size);
         if (n < 0) {
             m_readError = device.errorString();
             error = QString("Could not read XML%1: %2").arg(named("from", name), m_readError);
@@ -266,12 +284,13 @@ bool TKivXmlNode::read(QIODevice &device)
         }
         if (n == 0)
             break;
-        if (XML_Parse(parser, buffer, int(n), XML_FALSE) == XML_STATUS_ERROR) {
+        total += n;
+        if (XML_ParseBuffer(parser, int(n), XML_FALSE) == XML_STATUS_ERROR) {
             syntaxError = true;
             break;
         }
     }
-    if (error.isEmpty() && !syntaxError && XML_Parse(parser, buffer, 0, XML_TRUE) == XML_STATUS_ERROR)
+    if (error.isEmpty() && !syntaxError && XML_Parse(parser, nullptr, 0, XML_TRUE) == XML_STATUS_ERROR)
         syntaxError = true;
     if (state.tooDeep) {
         m_readError = QCoreApplication::translate("TKivXmlNode", "elements are nested more than %1 levels deep")

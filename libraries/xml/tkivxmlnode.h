@@ -59,8 +59,9 @@ public:
     // Reads a document into this node. Answers true for a well-formed
     // document. On a syntax error, elements nested deeper than maxDepth
     // (counted from the root of this node's tree), an unreadable device
-    // or a stream without a device it logs one line and answers false,
-    // and the node is left as it was before the call: nothing read is kept.
+    // or a stream without a device it logs one line (naming a file device's
+    // file, or another device's object name) and answers false, and the
+    // node is left as it was before the call: nothing read is kept.
     bool read(QIODevice &device);
     bool read(QTextStream &stream);
     // Why the last read into this node failed: the parser's reason (or the

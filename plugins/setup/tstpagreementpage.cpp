@@ -98,7 +98,7 @@ TKivPluginPage::showState TStpAgreementPage::willShow()
 
 TKivPluginPage::showState TStpAgreementPage::initialize()
 {
-    m_tried.clear();
+    clearTried();
     if (!m_agreement || m_agreement->isNull())
         return 0;
     const QString path = m_agreement->platformChildData(QStringLiteral("path"));
@@ -122,15 +122,32 @@ QStringList TStpAgreementPage::searchList()
     return m_agreement->platformChildData(QStringLiteral("search")).split(QLatin1Char(';'), Qt::KeepEmptyParts);
 }
 
+void TStpAgreementPage::clearTried()
+{
+    m_tried.clear();
+    m_unreadFile.clear();
+    m_unreadReason.clear();
+}
+
+QByteArray TStpAgreementPage::readFile(const QString &file)
+{
+    QString reason;
+    const QByteArray bytes = kivLoadResource(file, searchList(), nullptr, &reason);
+    if (bytes.isEmpty() && !reason.isNull() && m_unreadFile.isNull()) {
+        m_unreadFile = file;
+        m_unreadReason = reason;
+    }
+    return bytes;
+}
+
 bool TStpAgreementPage::loadAgreement(const QString &file)
 {
     kivDebug(QStringLiteral("Trying to load agreement text from %1").arg(file));
-    const QStringList search = searchList();
     if (file.isEmpty())
         return false;
     if (!m_tried.contains(file))
         m_tried.append(file);
-    const QByteArray bytes = kivLoadResource(file, search);
+    const QByteArray bytes = readFile(file);
     if (bytes.isEmpty()) {
         m_agreementText = QStringLiteral("Could not load license agreement from %1").arg(file);
         m_loaded = false;
@@ -146,9 +163,14 @@ void TStpAgreementPage::setLoadFailure()
     QStringList files;
     for (const QString &file : qAsConst(m_tried))
         files.append(QStringLiteral("\"%1\"").arg(file));
-    const QString message = files.isEmpty()
-        ? tr("The license agreement could not be loaded: setup.xml names no file for it.")
-        : tr("The license agreement could not be loaded from %1.").arg(files.join(QStringLiteral(", ")));
+    QString message;
+    if (!m_unreadFile.isNull())
+        message = tr("The license agreement \"%1\" was found but could not be read: %2.")
+                      .arg(m_unreadFile, m_unreadReason);
+    else if (files.isEmpty())
+        message = tr("The license agreement could not be loaded: setup.xml names no file for it.");
+    else
+        message = tr("The license agreement could not be loaded from %1.").arg(files.join(QStringLiteral(", ")));
     kivDebug(QStringLiteral("Agreement page: no license text loaded; tried: %1").arg(m_tried.join(QLatin1Char(','))));
     m_loaded = false;
     m_agreementText = QStringLiteral("<font color=red>%1</font>").arg(message.toHtmlEscaped());
@@ -161,7 +183,7 @@ bool TStpAgreementPage::loadLocationMap(const QString &s)
         return !m_countries.isEmpty();
 
     static const char *const keys[] = {"LicenseFile=", "Country=", "LCID=", "ISO="};
-    const QByteArray bytes = kivLoadResource(path, searchList());
+    const QByteArray bytes = readFile(path);
     const QStringList lines = QString::fromLatin1(untilNul(bytes)).split(QLatin1Char('\n'));
     int i = 0;
     while (i < lines.size()) {
@@ -338,7 +360,7 @@ void TStpAgreementPage::textMoving(int x)
 
 void TStpAgreementPage::locationChanged(const QString &s)
 {
-    m_tried.clear();
+    clearTried();
     if (!loadMappedAgreement(s) && !m_tried.isEmpty())
         setLoadFailure();
     if (m_text)

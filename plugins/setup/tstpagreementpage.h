@@ -86,8 +86,13 @@ private:
     // scrolled to its end).
     void updateChoice();
     // The agreement text says that nothing could be loaded from the files
-    // tried.
+    // tried, or why the first one that is there could not be read.
     void setLoadFailure();
+    // Reads file along the agreement's search list; a file that is there but
+    // cannot be read is noted for setLoadFailure.
+    QByteArray readFile(const QString &file);
+    // Forgets the files tried.
+    void clearTried();
     QStringList searchList();
 
     QPointer<QTextEdit> m_text;
@@ -99,6 +104,9 @@ private:
     bool m_loaded = false;
     // The files the last load tried, in order.
     QStringList m_tried;
+    // The first of them that was there but could not be read, and why.
+    QString m_unreadFile;
+    QString m_unreadReason;
     QString m_acceptText;
     QString m_rejectText;
     bool m_scrollRequired = true;

@@ -414,6 +414,41 @@ QStringList TStpManager::configurationErrors()
     return m_configurationErrors;
 }
 
+QString TStpManager::configFile()
+{
+    return m_configPath.endsWith(QLatin1Char('/')) ? m_configPath + m_configName
+                                                    : QStringLiteral("%1/%2").arg(m_configPath, m_configName);
+}
+
+QString TStpManager::configurationProblem()
+{
+    // "&", "<" and ">" of the words shown as they are in rich text.
+    auto plain = [](QString text) {
+        return text.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+            .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+            .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    };
+    if (!m_configuration) {
+        if (m_configPath.isEmpty() && m_configError.isEmpty())
+            return tr("The setup configuration \"setup.xml\" could not be found. Nothing can be installed.");
+        // Found nowhere readable, the file is named as it was looked for.
+        const QString file = m_configPath.isEmpty() ? m_configName : configFile();
+        if (m_configErrorLine > 0)
+            return tr("The setup configuration \"%1\" was found but could not be read: %2 at line %3. "
+                      "Nothing can be installed.")
+                .arg(plain(file), plain(m_configError), QString::number(m_configErrorLine));
+        return tr("The setup configuration \"%1\" was found but could not be read: %2. Nothing can be installed.")
+            .arg(plain(file), plain(m_configError));
+    }
+    if (m_configurationErrors.isEmpty())
+        return QString();
+    QStringList lines;
+    for (const QString &error : qAsConst(m_configurationErrors))
+        lines.append(plain(error));
+    return tr("The setup configuration \"%1\" has errors:<br>%2<br>Nothing can be installed.")
+        .arg(plain(configFile()), lines.join(QStringLiteral("<br>")));
+}
+
 TStpManager::eInstallResult TStpManager::start()
 {
     const TStpHandlerList handlers = m_handlers;
@@ -631,14 +666,25 @@ bool TStpManager::loadConfig(TKivPluginBase *client, const QStringList &searchpa
         return true;
     const QStringList list = searchpath.isEmpty() ? QStringLiteral(":/;@/;./").split(QLatin1Char(';')) : searchpath;
     QString found;
-    const QByteArray bytes = kivLoadResource(m_configName, list, &found);
+    QString readError;
+    const QByteArray bytes = kivLoadResource(m_configName, list, &found, &readError);
     m_configPath = found;
     m_configError.clear();
     m_configErrorLine = 0;
     if (!bytes.isEmpty()) {
-        const QString file = found.endsWith(QLatin1Char('/')) ? found + m_configName
-                                                               : QStringLiteral("%1/%2").arg(found, m_configName);
-        m_configuration = readConfiguration(bytes, file);
+        m_configuration = readConfiguration(bytes, configFile());
+    } else if (!readError.isNull()) {
+        m_configError = readError;
+    }
+    if (!m_configuration) {
+        QString why;
+        if (!bytes.isEmpty() || !m_configError.isEmpty())
+            why = QStringLiteral("%1 could not be read: %2%3")
+                      .arg(bytes.isEmpty() ? m_configName : configFile(), m_configError,
+                           m_configErrorLine > 0 ? QStringLiteral(" at line %1").arg(m_configErrorLine) : QString());
+        else
+            why = QStringLiteral("%1 was found neither in %2").arg(m_configName, list.join(QStringLiteral(" nor in ")));
+        kivDebug(QStringLiteral("stpinstall no configuration: %1").arg(why));
     }
     rebuildHandlerList();
     return true;

@@ -123,16 +123,25 @@ public slots:
     virtual void rebuildHandlerList();
     virtual void cancel();
     // Reads configName along searchpath (":/;@/;./" when empty) unless a
-    // configuration is present; always true. client is not used.
+    // configuration is present; always true. client is not used. Without a
+    // configuration afterwards it logs why ("stpinstall no configuration").
     bool loadConfig(TKivPluginBase *client, const QStringList &searchpath = QStringList());
     void updateHandlerStates();
     TStpHandlerList listRequirersForFeature(const QString &feature);
     TStpHandlerList listProvidersForFeature(const QString &feature);
     void addProvider(const QString &name, TStpHandler *handler);
     void addRequirer(const QString &name, TStpHandler *handler);
-    // Why the file found along the search list is not used: the parser's
-    // reason, or that its root element is not "setup"; empty when the
-    // configuration was read or no file was found.
+    // Why nothing can be installed with this configuration, for the first
+    // page (translated, rich text): setup.xml missing, there but not
+    // readable, not well-formed or of another root element, or the
+    // configuration errors one a line. Empty when there is nothing wrong.
+    QString configurationProblem();
+
+public:
+    // Why the file found along the search list is not used: the reason it
+    // could not be read, the parser's reason, or that its root element is
+    // not "setup"; empty when the configuration was read or no file was
+    // found.
     QString configError();
     // The line of the parser's reason; 0 when no line applies.
     int configErrorLine();
@@ -142,7 +151,6 @@ public slots:
     // configuration order; empty when there is none.
     QStringList configurationErrors();
 
-public:
     // Deletes the handlers.
     virtual void cleanHandlerList();
 
@@ -150,6 +158,8 @@ private:
     // Parses bytes read from file; the "setup" root or null, with a log
     // line naming file when the bytes give none.
     TKivXmlNode *readConfiguration(const QByteArray &bytes, const QString &file);
+    // Where the configuration file was found, with its name.
+    QString configFile();
     void freeDocuments();
     // How a configuration error names a component: its name, else its
     // display name, else its position among the components (from 1).

@@ -51,7 +51,8 @@ TStpPlugin::TStpPlugin(TKivPluginManager *manager, const char *name)
     // yet registered with this plug-in while it runs.
     TKivDynamicAction *action = new TKivDynamicAction(this, QStringLiteral("SetupInstallAction"));
     registerAction(action);
-    m_setupManager = qobject_cast<TStpManager *>(action->object(QStringLiteral("SetupManager")));
+    // The manager the script made on the task is the task's child.
+    m_setupManager = action->findChild<TStpManager *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 TStpPlugin::~TStpPlugin() = default;

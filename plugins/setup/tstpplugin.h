@@ -15,7 +15,8 @@ class TStpManager;
 // the setup manager and the compiled wizard pages), creates the install
 // task "SetupInstallAction", a dynamic task whose init script builds the
 // setup manager and the pages, and keeps the setup manager that script
-// registered on the task. The forwarding operations do nothing without it.
+// made as a child of the task. The forwarding operations do nothing
+// without it.
 class TStpPlugin : public TKivPlugin
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     TStpPlugin(TKivPluginManager *manager, const char *name);
     ~TStpPlugin() override;
 
-    // Owned by the install task; null when its script registered none.
+    // Owned by the install task; null when its script made none.
     TStpManager *setupManager() const;
 
     void rebuildHandlerList();

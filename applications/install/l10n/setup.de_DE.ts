@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>KivResource</name>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Keine reguläre Datei</translation>
+    </message>
+</context>
+<context>
     <name>SetupInstallAction_init</name>
     <message>
         <source>Install {product}</source>
@@ -32,22 +39,6 @@
     <message>
         <source>Install Software</source>
         <translation>Software installieren</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
-        <translation>Die Setup-Konfiguration „setup.xml“ wurde nicht gefunden. Es kann nichts installiert werden.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
-        <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2 in Zeile %3. Es kann nichts installiert werden.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
-        <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2. Es kann nichts installiert werden.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
-        <translation>Die Setup-Konfiguration „%1“ enthält Fehler:&lt;br&gt;%2&lt;br&gt;Es kann nichts installiert werden.</translation>
     </message>
 </context>
 <context>
@@ -143,6 +134,10 @@
     <message>
         <source>The license agreement could not be loaded from %1.</source>
         <translation>Die Lizenzvereinbarung konnte nicht aus %1 geladen werden.</translation>
+    </message>
+    <message>
+        <source>The license agreement &quot;%1&quot; was found but could not be read: %2.</source>
+        <translation>Die Lizenzvereinbarung „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2.</translation>
     </message>
 </context>
 <context>
@@ -393,6 +388,22 @@
     <message>
         <source>number %1</source>
         <translation>Nummer %1</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „setup.xml“ wurde nicht gefunden. Es kann nichts installiert werden.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2 in Zeile %3. Es kann nichts installiert werden.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „%1“ wurde gefunden, konnte aber nicht gelesen werden: %2. Es kann nichts installiert werden.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>Die Setup-Konfiguration „%1“ enthält Fehler:&lt;br&gt;%2&lt;br&gt;Es kann nichts installiert werden.</translation>
     </message>
 </context>
 <context>

@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>KivResource</name>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Ce n&apos;est pas un fichier ordinaire</translation>
+    </message>
+</context>
+<context>
     <name>SetupInstallAction_init</name>
     <message>
         <source>Install {product}</source>
@@ -32,22 +39,6 @@
     <message>
         <source>Install Software</source>
         <translation>Installer le logiciel</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
-        <translation>La configuration d&apos;installation « setup.xml » est introuvable. Rien ne peut être installé.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
-        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2 à la ligne %3. Rien ne peut être installé.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
-        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2. Rien ne peut être installé.</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
-        <translation>La configuration d&apos;installation « %1 » contient des erreurs :&lt;br&gt;%2&lt;br&gt;Rien ne peut être installé.</translation>
     </message>
 </context>
 <context>
@@ -143,6 +134,10 @@
     <message>
         <source>The license agreement could not be loaded from %1.</source>
         <translation>Le contrat de licence n&apos;a pas pu être chargé depuis %1.</translation>
+    </message>
+    <message>
+        <source>The license agreement &quot;%1&quot; was found but could not be read: %2.</source>
+        <translation>Le contrat de licence « %1 » a été trouvé mais n&apos;a pas pu être lu : %2.</translation>
     </message>
 </context>
 <context>
@@ -393,6 +388,22 @@
     <message>
         <source>number %1</source>
         <translation>numéro %1</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « setup.xml » est introuvable. Rien ne peut être installé.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2 à la ligne %3. Rien ne peut être installé.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » a été trouvée mais n&apos;a pas pu être lue : %2. Rien ne peut être installé.</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>La configuration d&apos;installation « %1 » contient des erreurs :&lt;br&gt;%2&lt;br&gt;Rien ne peut être installé.</translation>
     </message>
 </context>
 <context>

@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>KivResource</name>
+    <message>
+        <source>Not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+</context>
+<context>
     <name>SetupInstallAction_init</name>
     <message>
         <source>Install {product}</source>
@@ -32,22 +39,6 @@
     <message>
         <source>Install Software</source>
         <translation>ソフトウェアのインストール</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
-        <translation>セットアップ構成ファイル &quot;setup.xml&quot; が見つかりません。何もインストールできません。</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
-        <translation>セットアップ構成ファイル &quot;%1&quot; は見つかりましたが、読み込めませんでした: %2 (%3 行目)。何もインストールできません。</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
-        <translation>セットアップ構成ファイル &quot;%1&quot; は見つかりましたが、読み込めませんでした: %2。何もインストールできません。</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
-        <translation>セットアップ構成ファイル &quot;%1&quot; にエラーがあります:&lt;br&gt;%2&lt;br&gt;何もインストールできません。</translation>
     </message>
 </context>
 <context>
@@ -143,6 +134,10 @@
     <message>
         <source>The license agreement could not be loaded from %1.</source>
         <translation>使用許諾契約を %1 から読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>The license agreement &quot;%1&quot; was found but could not be read: %2.</source>
+        <translation>使用許諾契約 &quot;%1&quot; は見つかりましたが、読み込めませんでした: %2。</translation>
     </message>
 </context>
 <context>
@@ -393,6 +388,22 @@
     <message>
         <source>number %1</source>
         <translation>%1 番目</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
+        <translation>セットアップ構成ファイル &quot;setup.xml&quot; が見つかりません。何もインストールできません。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>セットアップ構成ファイル &quot;%1&quot; は見つかりましたが、読み込めませんでした: %2 (%3 行目)。何もインストールできません。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>セットアップ構成ファイル &quot;%1&quot; は見つかりましたが、読み込めませんでした: %2。何もインストールできません。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>セットアップ構成ファイル &quot;%1&quot; にエラーがあります:&lt;br&gt;%2&lt;br&gt;何もインストールできません。</translation>
     </message>
 </context>
 <context>

@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>KivResource</name>
+    <message>
+        <source>Not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+</context>
+<context>
     <name>SetupInstallAction_init</name>
     <message>
         <source>Install {product}</source>
@@ -32,22 +39,6 @@
     <message>
         <source>Install Software</source>
         <translation>安装软件</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
-        <translation>找不到安装配置文件“setup.xml”。无法安装任何内容。</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
-        <translation>找到了安装配置文件“%1”，但无法读取：第 %3 行，%2。无法安装任何内容。</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
-        <translation>找到了安装配置文件“%1”，但无法读取：%2。无法安装任何内容。</translation>
-    </message>
-    <message>
-        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
-        <translation>安装配置文件“%1”有错误：&lt;br&gt;%2&lt;br&gt;无法安装任何内容。</translation>
     </message>
 </context>
 <context>
@@ -143,6 +134,10 @@
     <message>
         <source>The license agreement could not be loaded from %1.</source>
         <translation>无法从 %1 加载许可协议。</translation>
+    </message>
+    <message>
+        <source>The license agreement &quot;%1&quot; was found but could not be read: %2.</source>
+        <translation>找到了许可协议“%1”，但无法读取：%2。</translation>
     </message>
 </context>
 <context>
@@ -392,6 +387,22 @@
     <message>
         <source>number %1</source>
         <translation>第 %1 个</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;setup.xml&quot; could not be found. Nothing can be installed.</source>
+        <translation>找不到安装配置文件“setup.xml”。无法安装任何内容。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2 at line %3. Nothing can be installed.</source>
+        <translation>找到了安装配置文件“%1”，但无法读取：第 %3 行，%2。无法安装任何内容。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; was found but could not be read: %2. Nothing can be installed.</source>
+        <translation>找到了安装配置文件“%1”，但无法读取：%2。无法安装任何内容。</translation>
+    </message>
+    <message>
+        <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
+        <translation>安装配置文件“%1”有错误：&lt;br&gt;%2&lt;br&gt;无法安装任何内容。</translation>
     </message>
 </context>
 <context>

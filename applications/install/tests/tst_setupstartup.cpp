@@ -182,6 +182,10 @@ void tst_SetupStartup::logRefusesWhatOthersPlanted_data()
     QTest::newRow("another user's file")
         << "echo theirs > setup.log && chmod 644 setup.log" << "shared/setup.log"
         << "shared/setup.log belongs to another user, in shared that others may write" << QString();
+    // Made by root here; another user can make it wherever hard links are
+    // not protected (fs.protected_hardlinks 0).
+    QTest::newRow("a hard link to a file of root's")
+        << "LINK mine/victim shared/setup.log" << "shared/setup.log" << "shared/setup.log has 2 hard links" << QString();
 }
 
 void tst_SetupStartup::logRefusesWhatOthersPlanted()
@@ -200,8 +204,15 @@ void tst_SetupStartup::logRefusesWhatOthersPlanted()
     QFile victim(place.filePath(QStringLiteral("mine/victim")));
     QVERIFY(victim.open(QIODevice::WriteOnly) && victim.write("precious\n") == 9);
     victim.close();
-    QString output;
-    QVERIFY2(runAsForeignUser(place.filePath(QStringLiteral("shared")), plant, &output), qPrintable(output));
+    if (plant.startsWith(QLatin1String("LINK "))) {
+        const QStringList names = plant.mid(5).split(QLatin1Char(' '));
+        QCOMPARE(::link(QFile::encodeName(place.filePath(names.at(0))).constData(),
+                        QFile::encodeName(place.filePath(names.at(1))).constData()),
+                 0);
+    } else {
+        QString output;
+        QVERIFY2(runAsForeignUser(place.filePath(QStringLiteral("shared")), plant, &output), qPrintable(output));
+    }
     const QStringList watched{QStringLiteral("mine/victim"), QStringLiteral("shared/setup.log")};
     QMap<QString, QByteArray> before;
     for (const QString &name : watched) {

@@ -9,6 +9,9 @@
 
 #include <QSettings>
 
+#include <csignal>
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -64,10 +67,21 @@ private slots:
 
 void tst_WizardConfig::withoutConfiguration_data()
 {
-    QTest::addColumn<QByteArray>("bytes"); // null: no setup.xml
-    QTest::addColumn<QString>("footer");   // BIN: the installer's folder
+    // null: no setup.xml; "PIPE": a named pipe; "EIO": a file whose read
+    // fails with an input/output error, as on a damaged disc (here one of
+    // the kernel's own: a process's memory at offset 0)
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("footer"); // BIN: the installer's folder
     QTest::newRow("no setup.xml")
         << QByteArray() << "The setup configuration \"setup.xml\" could not be found. Nothing can be installed.";
+    QTest::newRow("setup.xml a named pipe")
+        << QByteArray("PIPE")
+        << "The setup configuration \"setup.xml\" was found but could not be read: Not a regular file. "
+           "Nothing can be installed.";
+    QTest::newRow("setup.xml there but unreadable")
+        << QByteArray("EIO")
+        << "The setup configuration \"setup.xml\" was found but could not be read: Input/output error. "
+           "Nothing can be installed.";
     QTest::newRow("not well-formed")
         << QByteArray("<setup>\n<product>Manual</product>\n<component name=\"a\">\n</setup>\n")
         << "The setup configuration \"BIN/setup.xml\" was found but could not be read: mismatched tag at line 4. "
@@ -90,19 +104,38 @@ void tst_WizardConfig::withoutConfiguration()
     QFETCH(QString, footer);
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
-    if (!bytes.isNull())
+    const QString config = QDir(folder.bin()).filePath(QStringLiteral("setup.xml"));
+    // What a run that cannot read setup.xml must still do: end on a signal.
+    const bool unreadable = bytes == "PIPE" || bytes == "EIO";
+    if (bytes == "PIPE")
+        QCOMPARE(::mkfifo(QFile::encodeName(config).constData(), 0644), 0);
+    else if (bytes == "EIO")
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), config));
+    else if (!bytes.isNull())
         QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), bytes));
     const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
     QVERIFY(QDir().mkpath(system));
 
     Wizard wizard(folder, wizardEnvironment(m_display, system));
-    wizard.setPageHandler([](Wizard &w, const QString &page, const QStringList &) {
-        return page == QLatin1String("stpIntroPage") && staysUntilCancelled(w);
+    // The old fault froze before the first page: a run that shows none
+    // has failed long before the usual deadline.
+    if (unreadable)
+        wizard.setTimeout(kWizardPatienceMs);
+    bool signalled = false;
+    wizard.setPageHandler([unreadable, &signalled](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("stpIntroPage"))
+            return false;
+        if (!unreadable)
+            return staysUntilCancelled(w);
+        w.press(QStringLiteral("btnNext"), Wizard::Button::Shown);
+        w.settle();
+        signalled = ::kill(pid_t(w.processId()), SIGTERM) == 0;
+        return true;
     });
     const WizardRun result = wizard.pressThrough();
     const QByteArray describe = result.installer.describe().right(3000).toLocal8Bit();
 
-    // The first page says why, and only Cancel leads out.
+    // The first page says why, and only Cancel (or a signal) leads out.
     QVERIFY2(result.installer.finished, describe.constData());
     QCOMPARE(result.pages, QStringList{QStringLiteral("stpIntroPage")});
     footer.replace(QLatin1String("BIN"), folder.bin());
@@ -112,7 +145,14 @@ void tst_WizardConfig::withoutConfiguration()
     QVERIFY(!result.installer.loggedStart(QStringLiteral("Setup Manager: start")));
     // Nothing was installed: no record.
     QVERIFY(!QFileInfo::exists(QDir(system).filePath(QStringLiteral("Brevicor"))));
-    QVERIFY2(result.installer.exitedWith(0), describe.constData());
+    if (unreadable) {
+        QVERIFY(signalled);
+        QVERIFY2(result.installer.logged(QStringLiteral("Received signal %1: ending the installation").arg(SIGTERM)),
+                 describe.constData());
+        QVERIFY2(result.installer.exitedWith(1), describe.constData());
+    } else {
+        QVERIFY2(result.installer.exitedWith(0), describe.constData());
+    }
 }
 
 void tst_WizardConfig::documentation_data()

@@ -13,6 +13,7 @@
 #include "tpayload.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +118,9 @@ private slots:
     void changedPayloadLoadedAgain_data();
     void changedPayloadLoadedAgain();
     void fileResource();
+    void readFile_data();
+    void readFile();
+    void unreadableCandidate();
     void pixmapResource();
     void inlinePng_data();
     void inlinePng();
@@ -397,7 +401,90 @@ void tst_KivResource::fileResource()
                                            << ".....found"
                                            << QStringLiteral("looking for File resource: %1")
                                                   .arg(dir.filePath(QStringLiteral("missing")))
-                                           << QStringLiteral("looking for File resource: %1").arg(dir.path()));
+                                           << QStringLiteral("looking for File resource: %1").arg(dir.path())
+                                           << QStringLiteral("Could not read %1: Is a directory").arg(dir.path()));
+}
+
+void tst_KivResource::readFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const int read = int(KivFileRead::Read);
+    const int missing = int(KivFileRead::Missing);
+    const int unreadable = int(KivFileRead::Unreadable);
+    QTest::newRow("regular file") << "file" << read << QByteArray("<setup/>\n") << QString();
+    QTest::newRow("compiled-in resource") << ":/appresources/common/ui/shared.txt" << read << QByteArray("common\n")
+                                          << QString();
+    QTest::newRow("missing") << "missing" << missing << QByteArray() << QString();
+    QTest::newRow("below a file") << "file/below" << missing << QByteArray() << QString();
+    QTest::newRow("missing compiled-in resource") << ":/appresources/none.txt" << missing << QByteArray() << QString();
+    // Opening a pipe for reading waits for a writer: here one waits with
+    // text, which must not be taken for the file's contents.
+    QTest::newRow("named pipe with a writer waiting") << "fifo" << unreadable << QByteArray()
+                                                      << "Not a regular file";
+    QTest::newRow("device") << "/dev/null" << unreadable << QByteArray() << "Not a regular file";
+    QTest::newRow("directory") << "dir" << unreadable << QByteArray() << "Is a directory";
+    // A regular file whose read fails, as on a damaged disc: reading a
+    // process's memory at offset 0 gives EIO.
+    QTest::newRow("read error") << "eio" << unreadable << QByteArray() << "Input/output error";
+}
+
+void tst_KivResource::readFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, result);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QString path = kind.startsWith(QLatin1Char('/')) || kind.startsWith(QLatin1Char(':')) ? kind : dir.filePath(kind);
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("file")), "<setup/>\n"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dir")));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), dir.filePath(QStringLiteral("eio"))));
+    QProcess writer;
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo planted > \"$0\""), path});
+        QVERIFY(writer.waitForStarted());
+    }
+    LogCapture log;
+    QByteArray got("left over");
+    QString why = QStringLiteral("untouched");
+    QCOMPARE(int(kivReadFile(path, &got, &why)), result);
+    QCOMPARE(got, bytes);
+    if (result == int(KivFileRead::Unreadable)) {
+        QCOMPARE(why, reason);
+        QCOMPARE(log.messages(), QStringList(QStringLiteral("Could not read %1: %2").arg(path, reason)));
+    } else {
+        QCOMPARE(why, QStringLiteral("untouched"));
+        QVERIFY(log.messages().isEmpty());
+    }
+    writer.kill();
+    writer.waitForFinished();
+}
+
+// An entry whose file is there but cannot be read is passed over like an
+// empty one; when no entry gives bytes, the caller learns why.
+void tst_KivResource::unreadableCandidate()
+{
+    QTemporaryDir a;
+    QTemporaryDir b;
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), a.filePath(QStringLiteral("setup.xml"))));
+    QVERIFY(QDir(b.path()).mkdir(QStringLiteral("setup.xml")));
+    QString where = QStringLiteral("unchanged");
+    QString error;
+    QVERIFY(kivLoadResource(QStringLiteral("setup.xml"), {a.path(), b.path()}, &where, &error).isEmpty());
+    QCOMPARE(where, QStringLiteral("unchanged"));
+    QCOMPARE(error, QStringLiteral("Input/output error"));
+
+    QVERIFY(writeFile(b.filePath(QStringLiteral("resources/setup.xml")), "<setup/>"));
+    error = QStringLiteral("unchanged");
+    QCOMPARE(kivLoadResource(QStringLiteral("setup.xml"), {a.path(), b.filePath(QStringLiteral("resources"))}, &where,
+                             &error),
+             QByteArray("<setup/>"));
+    QCOMPARE(where, b.filePath(QStringLiteral("resources")));
+    QCOMPARE(error, QStringLiteral("unchanged"));
 }
 
 void tst_KivResource::pixmapResource()

@@ -85,6 +85,9 @@ void tst_KivTranslation::languageCode_data()
         << (QStringList() << "LC_ALL=en_US.UTF-8" << "LANG=..") << "" << "en_US";
     QTest::newRow("environment naming a path")
         << (QStringList() << "LC_ALL=ja_JP.UTF-8" << "LANG=de/../../x") << "" << "ja_JP";
+    QTest::newRow("two letters and a line feed in the environment")
+        << (QStringList() << "LC_ALL=en_US.UTF-8" << "LANG=d\n") << "" << "en_US";
+    QTest::newRow("LANG parameter with a final line feed") << QStringList("LANG=de_DE") << "fr_FR\n" << "de_DE";
 }
 
 void tst_KivTranslation::languageCode()
@@ -269,6 +272,7 @@ void tst_KivTranslation::localeNames_data()
     QTest::newRow("a pattern") << "de*" << false;
     QTest::newRow("a blank") << "de DE" << false;
     QTest::newRow("a letter beyond ASCII") << QString::fromUtf8("d\xc3\xa9") << false;
+    QTest::newRow("a final line feed") << "de_DE\n" << false;
 }
 
 void tst_KivTranslation::localeNames()

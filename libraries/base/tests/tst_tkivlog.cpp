@@ -31,6 +31,7 @@ private slots:
     void refusesSymbolicLink();
     void followsTrustedLink_data();
     void followsTrustedLink();
+    void linkTargetIsBytes();
     void refusesPlantedLink_data();
     void refusesPlantedLink();
     void refusesWhatOthersPlanted_data();
@@ -310,6 +311,26 @@ void tst_TKivLog::followsTrustedLink()
     QVERIFY(lines.first().endsWith(" : through the link"));
 }
 
+// A link's target is a name of bytes, whatever the locale's encoding
+// makes of them: the log is the file of exactly that name.
+void tst_TKivLog::linkTargetIsBytes()
+{
+    const QByteArray target = QFile::encodeName(m_dir->path()) + "/target-\xff\xfe.txt";
+    const QByteArray link = QFile::encodeName(path("log.txt"));
+    QCOMPARE(::symlink(target.constData(), link.constData()), 0);
+    TKivLog::defaultLog()->open(path("log.txt"));
+    QVERIFY(TKivLog::defaultLog()->isOpen());
+    kivDebug("through the link");
+    TKivLog::defaultLog()->open(QString());
+    const int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    QVERIFY(n > 0);
+    QVERIFY(QByteArray(buffer, int(n)).endsWith(" : through the link\n"));
+}
+
 void tst_TKivLog::refusesPlantedLink_data()
 {
     QTest::addColumn<QString>("link");
@@ -398,6 +419,11 @@ void tst_TKivLog::refusesWhatOthersPlanted_data()
     QTest::newRow("another user's folder given to them in a folder of root's")
         << "GIVE mine/theirs" << "mine/theirs/setup.log" << "mine/theirs belongs to another user"
         << "mine/theirs/setup.log";
+    // Where hard links are not protected, another user may make one to a
+    // file of root's; this one root made, in the shared folder.
+    QTest::newRow("a hard link to a file of root's")
+        << "LINK mine/victim shared/setup.log" << "shared/setup.log" << "shared/setup.log has 2 hard links"
+        << QString();
 }
 
 void tst_TKivLog::refusesWhatOthersPlanted()
@@ -415,7 +441,12 @@ void tst_TKivLog::refusesWhatOthersPlanted()
     QVERIFY(victim.open(QIODevice::WriteOnly));
     victim.write("precious\n");
     victim.close();
-    if (plant.startsWith(QLatin1String("GIVE "))) {
+    if (plant.startsWith(QLatin1String("LINK "))) {
+        const QStringList names = plant.mid(5).split(QLatin1Char(' '));
+        QCOMPARE(::link(QFile::encodeName(path(names.at(0))).constData(),
+                        QFile::encodeName(path(names.at(1))).constData()),
+                 0);
+    } else if (plant.startsWith(QLatin1String("GIVE "))) {
         const QString given = path(plant.mid(5));
         if (log.startsWith(plant.mid(5) + QLatin1Char('/')))
             QVERIFY(QDir().mkdir(given));

@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUiLoader>
@@ -41,7 +42,6 @@ private slots:
     void cleanup();
 
     void loaderLoadsNoPlugins();
-    void formPictureLoadsNoImagePlugins();
     void formPictures_data();
     void formPictures();
     void loadFailures_data();
@@ -51,7 +51,7 @@ private slots:
     void unregisteredFallsBackToBase();
     void creatorReplacesToolkitClass();
     void oneLoaderForTheProcess();
-    void formNeedsDesignerPlugin();
+    void unknownClassLoadsNoPlugin();
 
 private:
     QScopedPointer<LogCapture> m_log;
@@ -137,29 +137,6 @@ static QString writePicture(const QTemporaryDir &dir, const QString &name, const
     image.fill(colour);
     const QString path = dir.filePath(name);
     return image.save(path, format) ? path : QString();
-}
-
-// The first PNG of the process, in a form, is read without the image
-// plug-ins: the toolkit's reader would load every one of them first.
-void tst_TKivUILoader::formPictureLoadsNoImagePlugins()
-{
-    // written without the toolkit's image writer, which loads them too
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("side.png"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAUAAAADCAIAAADUVFKvAAAAEElEQVR4nGP4z8CAjBgI8AF1yA7yBqYM2wAAAABJRU5ErkJggg=="));
-    file.close();
-    QVERIFY2(librariesIn(QStringLiteral("/imageformats/")).isEmpty(),
-             qPrintable(librariesIn(QStringLiteral("/imageformats/")).join(' ')));
-    QScopedPointer<QWidget> form(TKivUILoader::processLoader()->loadForm(
-        labelForm(textProperty(QString()) + pixmapProperty(path)), nullptr));
-    QVERIFY(form);
-    QLabel *label = form->findChild<QLabel *>(QStringLiteral("picture"));
-    QVERIFY(label);
-    QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage().pixel(2, 1), QColor(Qt::red).rgb());
-    QVERIFY2(librariesIn(QStringLiteral("/imageformats/")).isEmpty(),
-             qPrintable(librariesIn(QStringLiteral("/imageformats/")).join(' ')));
 }
 
 void tst_TKivUILoader::formPictures_data()
@@ -321,21 +298,34 @@ void tst_TKivUILoader::oneLoaderForTheProcess()
     QVERIFY2(m_log->matching("LIBRARY PATHS: ").isEmpty(), qPrintable(m_log->messages().join('\n')));
 }
 
-// An author's form may name a class that only a Designer plug-in makes.
-void tst_TKivUILoader::formNeedsDesignerPlugin()
+// A form naming a class that neither the toolkit nor a creator makes loads
+// no Designer plug-in, not even one planted in a folder of the library
+// paths: the class gets the loader's ordinary fallback to its base class.
+void tst_TKivUILoader::unknownClassLoadsNoPlugin()
 {
-    QCoreApplication::addLibraryPath(QStringLiteral(KIV_TEST_PLUGIN_ROOT));
+    const QDir installed(QLibraryInfo::location(QLibraryInfo::PluginsPath) + QStringLiteral("/designer"));
+    const QStringList plugins = installed.entryList({QStringLiteral("*.so")}, QDir::Files);
+    QVERIFY2(!plugins.isEmpty(), qPrintable(installed.path() + QStringLiteral(" holds no Designer plug-in to plant")));
+    QTemporaryDir planted;
+    QVERIFY(QDir(planted.path()).mkdir(QStringLiteral("designer")));
+    QVERIFY(QFile::copy(installed.filePath(plugins.first()),
+                        planted.filePath(QStringLiteral("designer/") + plugins.first())));
+    // (a plain QUiLoader made by another test function may have loaded the
+    // installed ones already)
+    const QStringList before = librariesIn(QStringLiteral("/designer/"));
+    QCoreApplication::addLibraryPath(planted.path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unable to create a custom widget of the class "
+                                                          "'UnknownLabel'; defaulting to base class 'QLabel'"));
     QScopedPointer<QWidget> form(
-        TKivDynamicUiManager::defaultUiManager()->loadUi(QStringLiteral("ui/forms/plugin_form"), nullptr));
-    QCoreApplication::removeLibraryPath(QStringLiteral(KIV_TEST_PLUGIN_ROOT));
+        TKivDynamicUiManager::defaultUiManager()->loadUi(QStringLiteral("ui/forms/unknown_form"), nullptr));
+    QCoreApplication::removeLibraryPath(planted.path());
     QVERIFY(form);
-    QLabel *label = form->findChild<QLabel *>("pluginLabel");
+    QObject *label = form->findChild<QObject *>(QStringLiteral("unknownLabel"));
     QVERIFY(label);
-    QCOMPARE(label->metaObject()->className(), "PluginLabel");
-    QCOMPARE(label->text(), QStringLiteral("made by the plug-in"));
+    QCOMPARE(label->metaObject()->className(), "QLabel");
     QCOMPARE(form->findChild<QPushButton *>("btnNext")->text(), QStringLiteral("Next"));
-    QVERIFY(!m_log->matching(QStringLiteral("PLUGIN PATHS: ")).isEmpty());
-    QVERIFY(m_log->text().contains(QStringLiteral(KIV_TEST_PLUGIN_ROOT "/designer")));
+    const QStringList designer = librariesIn(QStringLiteral("/designer/"));
+    QVERIFY2(designer == before, qPrintable(designer.join(' ')));
 }
 
 QTEST_MAIN(tst_TKivUILoader)

@@ -24,6 +24,7 @@ private slots:
     void readDevices();
     void longInput_data();
     void longInput();
+    void longStartTag();
     void syntaxError_data();
     void syntaxError();
     void syntaxErrorNamesFile();
@@ -252,6 +253,23 @@ void tst_TKivXmlNode::longInput()
     QCOMPARE(u->data(), QString::fromLatin1(more) + character);
     // Written back with double quotes, it is the document again.
     QCOMPARE(written(tree.root()).toUtf8(), QByteArray(xml).replace('\'', '"'));
+}
+
+// One start tag far longer than any piece the reader feeds the parser
+// reads like a short one, every attribute in place.
+void tst_TKivXmlNode::longStartTag()
+{
+    QByteArray xml("<doc><e");
+    for (int i = 0; i < 100000; ++i)
+        xml += " a" + QByteArray::number(i) + "='" + QByteArray::number(i * 7) + "'";
+    xml += ">text</e></doc>";
+    XmlTree tree;
+    QVERIFY(tree.read(xml));
+    TKivXmlNode *e = tree->findChild("doc", TKivDomFilter::null())->findChild("e", TKivDomFilter::null());
+    QCOMPARE(e->data(), QStringLiteral("text"));
+    for (int i : {0, 1, 4095, 50000, 99999})
+        QCOMPARE(e->attribute(QStringLiteral("a%1").arg(i)), QString::number(i * 7));
+    QVERIFY(e->attribute(QStringLiteral("a100000")).isNull());
 }
 
 void tst_TKivXmlNode::syntaxError_data()

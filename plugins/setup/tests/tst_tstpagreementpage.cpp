@@ -7,6 +7,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "kivtranslation.h"
 #include "setuptestsupport.h"
 #include "tkivframe.h"
@@ -157,6 +159,17 @@ void tst_TStpAgreementPage::loadFailure_data()
         << "The license agreement could not be loaded from \"gone.ini\".";
     QTest::newRow("no file named") << "en_US" << agreement(QString(), QString())
                                    << "The license agreement could not be loaded: setup.xml names no file for it.";
+    // eio_*: a file whose read fails, as on a damaged disc; pipe.txt: a
+    // named pipe, which must not be waited on.
+    QTest::newRow("licence there but unreadable")
+        << "de_DE" << agreement(QString(), QStringLiteral("<path>eio_{locale}.txt</path>"))
+        << "The license agreement \"eio_de_DE.txt\" was found but could not be read: Input/output error.";
+    QTest::newRow("licence a named pipe")
+        << "en_US" << agreement(QString(), QStringLiteral("<path>pipe.txt</path>"))
+        << "The license agreement \"pipe.txt\" was found but could not be read: Not a regular file.";
+    QTest::newRow("country map there but unreadable")
+        << "en_US" << agreement(QStringLiteral("location=\"inifile\""), QStringLiteral("<path>eio_map.ini</path>"))
+        << "The license agreement \"eio_map.ini\" was found but could not be read: Input/output error.";
 }
 
 void tst_TStpAgreementPage::loadFailure()
@@ -167,6 +180,9 @@ void tst_TStpAgreementPage::loadFailure()
     kivSetLanguageCode(language);
     Page p;
     QVERIFY(writeFile(p.f.path(QStringLiteral("empty.ini")), "no entries\n"));
+    for (const QString &name : {QStringLiteral("eio_de_DE.txt"), QStringLiteral("eio_map.ini")})
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), p.f.path(name)));
+    QCOMPARE(::mkfifo(QFile::encodeName(p.f.path(QStringLiteral("pipe.txt"))).constData(), 0644), 0);
     QVERIFY(load(p, xml));
     p.f.action->addPage(p.page);
     // The page shows all the same, with the reason in place of the text.

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "kivresource.h"
 #include "kivtranslation.h"
 #include "setuptestsupport.h"
@@ -100,6 +102,8 @@ private slots:
     void featureMaps();
     void configurationErrors_data();
     void configurationErrors();
+    void configurationProblem_data();
+    void configurationProblem();
     void texts_data();
     void texts();
     void setParameters();
@@ -386,6 +390,67 @@ void tst_TStpManager::configurationErrors()
     TKivXmlNode root(nullptr);
     f.manager->setConfiguration(&root);
     QVERIFY(f.manager->configurationErrors().isEmpty());
+}
+
+void tst_TStpManager::configurationProblem_data()
+{
+    QTest::addColumn<QString>("file");     // what "setup.xml" is: text, or MISSING, PIPE, EIO, DIRECTORY
+    QTest::addColumn<QString>("problem");  // DIR: the folder
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("usable") << "<setup><component name=\"a\"/></setup>" << "" << "";
+    QTest::newRow("missing") << "MISSING"
+                             << "The setup configuration \"setup.xml\" could not be found. Nothing can be installed."
+                             << "stpinstall no configuration: setup.xml was found neither in DIR nor in DIR/resources";
+    QTest::newRow("named pipe")
+        << "PIPE" << "The setup configuration \"setup.xml\" was found but could not be read: Not a regular file. "
+                     "Nothing can be installed."
+        << "stpinstall no configuration: setup.xml could not be read: Not a regular file";
+    QTest::newRow("read error")
+        << "EIO" << "The setup configuration \"setup.xml\" was found but could not be read: Input/output error. "
+                    "Nothing can be installed."
+        << "stpinstall no configuration: setup.xml could not be read: Input/output error";
+    QTest::newRow("a folder")
+        << "DIRECTORY" << "The setup configuration \"setup.xml\" was found but could not be read: Is a directory. "
+                          "Nothing can be installed."
+        << "stpinstall no configuration: setup.xml could not be read: Is a directory";
+    QTest::newRow("not well-formed")
+        << "<setup>\n<b>&amp;</c>\n</setup>"
+        << "The setup configuration \"DIR/setup.xml\" was found but could not be read: mismatched tag at line 2. "
+           "Nothing can be installed."
+        << "stpinstall no configuration: DIR/setup.xml could not be read: mismatched tag at line 2";
+    QTest::newRow("configuration errors, shown as rich text")
+        << "<setup><component name=\"x&amp;y\"><handler>nosuch</handler></component>"
+           "<component name=\"b\"><requires>F</requires></component></setup>"
+        << "The setup configuration \"DIR/setup.xml\" has errors:<br>The component \"x&amp;y\" names the handler type "
+           "\"nosuch\", which does not exist.<br>The component \"b\" requires the feature \"F\", which no component "
+           "provides.<br>Nothing can be installed."
+        << "";
+}
+
+// The one text that says why nothing can be installed, as the first page
+// shows it, and the log line of a run without a configuration.
+void tst_TStpManager::configurationProblem()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, problem);
+    QFETCH(QString, logLine);
+    SetupFixture f;
+    const QString path = f.path(QStringLiteral("setup.xml"));
+    if (file == QLatin1String("PIPE"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else if (file == QLatin1String("EIO"))
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    else if (file == QLatin1String("DIRECTORY"))
+        QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("setup.xml")));
+    else if (file != QLatin1String("MISSING"))
+        QVERIFY(writeFile(path, file.toUtf8()));
+    QVERIFY(f.manager->loadConfig(f.action, {f.dir.path(), f.path(QStringLiteral("resources"))}));
+    problem.replace(QLatin1String("DIR"), f.dir.path());
+    QCOMPARE(f.manager->configurationProblem(), problem);
+    if (!logLine.isEmpty()) {
+        logLine.replace(QLatin1String("DIR"), f.dir.path());
+        QVERIFY2(f.log.contains(logLine), qPrintable(f.log.messages().join('\n')));
+    }
 }
 
 void tst_TStpManager::texts_data()

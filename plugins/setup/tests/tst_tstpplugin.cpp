@@ -1,5 +1,5 @@
 // The setup plug-in: the classes it publishes to scripts, the install task
-// it creates and the setup manager that task's script registers. The init
+// it creates and the setup manager that task's script makes. The init
 // scripts come from the test's own tree, one folder per case, chosen by the
 // global parameter "platform".
 #include "setuptestsupport.h"

@@ -17,55 +17,6 @@ function configurationText(config, name)
     return value ? value : "";
 }
 
-// The text with "&", "<" and ">" escaped, for rich text.
-function escaped(text)
-{
-    return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-}
-
-// The text with its %1, %2... replaced by the values, all in one pass.
-function filled(text, values)
-{
-    return text.replace(/%(\d)/g, function(all, n) { return values[n - 1]; });
-}
-
-// Why there is no configuration, for the first page (rich text); logged.
-function configurationProblem(manager)
-{
-    if (!manager.configPath) {
-        util.debugMessage("stpinstall no configuration: setup.xml was found neither in "
-                          + util.appPath() + " nor in " + util.resourcePath());
-        return qsTranslate("SetupInstallAction_init",
-                           "The setup configuration \"setup.xml\" could not be found. Nothing can be installed.");
-    }
-    var file = manager.configPath.replace(/\/+$/, "") + "/" + manager.configName;
-    var reason = manager.configError();
-    var line = manager.configErrorLine();
-    util.debugMessage("stpinstall no configuration: " + file + " could not be read: " + reason
-                      + (line > 0 ? " at line " + line : ""));
-    if (line > 0)
-        return filled(qsTranslate("SetupInstallAction_init",
-                                  "The setup configuration \"%1\" was found but could not be read: %2 at line %3. Nothing can be installed."),
-                      [escaped(file), escaped(reason), line]);
-    return filled(qsTranslate("SetupInstallAction_init",
-                              "The setup configuration \"%1\" was found but could not be read: %2. Nothing can be installed."),
-                  [escaped(file), escaped(reason)]);
-}
-
-// The manager's configuration errors, one a line, for the first page (rich
-// text).
-function configurationErrorsText(manager)
-{
-    var file = manager.configPath.replace(/\/+$/, "") + "/" + manager.configName;
-    var errors = manager.configurationErrors();
-    var lines = [];
-    for (var i = 0; i < errors.length; ++i)
-        lines.push(escaped(errors[i]));
-    return filled(qsTranslate("SetupInstallAction_init",
-                              "The setup configuration \"%1\" has errors:<br>%2<br>Nothing can be installed."),
-                  [escaped(file), lines.join("<br>")]);
-}
-
 var manager = new TStpManager(action);
 action.setObject("SetupManager", manager);
 
@@ -78,7 +29,6 @@ var havePayload = payload.load(payloadPath);
 
 manager.loadConfig(action, [util.appPath(), util.resourcePath()]);
 var config = manager.configuration();
-var haveConfig = config && !config.isNull();
 
 var productTexts = [["product", ""], ["version", ""], ["variant", ""], ["install_path", "/usr"]];
 for (var i = 0; i < productTexts.length; ++i) {
@@ -100,15 +50,11 @@ action.icon = util.loadPixmapResource("images/setup.png");
 
 var intro = new TKivDynamicPage(action, "stpIntroPage", "Introduction", "StpRequirementsPage");
 action.addPage(intro);
-if (!haveConfig) {
-    // Without a configuration nothing can be installed: say so on the
-    // first page, which then keeps Next disabled.
-    intro.setParam("pageFooter", "<font color=red>" + configurationProblem(manager) + "</font>", false);
-} else if (manager.configurationErrors().length > 0) {
-    // Nor with components that name what does not exist (the manager
-    // logged each): the first page lists them and keeps Next disabled.
-    intro.setParam("pageFooter", "<font color=red>" + configurationErrorsText(manager) + "</font>", false);
-}
+// Without a usable configuration nothing can be installed: the first page
+// says why, and keeps Next disabled.
+var problem = manager.configurationProblem();
+if (problem)
+    intro.setParam("pageFooter", "<font color=red>" + problem + "</font>", false);
 
 var preq = new TStpRequirementsPage(action);
 var pagr = new TStpAgreementPage(action);

@@ -10,10 +10,10 @@ function showing()
 {
     page.enableCancelButton(true);
     page.enableBackButton(false);
-    // Without a configuration, or with errors in it, nothing can be
-    // installed (the footer says why): only Cancel leads out.
+    // Without a usable configuration nothing can be installed (the footer
+    // says why): only Cancel leads out.
     var manager = action.object("SetupManager");
-    if (!manager || !manager.hasConfig || manager.configurationErrors().length > 0)
+    if (!manager || manager.configurationProblem())
         page.enableNextButton(false);
     return true;
 }

@@ -2,7 +2,6 @@
 // order, builds the main window and runs the event loop.
 #include "frmmarvolentwiz.h"
 
-#include "kivheap.h"
 #include "kivresource.h"
 #include "kivtranslation.h"
 #include "tkivcommandlineparser.h"
@@ -185,7 +184,6 @@ static void registerResourceTrees()
 
 int main(int argc, char **argv)
 {
-    kivReserveHeap();
     QByteArray program = realProgramPath(argc > 0 ? argv[0] : "");
     std::vector<char *> arguments(argv, argv + argc);
     if (argc > 0)

@@ -193,8 +193,7 @@ void tst_PayloadToolPack::sameBytesAsBefore_data()
         << QByteArray("Found replacement : 334\nReplacement at 334 8\n");
     QTest::newRow("offset bytes across two copy chunks")
         << largeStub() << "4e957343fdb6018f87cc773183764272c843c194c0555faa3e8517e8cd5a61b5"
-        << QByteArray("Found replacement : 16777213\nStarting replacement at 16777213 3\n"
-                      "Replacement at 0 5\n");
+        << QByteArray("Found replacement : 16777213\nReplacement at 16777213 8\n");
 }
 
 void tst_PayloadToolPack::sameBytesAsBefore()

@@ -122,7 +122,7 @@ bool displayAvailable(int argc, char **argv)
     if (open)
         return true;
     if (::geteuid() != 0)
-        std::fputs("setup: In order to install this package, you need to have super user privilege.\n", stderr);
+        std::fprintf(stderr, "setup: %s\n", TStpInstRpmHandler::superUserRefusal().toLocal8Bit().constData());
     else if (display.isEmpty())
         std::fputs("setup: cannot open the X display: DISPLAY is not set\n", stderr);
     else
@@ -218,12 +218,7 @@ int main(int argc, char **argv)
     // A refused start is a failure, also told on standard error for a
     // terminal that has no one in front of the display.
     if (::geteuid() != 0) {
-        std::fprintf(stderr, "setup: %s\n",
-                     QCoreApplication::translate("TStpInstRpmHandler",
-                                                 "In order to install this package, you need to have super "
-                                                 "user privilege.")
-                         .toLocal8Bit()
-                         .constData());
+        std::fprintf(stderr, "setup: %s\n", TStpInstRpmHandler::superUserRefusal().toLocal8Bit().constData());
         std::fflush(stderr);
     }
     if (!TStpInstRpmHandler::isSuperUser())

@@ -7,13 +7,13 @@
 #include "tkivcommandlineparser.h"
 #include "tkivfile.h"
 #include "tkivlog.h"
-#include "tkivpluginaction.h"
 #include "tkivpluginbase.h"
 #include "tkivpluginwidget.h"
 #include "tkivtranslatorcache.h"
 #include "tstphandler.h"
 #include "tstpinstexehandler.h"
 #include "tstpinstrpmhandler.h"
+#include "tstpmanager.h"
 #include "tstpplugin.h"
 #include "tstpsignalguard.h"
 #include "tstptembradocshandler.h"
@@ -151,22 +151,16 @@ void checkFontForLanguage(const QString &language)
                  .arg(language, QFontDatabase::writingSystemName(system)));
 }
 
-// The installer's exit status: 1 when the install run failed, else the
-// event loop's (0: installed, cancelled or never run). The install list
-// page leaves the run's outcome on the task as "install_success".
+// The installer's exit status: 1 when the install run failed or its record
+// could not be written, else the event loop's (0: installed, cancelled or
+// never run).
 int exitStatus(int loopResult, const TStpPlugin *plugin)
 {
-    if (!plugin)
+    TStpManager *manager = plugin ? plugin->setupManager() : nullptr;
+    if (!manager)
         return loopResult;
-    for (const TKivPluginAction *action : plugin->actions()) {
-        const QString key = QStringLiteral("install_success");
-        if (action->typeOf(key) != TKivValue::TypeEmpty && action->getLong(key) == 0)
-            return 1;
-        // Installed, but the install record could not be written.
-        if (action->typeOf(QStringLiteral("install_record_error")) != TKivValue::TypeEmpty)
-            return 1;
-    }
-    return loopResult;
+    const TStpManager::eRunResult result = manager->runResult();
+    return result == TStpManager::RunFailed || result == TStpManager::RunNotRecorded ? 1 : loopResult;
 }
 
 } // namespace

@@ -38,20 +38,6 @@ bool writeExecutable(const QString &path, const QByteArray &text)
                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
-// The fake package tool at BIN/tools/rpm, playing behaviour.
-bool installFakeTool(const Folders &folders, const QStringList &behaviour)
-{
-    const QString tools = QDir(folders.bin).filePath(QStringLiteral("tools"));
-    InstallerFolder::makeDir(tools);
-    const QString tool = QDir(tools).filePath(QStringLiteral("rpm"));
-    QFile::remove(tool);
-    if (!QFile::copy(QStringLiteral(FAKE_RPM), tool))
-        return false;
-    QFile file(QDir(tools).filePath(QStringLiteral("behaviour")));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(behaviour.join(QLatin1Char('\n')).toUtf8() + '\n') > 0;
-}
-
 QByteArray setupXml(const QString &component)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
@@ -134,20 +120,6 @@ bool isInstaller(qint64 pid, const InstallerFolder &folder)
            == QFileInfo(folder.program()).canonicalFilePath();
 }
 
-// The install record's time, or -1 when there is none.
-qint64 recordTime(const QString &system)
-{
-    const QString record = QDir(system).filePath(QStringLiteral("Brevicor/Gadget.conf"));
-    if (!QFileInfo::exists(record))
-        return -1;
-    bool number = false;
-    const qint64 when = QSettings(record, QSettings::IniFormat)
-                            .value(QStringLiteral("2.0/Setup/LastInstalled"))
-                            .toString()
-                            .toLongLong(&number);
-    return number ? when : -1;
-}
-
 // Kills what a failed case left running.
 struct Leftovers
 {
@@ -196,6 +168,13 @@ private:
     void makeFolders(const InstallerFolder &folder, Folders *folders);
     // The program's or tool's process ids "pid parent ..." once it runs.
     static bool waitForIds(const QString &path, const QString &logPath, QList<qint64> *ids);
+    // Runs the wizard in folder with one component that hangs: the fake
+    // package tool, or the installer program BIN/hang.sh ("#!/bin/sh" and
+    // script; it writes "$$ $PPID ..." to OUT/ids). Once it runs, signal
+    // goes to the installer; child gets the program's process id and its
+    // parent's, sent whether the signal went to the installer.
+    WizardRun runHanging(InstallerFolder &folder, const Folders &folders, bool tool, const QByteArray &script,
+                         int signal, QList<qint64> *child, bool *sent);
 };
 
 void tst_WizardFaults::makeFolders(const InstallerFolder &folder, Folders *folders)
@@ -216,6 +195,42 @@ bool tst_WizardFaults::waitForIds(const QString &path, const QString &logPath, Q
             return ids->size() >= 2 && logHolds(logPath, QStringLiteral(": starting "));
         },
         120000);
+}
+
+WizardRun tst_WizardFaults::runHanging(InstallerFolder &folder, const Folders &folders, bool tool,
+                                       const QByteArray &script, int signal, QList<qint64> *child, bool *sent)
+{
+    *sent = false;
+    QString ids;
+    if (tool) {
+        if (!installFakeRpm(folders.bin, QStringList{QStringLiteral("sleep 600000")})
+            || !folder.writeFile(QStringLiteral("bin/setup.xml"),
+                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))))
+            return WizardRun();
+        ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
+    } else {
+        if (!writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")), "#!/bin/sh\n" + script)
+            || !folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))))
+            return WizardRun();
+        ids = QDir(folders.out).filePath(QStringLiteral("ids"));
+    }
+
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        const bool running = waitForIds(ids, folder.logPath(), child);
+        // The tool's third number is its group, no process of its own.
+        if (tool)
+            *child = child->mid(0, 2);
+        if (running && isInstaller(child->at(1), folder))
+            *sent = ::kill(pid_t(child->at(1)), signal) == 0;
+        return true;
+    });
+    return wizard.pressThrough();
 }
 
 void tst_WizardFaults::signalEndsTheRun_data()
@@ -244,40 +259,14 @@ void tst_WizardFaults::signalEndsTheRun()
     QVERIFY(folder.isValid());
     Folders folders;
     makeFolders(folder, &folders);
-    QString ids;
-    if (tool) {
-        QVERIFY(installFakeTool(folders, QStringList{QStringLiteral("sleep 600000")}));
-        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
-                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))));
-        ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
-    } else {
-        // It starts a second program in its group and waits for it.
-        QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
-                                "#!/bin/sh\n" + trap + "sleep 600000 &\necho \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
-                                "mv \"$1/ids.tmp\" \"$1/ids\"\nwait\n"));
-        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
-        ids = QDir(folders.out).filePath(QStringLiteral("ids"));
-    }
-
-    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
-    Wizard wizard(folder, environment);
-    wizard.setTimeout(240000);
     QList<qint64> child;
     const Leftovers leftovers{child};
     bool signalled = false;
-    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
-        if (page != QLatin1String("StpListPage"))
-            return false;
-        const bool running = waitForIds(ids, folder.logPath(), &child);
-        // The tool's third number is its group, no process of its own.
-        if (tool)
-            child = child.mid(0, 2);
-        if (running && isInstaller(child.at(1), folder))
-            signalled = ::kill(pid_t(child.at(1)), signal) == 0;
-        return true;
-    });
-    const WizardRun run = wizard.pressThrough();
+    // It starts a second program in its group and waits for it.
+    const WizardRun run = runHanging(folder, folders, tool,
+                                     trap + "sleep 600000 &\necho \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
+                                            "mv \"$1/ids.tmp\" \"$1/ids\"\nwait\n",
+                                     signal, &child, &signalled);
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
 
     QVERIFY2(signalled, describe.constData());
@@ -286,7 +275,7 @@ void tst_WizardFaults::signalEndsTheRun()
              describe.constData());
     QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 0")), describe.constData());
     QVERIFY2(!run.pages.contains(QStringLiteral("stpCompletePage")), describe.constData());
-    QCOMPARE(recordTime(folders.system), qint64(-1));
+    QCOMPARE(installRecordTime(folders.system), qint64(-1));
     // The child and whatever it started in its group are gone.
     QTRY_VERIFY_WITH_TIMEOUT(groupMembers(child.at(0)).isEmpty(), 30000);
     if (child.size() > 2)
@@ -322,43 +311,19 @@ void tst_WizardFaults::killedInstallerTakesItsChild()
     QVERIFY(folder.isValid());
     Folders folders;
     makeFolders(folder, &folders);
-    QString ids;
-    if (tool) {
-        QVERIFY(installFakeTool(folders, QStringList{QStringLiteral("sleep 600000")}));
-        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
-                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))));
-        ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
-    } else {
-        QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
-                                "#!/bin/sh\necho \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\n"
-                                "exec sleep 600000\n"));
-        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
-        ids = QDir(folders.out).filePath(QStringLiteral("ids"));
-    }
-
-    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
-    Wizard wizard(folder, environment);
-    wizard.setTimeout(240000);
     QList<qint64> child;
     const Leftovers leftovers{child};
     bool killed = false;
-    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
-        if (page != QLatin1String("StpListPage"))
-            return false;
-        const bool running = waitForIds(ids, folder.logPath(), &child);
-        child = child.mid(0, 2);
-        if (running && isInstaller(child.at(1), folder))
-            killed = ::kill(pid_t(child.at(1)), SIGKILL) == 0;
-        return true;
-    });
-    const WizardRun run = wizard.pressThrough();
+    const WizardRun run = runHanging(folder, folders, tool,
+                                     "echo \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\n"
+                                     "exec sleep 600000\n",
+                                     SIGKILL, &child, &killed);
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
 
     QVERIFY2(killed, describe.constData());
     QVERIFY2(run.installer.finished && run.installer.status == QProcess::CrashExit, describe.constData());
     QTRY_VERIFY_WITH_TIMEOUT(!processLives(child.at(0)), 30000);
-    QCOMPARE(recordTime(folders.system), qint64(-1));
+    QCOMPARE(installRecordTime(folders.system), qint64(-1));
 }
 
 void tst_WizardFaults::failureIsNamed_data()
@@ -388,7 +353,7 @@ void tst_WizardFaults::failureIsNamed()
     Folders folders;
     makeFolders(folder, &folders);
     if (script.isEmpty()) {
-        QVERIFY(installFakeTool(folders, behaviour));
+        QVERIFY(installFakeRpm(folders.bin, behaviour));
         QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
                                  setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("full")))));
     } else {
@@ -410,7 +375,7 @@ void tst_WizardFaults::failureIsNamed()
     QVERIFY2(run.installer.logged(reason), describe.constData());
     // The install list page received it as an error message.
     QVERIFY2(run.installer.logged(QStringLiteral("!!!! ExceptionMessage(2):%1").arg(reason)), describe.constData());
-    QCOMPARE(recordTime(folders.system), qint64(-1));
+    QCOMPARE(installRecordTime(folders.system), qint64(-1));
 }
 
 QTEST_GUILESS_MAIN(tst_WizardFaults)

@@ -541,9 +541,10 @@ TStpManager::eInstallResult TStpManager::start()
     for (TStpHandler *h : handlers)
         h->cleanUp();
 
-    // A run that installed nothing leaves no record of an installation.
+    // A run that installed nothing leaves no record of an installation,
+    // unless the product was installed before it: the record is true then.
     bool recorded = true;
-    if (success && installed)
+    if (success && (installed || (products > 0 && productsDone == products)))
         recorded = writeInstallToken();
     else if (success)
         kivDebug(QStringLiteral("Setup Manager: start: nothing was installed; no install record written"));

@@ -119,6 +119,7 @@ class tst_WizardWindow : public WizardTestCase
 private slots:
     void returnPressesNext();
     void rebootPage();
+    void productInstalledBefore();
     void configuredSidebar();
     void translatedWindowMakesRoom();
     void startWithoutSuperUser();
@@ -192,6 +193,32 @@ void tst_WizardWindow::rebootPage()
     QVERIFY(result.installer.logged(QStringLiteral("ListPage setting install success: 1")));
     // The box was left unticked: no restart asked for.
     QVERIFY(!result.installer.logged(QStringLiteral("Reboot Checkbox is set and manager wants a reboot")));
+}
+
+void tst_WizardWindow::productInstalledBefore()
+{
+    // A script of the payload says every component is installed already
+    // (the state StatusDone, 4): the run installs nothing, and records the
+    // product as installed.
+    Installer installer({{QStringLiteral("ui/stpIntroPage/stpIntroPage_build.js"),
+                          QByteArrayLiteral("var m = action.object(\"SetupManager\");\n"
+                                            "for (var i = 0; i < m.handlerCount(); ++i)\n"
+                                            "    m.handler(i).setStatus(4);\n")}},
+                        {});
+    QVERIFY(installer.isValid());
+    Wizard wizard(installer.folder(), wizardEnvironment(m_display, installer.system()));
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    const WizardRun result = wizard.pressThrough();
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    const QByteArray describe = result.installer.describe().right(3000).toLocal8Bit();
+
+    QCOMPARE(result.pages, kPages);
+    QVERIFY2(result.installer.exitedWith(0), describe.constData());
+    QVERIFY2(result.installer.logged(QStringLiteral("ListPage setting install success: 1")), describe.constData());
+    QVERIFY2(!result.installer.loggedStart(QStringLiteral("@@@@ Setup")), describe.constData());
+    QVERIFY2(!result.installer.loggedStart(QStringLiteral("instrpm: running")), describe.constData());
+    const qint64 when = installRecordTime(installer.system());
+    QVERIFY2(when >= before && when <= after, qPrintable(QString::number(when)));
 }
 
 void tst_WizardWindow::configuredSidebar()

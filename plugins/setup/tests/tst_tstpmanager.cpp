@@ -561,10 +561,14 @@ void tst_TStpManager::run_data()
                                            << QStringList{"a", "b"} << false << failed
                                            << QStringList{"Setup Manager: start: Setup failed for handler a-name"}
                                            << QStringList{"Setup Manager: start: short circuit handler"};
+    // The product is installed: the record says so, though nothing ran.
     QTest::newRow("every product installed already")
-        << scripted("a", "status=\"done\"") + scripted("b", "status=\"done\"") << 1 << QStringList() << false
-        << succeeded << QStringList{"Setup Manager: start: nothing was installed; no install record written"}
-        << QStringList();
+        << scripted("a", "status=\"done\"") + scripted("b", "status=\"done\"") << 1 << QStringList() << true
+        << succeeded << QStringList{"Setup Manager: start: returning 1"}
+        << QStringList{"Setup Manager: start: nothing was installed; no install record written"};
+    QTest::newRow("every product installed already, a support component not")
+        << scripted("a", "status=\"done\"") + scripted("s", "", "<role>support</role>") << 1 << QStringList()
+        << true << succeeded << QStringList() << QStringList();
     QTest::newRow("an unscheduled component is no failure")
         << scripted("a") + scripted("b", "pure=\"True\"") << 1 << QStringList{"a"} << true << succeeded
         << QStringList() << QStringList{"Setup Manager: start: Setup failed for handler b-name"};

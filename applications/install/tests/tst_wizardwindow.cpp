@@ -3,9 +3,9 @@
 // sidebar picture, a translated window, and the start without super-user
 // rights. The installers are packed here with payload-tool; the package
 // goes into a private root with rpm.
+#include "testfiles.h"
 #include "wizardsupport.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <memory>
@@ -39,13 +39,7 @@ QStringList factories(const QStringList &log)
 // A picture as setup.xml's "sidebar" element carries it.
 QByteArray inlinePng(const QSize &size, const QColor &color)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return "PNG:" + bytes.toHex();
+    return "PNG:" + pngBytes(size, color).toHex();
 }
 
 // The installer with a payload (the licence text and the given files, by

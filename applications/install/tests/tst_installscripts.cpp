@@ -388,8 +388,9 @@ void tst_InstallScripts::taskSchedule()
     QCOMPARE(action->pageNames(), pages);
     for (const QString &name : pages)
         QVERIFY2(action->pageForName(name), qPrintable(name));
-    QVERIFY(environment.logged(payload ? QStringLiteral("stpinstall payload loaded")
-                                       : QStringLiteral("stpinstall payload not loaded")));
+    // The script's message ends in a line break of its own.
+    QVERIFY(environment.logged(payload ? QStringLiteral("stpinstall payload loaded\n")
+                                       : QStringLiteral("stpinstall payload not loaded\n")));
     QCOMPARE(action->pageForName(QStringLiteral("StpRequirementsPage"))->nextPageList().join(QLatin1Char(',')),
              requirementsNext);
     QCOMPARE(action->pageForName(QStringLiteral("stpIntroPage"))->nextPageList(),

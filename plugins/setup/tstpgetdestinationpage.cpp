@@ -3,10 +3,10 @@
 #include "kivmessage.h"
 #include "kivutils.h"
 #include "stppage.h"
-#include "stppathlabel.h"
 #include "tkivframe.h"
 #include "tkivpluginaction.h"
 #include "tstpmanager.h"
+#include "tstppathlabel.h"
 
 #include <QDebug>
 #include <QFile>

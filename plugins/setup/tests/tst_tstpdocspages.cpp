@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "setuptestsupport.h"
-#include "stppathlabel.h"
 #include "tkivframe.h"
 #include "tstpgetdestinationpage.h"
+#include "tstppathlabel.h"
 #include "tstptembradocsintropage.h"
 
 namespace {

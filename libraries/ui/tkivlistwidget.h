@@ -1,22 +1,17 @@
 #ifndef TKIVLISTWIDGET_H
 #define TKIVLISTWIDGET_H
 
+#include "tkivrepaintingview.h"
+
 #include <QListWidget>
 
-// A list widget that repaints all of its contents after scrolling, so a
-// background behind transparent items never tears.
-class TKivListWidget : public QListWidget
+// A list widget that repaints all of its contents after scrolling.
+class TKivListWidget : public TKivRepaintingView<QListWidget, TKivListWidget>
 {
     Q_OBJECT
 
 public:
-    explicit TKivListWidget(QWidget *parent);
-
-    // Form loader creator: a widget of parent named name.
-    static QWidget *create(const QString &className, QWidget *parent, const QString &name);
-
-protected:
-    void scrollContentsBy(int dx, int dy) override;
+    explicit TKivListWidget(QWidget *parent) : TKivRepaintingView(parent) {}
 };
 
 #endif // TKIVLISTWIDGET_H

@@ -121,14 +121,24 @@ bool isInstaller(qint64 pid, const InstallerFolder &folder)
 }
 
 // Kills what a failed case left running.
-struct Leftovers
+// One run of the installer whose program hangs (see runHanging). What
+// the run started is killed when the object goes, the installer (the
+// second id) excepted.
+struct HangingRun
 {
-    const QList<qint64> &ids;
-    ~Leftovers()
+    InstallerFolder folder{QStringLiteral(SETUP_PROGRAM)};
+    Folders folders;
+    // The program's process id and its parent's (the installer's).
+    QList<qint64> child;
+    // Whether the signal went to the installer.
+    bool sent = false;
+    WizardRun run;
+
+    ~HangingRun()
     {
-        for (int i = 0; i < ids.size(); ++i) {
+        for (int i = 0; i < child.size(); ++i) {
             if (i != 1)
-                ::kill(pid_t(ids.at(i)), SIGKILL);
+                ::kill(pid_t(child.at(i)), SIGKILL);
         }
     }
 };
@@ -168,13 +178,11 @@ private:
     void makeFolders(const InstallerFolder &folder, Folders *folders);
     // The program's or tool's process ids "pid parent ..." once it runs.
     static bool waitForIds(const QString &path, const QString &logPath, QList<qint64> *ids);
-    // Runs the wizard in folder with one component that hangs: the fake
-    // package tool, or the installer program BIN/hang.sh ("#!/bin/sh" and
-    // script; it writes "$$ $PPID ..." to OUT/ids). Once it runs, signal
-    // goes to the installer; child gets the program's process id and its
-    // parent's, sent whether the signal went to the installer.
-    WizardRun runHanging(InstallerFolder &folder, const Folders &folders, bool tool, const QByteArray &script,
-                         int signal, QList<qint64> *child, bool *sent);
+    // Runs the wizard with one component that hangs: the fake package
+    // tool, or the installer program BIN/hang.sh ("#!/bin/sh" and script;
+    // it writes "$$ $PPID ..." to OUT/ids). Once it runs, signal goes to
+    // the installer. False when the folders could not be made.
+    bool runHanging(HangingRun *h, bool tool, const QByteArray &script, int signal);
 };
 
 void tst_WizardFaults::makeFolders(const InstallerFolder &folder, Folders *folders)
@@ -197,21 +205,25 @@ bool tst_WizardFaults::waitForIds(const QString &path, const QString &logPath, Q
         120000);
 }
 
-WizardRun tst_WizardFaults::runHanging(InstallerFolder &folder, const Folders &folders, bool tool,
-                                       const QByteArray &script, int signal, QList<qint64> *child, bool *sent)
+bool tst_WizardFaults::runHanging(HangingRun *h, bool tool, const QByteArray &script, int signal)
 {
-    *sent = false;
+    InstallerFolder &folder = h->folder;
+    if (!folder.isValid())
+        return false;
+    makeFolders(folder, &h->folders);
+    const Folders &folders = h->folders;
+    QList<qint64> *child = &h->child;
     QString ids;
     if (tool) {
         if (!installFakeRpm(folders.bin, QStringList{QStringLiteral("sleep 600000")})
             || !folder.writeFile(QStringLiteral("bin/setup.xml"),
                                  setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))))
-            return WizardRun();
+            return false;
         ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
     } else {
         if (!writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")), "#!/bin/sh\n" + script)
             || !folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))))
-            return WizardRun();
+            return false;
         ids = QDir(folders.out).filePath(QStringLiteral("ids"));
     }
 
@@ -227,10 +239,11 @@ WizardRun tst_WizardFaults::runHanging(InstallerFolder &folder, const Folders &f
         if (tool)
             *child = child->mid(0, 2);
         if (running && isInstaller(child->at(1), folder))
-            *sent = ::kill(pid_t(child->at(1)), signal) == 0;
+            h->sent = ::kill(pid_t(child->at(1)), signal) == 0;
         return true;
     });
-    return wizard.pressThrough();
+    h->run = wizard.pressThrough();
+    return true;
 }
 
 void tst_WizardFaults::signalEndsTheRun_data()
@@ -255,27 +268,23 @@ void tst_WizardFaults::signalEndsTheRun()
     QFETCH(bool, tool);
     QFETCH(QByteArray, trap);
 
-    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
-    QVERIFY(folder.isValid());
-    Folders folders;
-    makeFolders(folder, &folders);
-    QList<qint64> child;
-    const Leftovers leftovers{child};
-    bool signalled = false;
+    HangingRun h;
     // It starts a second program in its group and waits for it.
-    const WizardRun run = runHanging(folder, folders, tool,
-                                     trap + "sleep 600000 &\necho \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
-                                            "mv \"$1/ids.tmp\" \"$1/ids\"\nwait\n",
-                                     signal, &child, &signalled);
+    QVERIFY(runHanging(&h, tool,
+                       trap + "sleep 600000 &\necho \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
+                              "mv \"$1/ids.tmp\" \"$1/ids\"\nwait\n",
+                       signal));
+    const WizardRun &run = h.run;
+    const QList<qint64> &child = h.child;
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
 
-    QVERIFY2(signalled, describe.constData());
+    QVERIFY2(h.sent, describe.constData());
     QVERIFY2(run.installer.exitedWith(1), describe.constData());
     QVERIFY2(run.installer.logged(QStringLiteral("Received signal %1: ending the installation").arg(signal)),
              describe.constData());
     QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 0")), describe.constData());
     QVERIFY2(!run.pages.contains(QStringLiteral("stpCompletePage")), describe.constData());
-    QCOMPARE(installRecordTime(folders.system), qint64(-1));
+    QCOMPARE(installRecordTime(h.folders.system), qint64(-1));
     // The child and whatever it started in its group are gone.
     QTRY_VERIFY_WITH_TIMEOUT(groupMembers(child.at(0)).isEmpty(), 30000);
     if (child.size() > 2)
@@ -283,7 +292,7 @@ void tst_WizardFaults::signalEndsTheRun()
 
     // The settings were written as on a normal exit: the last title the
     // run set is in the file.
-    const QString file = QDir(folders.user).filePath(QStringLiteral("Unknown Organization/setup.conf"));
+    const QString file = QDir(h.folders.user).filePath(QStringLiteral("Unknown Organization/setup.conf"));
     QVERIFY2(QFileInfo::exists(file), qPrintable(file));
     const QStringList titles = run.strings(QStringLiteral("pageTitle"));
     QVERIFY(!titles.isEmpty());
@@ -307,23 +316,17 @@ void tst_WizardFaults::killedInstallerTakesItsChild()
 {
     QFETCH(bool, tool);
 
-    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
-    QVERIFY(folder.isValid());
-    Folders folders;
-    makeFolders(folder, &folders);
-    QList<qint64> child;
-    const Leftovers leftovers{child};
-    bool killed = false;
-    const WizardRun run = runHanging(folder, folders, tool,
-                                     "echo \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\n"
-                                     "exec sleep 600000\n",
-                                     SIGKILL, &child, &killed);
+    HangingRun h;
+    QVERIFY(runHanging(&h, tool,
+                       "echo \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\nexec sleep 600000\n",
+                       SIGKILL));
+    const WizardRun &run = h.run;
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
 
-    QVERIFY2(killed, describe.constData());
+    QVERIFY2(h.sent, describe.constData());
     QVERIFY2(run.installer.finished && run.installer.status == QProcess::CrashExit, describe.constData());
-    QTRY_VERIFY_WITH_TIMEOUT(!processLives(child.at(0)), 30000);
-    QCOMPARE(installRecordTime(folders.system), qint64(-1));
+    QTRY_VERIFY_WITH_TIMEOUT(!processLives(h.child.at(0)), 30000);
+    QCOMPARE(installRecordTime(h.folders.system), qint64(-1));
 }
 
 void tst_WizardFaults::failureIsNamed_data()

@@ -1,5 +1,7 @@
 #include "installtestsupport.h"
 
+#include "testfiles.h"
+
 #include <QSettings>
 
 #include <csignal>
@@ -137,4 +139,9 @@ bool installFakeRpm(const QString &bin, const QStringList &behaviour)
     QFile file(QDir(tools).filePath(QStringLiteral("behaviour")));
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && file.write(behaviour.join(QLatin1Char('\n')).toUtf8() + '\n') > 0;
+}
+
+QByteArray inlinePng(const QSize &size, const QColor &color)
+{
+    return "PNG:" + pngBytes(size, color).toHex();
 }

@@ -6,11 +6,13 @@
 // and what a run leaves behind (the install record, the packages in a
 // private rpm root).
 #include <QByteArray>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -105,5 +107,9 @@ bool rpmPackageInstalled(const QString &root, const QString &name, const QProces
 // The test's fake package tool (plugins/setup/tests/fakerpm.cpp) at
 // BIN/tools/rpm, playing behaviour (its lines go to BIN/tools/behaviour).
 bool installFakeRpm(const QString &bin, const QStringList &behaviour);
+
+// A picture in one colour as setup.xml's "sidebar" element carries it:
+// "PNG:" and the PNG file's bytes in hex.
+QByteArray inlinePng(const QSize &size, const QColor &color = Qt::magenta);
 
 #endif // INSTALLTESTSUPPORT_H

@@ -3,7 +3,6 @@
 // sidebar picture, a translated window, and the start without super-user
 // rights. The installers are packed here with payload-tool; the package
 // goes into a private root with rpm.
-#include "testfiles.h"
 #include "wizardsupport.h"
 
 #include <QImage>
@@ -34,12 +33,6 @@ QStringList factories(const QStringList &log)
             names << line.mid(prefix.size()).section(QLatin1Char(','), 0, 0);
     }
     return names;
-}
-
-// A picture as setup.xml's "sidebar" element carries it.
-QByteArray inlinePng(const QSize &size, const QColor &color)
-{
-    return "PNG:" + pngBytes(size, color).toHex();
 }
 
 // The installer with a payload (the licence text and the given files, by
@@ -218,7 +211,7 @@ void tst_WizardWindow::productInstalledBefore()
 void tst_WizardWindow::configuredSidebar()
 {
     Installer installer({}, {{QByteArrayLiteral("<product>Gadget</product>"),
-                              "<product>Gadget</product>\n  <sidebar>" + inlinePng(QSize(164, 414), Qt::magenta)
+                              "<product>Gadget</product>\n  <sidebar>" + inlinePng(QSize(164, 414))
                                   + "</sidebar>"}});
     QVERIFY(installer.isValid());
     Wizard wizard(installer.folder(), wizardEnvironment(m_display, installer.system()));

@@ -1,6 +1,9 @@
 # kiv_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [LABELS <l...>])
 #
-# Builds a Qt Test executable and registers it with CTest. Every run goes
+# Builds a Qt Test executable and registers it with CTest, labelled "unit"
+# unless LABELS names others: "e2e" for the runs of the real installer on a
+# private X server, "fuzz" for the fuzz tests. `ctest -L unit` runs the
+# quick ones. Every run goes
 # through kiv-test-env.sh, which gives the test a fresh temporary HOME,
 # XDG_CONFIG_HOME, XDG_CONFIG_DIRS and TMPDIR and the offscreen platform,
 # so no test touches the real settings store.
@@ -44,7 +47,8 @@ function(kiv_add_test name)
         set(T_TIMEOUT 300)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
-    if(T_LABELS)
-        set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    if(NOT T_LABELS)
+        set(T_LABELS unit)
     endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
 endfunction()

@@ -5,7 +5,7 @@
 #include "tkivbackgroundwidget.h"
 #include "tkivdictionarylist.h"
 #include "tkivdynamicuimanager.h"
-#include "tkivlistwidget.h"
+#include "tkivitemviews.h"
 #include "tkivlog.h"
 #include "tkivpluginbase.h"
 #include "tkivpluginmanager.h"

@@ -2,19 +2,18 @@
 // order, builds the main window and runs the event loop.
 #include "frmmarvolentwiz.h"
 
-#include "kivheap.h"
 #include "kivresource.h"
 #include "kivtranslation.h"
 #include "tkivcommandlineparser.h"
 #include "tkivfile.h"
 #include "tkivlog.h"
-#include "tkivpluginaction.h"
 #include "tkivpluginbase.h"
 #include "tkivpluginwidget.h"
 #include "tkivtranslatorcache.h"
 #include "tstphandler.h"
 #include "tstpinstexehandler.h"
 #include "tstpinstrpmhandler.h"
+#include "tstpmanager.h"
 #include "tstpplugin.h"
 #include "tstpsignalguard.h"
 #include "tstptembradocshandler.h"
@@ -105,7 +104,7 @@ bool displayAvailable(int argc, char **argv)
     if (open)
         return true;
     if (::geteuid() != 0)
-        std::fputs("setup: In order to install this package, you need to have super user privilege.\n", stderr);
+        std::fprintf(stderr, "setup: %s\n", TStpInstRpmHandler::superUserRefusal().toLocal8Bit().constData());
     else if (display.isEmpty())
         std::fputs("setup: cannot open the X display: DISPLAY is not set\n", stderr);
     else
@@ -134,22 +133,16 @@ void checkFontForLanguage(const QString &language)
                  .arg(language, QFontDatabase::writingSystemName(system)));
 }
 
-// The installer's exit status: 1 when the install run failed, else the
-// event loop's (0: installed, cancelled or never run). The install list
-// page leaves the run's outcome on the task as "install_success".
+// The installer's exit status: 1 when the install run failed or its record
+// could not be written, else the event loop's (0: installed, cancelled or
+// never run).
 int exitStatus(int loopResult, const TStpPlugin *plugin)
 {
-    if (!plugin)
+    TStpManager *manager = plugin ? plugin->setupManager() : nullptr;
+    if (!manager)
         return loopResult;
-    for (const TKivPluginAction *action : plugin->actions()) {
-        const QString key = QStringLiteral("install_success");
-        if (action->typeOf(key) != TKivValue::TypeEmpty && action->getLong(key) == 0)
-            return 1;
-        // Installed, but the install record could not be written.
-        if (action->typeOf(QStringLiteral("install_record_error")) != TKivValue::TypeEmpty)
-            return 1;
-    }
-    return loopResult;
+    const TStpManager::eRunResult result = manager->runResult();
+    return result == TStpManager::RunFailed || result == TStpManager::RunNotRecorded ? 1 : loopResult;
 }
 
 } // namespace
@@ -167,7 +160,6 @@ static void registerResourceTrees()
 
 int main(int argc, char **argv)
 {
-    kivReserveHeap();
     QByteArray program = realProgramPath(argc > 0 ? argv[0] : "");
     std::vector<char *> arguments(argv, argv + argc);
     if (argc > 0)
@@ -201,12 +193,7 @@ int main(int argc, char **argv)
     // A refused start is a failure, also told on standard error for a
     // terminal that has no one in front of the display.
     if (::geteuid() != 0) {
-        std::fprintf(stderr, "setup: %s\n",
-                     QCoreApplication::translate("TStpInstRpmHandler",
-                                                 "In order to install this package, you need to have super "
-                                                 "user privilege.")
-                         .toLocal8Bit()
-                         .constData());
+        std::fprintf(stderr, "setup: %s\n", TStpInstRpmHandler::superUserRefusal().toLocal8Bit().constData());
         std::fflush(stderr);
     }
     if (!TStpInstRpmHandler::isSuperUser())

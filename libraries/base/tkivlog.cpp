@@ -1,11 +1,13 @@
 #include "tkivlog.h"
 
 #include "kivtrustedpath_p.h"
+#include "tkivlog_p.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTextCodec>
 
 #include <cstdio>
@@ -100,36 +102,9 @@ void TKivLog::debug(QString msg)
 
 void TKivLog::writeLine(const QString &mark, const QString &msg)
 {
-    // Local time asks the C library, which looks at the zone file again
-    // for every line: the offset is taken once, at the first line.
-    static const qint64 localOffsetMs = qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
-    const QDateTime now =
-        QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + localOffsetMs, Qt::UTC);
-    const QDate date = now.date();
-    const QTime time = now.time();
-    // "yyyy-MM-dd hh:mm:ss:zzz", the mark, then the message as it stands
-    // (its own "%1" included).
-    QString line;
-    if (date.year() >= 0 && date.year() <= 9999) {
-        char stamp[23];
-        const auto put = [&stamp](int at, int value, int digits, char after) {
-            for (int i = digits - 1; i >= 0; --i, value /= 10)
-                stamp[at + i] = char('0' + value % 10);
-            if (after)
-                stamp[at + digits] = after;
-        };
-        put(0, date.year(), 4, '-');
-        put(5, date.month(), 2, '-');
-        put(8, date.day(), 2, ' ');
-        put(11, time.hour(), 2, ':');
-        put(14, time.minute(), 2, ':');
-        put(17, time.second(), 2, ':');
-        put(20, time.msec(), 3, 0);
-        line = QString::fromLatin1(stamp, int(sizeof stamp));
-    } else {
-        line = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d:%03d", date.year(), date.month(), date.day(),
-                                 time.hour(), time.minute(), time.second(), time.msec());
-    }
+    // The time as the clock and the zone give it now, then the mark, then
+    // the message as it stands (its own "%1" included).
+    QString line = kivLogTime(QDateTime::currentDateTime());
     line.reserve(line.size() + mark.size() + msg.size() + 1);
     line += mark;
     line += msg;
@@ -139,6 +114,12 @@ void TKivLog::writeLine(const QString &mark, const QString &msg)
     QTextCodec *codec = QTextCodec::codecForLocale();
     m_file.write(codec ? codec->fromUnicode(line) : line.toLatin1());
     m_file.flush();
+}
+
+QString kivLogTime(const QDateTime &when)
+{
+    // The C locale: digits are ASCII whatever the user's locale.
+    return QLocale::c().toString(when.toLocalTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
 }
 
 void kivDebug(const QString &text)

@@ -618,22 +618,11 @@ static int write_archive(payload_t *payload, int temp, const str_t *temp_path, i
 }
 
 /* Writes the info block's offset over the stub's marker in the file just
- * written, and prints where it went within the copy chunks of the
- * context's buffer, as a chunked copy with the replace function does. */
+ * written, then prints where in the file the 8 bytes went. */
 static int patch_in_place(payload_t *payload, int fd, const str_t *temp_path, patch_t *patch)
 {
     if (patch->state != PATCH_FOUND)
         return PAYLOAD_OK;
-    const int64_t chunk = payload->buffer_size > 0 ? payload->buffer_size : PAYLOAD_COPY_BUFFER_SIZE;
-    const int64_t within = patch->position % chunk;
-    const int64_t fit = chunk - within;
-    if (fit >= 8) {
-        fprintf(stdout, "Replacement at %ld %ld\n", (long)within, 8L);
-    } else {
-        fprintf(stdout, "Starting replacement at %lld %lld\n", (long long)within, (long long)fit);
-        fprintf(stdout, "Replacement at %ld %ld\n", 0L, (long)(8 - fit));
-    }
-    fflush(stdout);
     size_t done = 0;
     while (done < sizeof patch->replacement) {
         ssize_t n = pwrite(fd, patch->replacement + done, sizeof patch->replacement - done,
@@ -646,6 +635,8 @@ static int patch_in_place(payload_t *payload, int fd, const str_t *temp_path, pa
         }
         done += (size_t)n;
     }
+    fprintf(stdout, "Replacement at %lld %ld\n", (long long)patch->position, (long)done);
+    fflush(stdout);
     patch->state = PATCH_DONE;
     return PAYLOAD_OK;
 }

@@ -34,6 +34,7 @@ void stpRegisterScriptTypes(QScriptEngine *engine)
     qRegisterMetaType<TStpHandler *>("TStpHandler*");
     qRegisterMetaType<TStpManager *>("TStpManager*");
     qRegisterMetaType<TStpManager::eInstallResult>("TStpManager::eInstallResult");
+    qRegisterMetaType<TStpManager::eRunResult>("TStpManager::eRunResult");
     qRegisterMetaType<TKivPluginBase *>("TKivPluginBase*");
     qRegisterMetaType<TKivPluginAction *>("TKivPluginAction*");
     qRegisterMetaType<TKivPluginPage *>("TKivPluginPage*");
@@ -44,5 +45,7 @@ void stpRegisterScriptTypes(QScriptEngine *engine)
     qScriptRegisterMetaType<STP::eStatus>(engine, &enumToScript<STP::eStatus>, &enumFromScript<STP::eStatus>);
     qScriptRegisterMetaType<STP::eMessageType>(engine, &enumToScript<STP::eMessageType>,
                                                &enumFromScript<STP::eMessageType>);
+    qScriptRegisterMetaType<TStpManager::eRunResult>(engine, &enumToScript<TStpManager::eRunResult>,
+                                                     &enumFromScript<TStpManager::eRunResult>);
     qScriptRegisterSequenceMetaType<TStpHandlerList>(engine);
 }

@@ -2,12 +2,12 @@
 
 #include "kivmessage.h"
 #include "stppage.h"
-#include "stppathlabel.h"
 #include "tkivframe.h"
 #include "tkivplugin.h"
 #include "tkivpluginaction.h"
 #include "tstpbrowsevalidator.h"
 #include "tstpmanager.h"
+#include "tstppathlabel.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,10 +3,10 @@
 #include "kivmessage.h"
 #include "kivutils.h"
 #include "stppage.h"
-#include "stppathlabel.h"
 #include "tkivframe.h"
 #include "tkivpluginaction.h"
 #include "tstpmanager.h"
+#include "tstppathlabel.h"
 
 #include <QDebug>
 #include <QFile>
@@ -43,36 +43,17 @@ QString homeFolder()
 } // namespace
 
 TStpGetDestinationPage::TStpGetDestinationPage(TKivPluginAction *action)
-    : TKivPluginPage(action, QStringLiteral("StpGetDestinationPage"),
-                     tr("Select destination for {product} {version} {variant}")),
-      m_destination(QString()),
-      m_manager(stpSetupManager(action))
+    : TStpDocsPage(action, QStringLiteral("StpGetDestinationPage"), staticMetaObject.className(),
+                   QT_TR_NOOP("Select destination for {product} {version} {variant}")),
+      m_destination(QString())
 {
-    setParam(QStringLiteral("pageTitle"), title(), true);
 }
 
 TStpGetDestinationPage::~TStpGetDestinationPage() = default;
 
-QString TStpGetDestinationPage::fill(const QString &text) const
-{
-    const QString product = stpProductText(text, m_manager.data());
-    return m_manager ? kivSubstituteString(product, m_manager.data(), false) : product;
-}
-
-QString TStpGetDestinationPage::title()
-{
-    return kivFormatString(fill(tr("Select destination for {product} {version} {variant}")), 1);
-}
-
-QString TStpGetDestinationPage::sideBarImageName()
-{
-    return m_manager ? m_manager->sidebarImage() : QString();
-}
-
 bool TStpGetDestinationPage::prepare()
 {
-    // Made while setup.xml was read: the task's product texts came later.
-    setParam(QStringLiteral("pageTitle"), title(), true);
+    TStpDocsPage::prepare();
     setDestination(getDefaultDestination());
     return true;
 }
@@ -218,9 +199,9 @@ void TStpGetDestinationPage::showMessage(const QString &message)
 
 QString TStpGetDestinationPage::getProductHelpDir()
 {
-    if (!m_manager)
+    if (!manager())
         return QString();
-    const QDir product(kivSubstituteString(QStringLiteral("/usr/tyr/orvane{version}"), m_manager.data(), false));
+    const QDir product(kivSubstituteString(QStringLiteral("/usr/tyr/orvane{version}"), manager(), false));
     return QDir::toNativeSeparators(product.filePath(QStringLiteral("Help")));
 }
 

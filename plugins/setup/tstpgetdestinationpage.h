@@ -1,24 +1,22 @@
 #ifndef TSTPGETDESTINATIONPAGE_H
 #define TSTPGETDESTINATIONPAGE_H
 
-#include "tkivpluginpage.h"
+#include "tstpdocspage.h"
 
 #include <QDir>
-#include <QPointer>
 #include <QString>
 
 class QLabel;
 class QPushButton;
 class TKivFrame;
 class TKivPluginAction;
-class TStpManager;
 
 // The destination page of the documentation installer
 // ("StpGetDestinationPage"): the user picks the directory the documentation
 // is copied into; the page checks that it is writable, has room and whether
 // it holds files, and leaves the choice in the install action's parameter
 // "tbdocs_destination_path" when it is left.
-class TStpGetDestinationPage : public TKivPluginPage
+class TStpGetDestinationPage : public TStpDocsPage
 {
     Q_OBJECT
 
@@ -26,9 +24,6 @@ public:
     // Takes the setup manager from the action's object "SetupManager".
     explicit TStpGetDestinationPage(TKivPluginAction *action);
     ~TStpGetDestinationPage() override;
-
-    QString title() override;
-    QString sideBarImageName() override;
 
     // The destination, absolute, native separators; a null string when
     // there is none.
@@ -43,6 +38,7 @@ signals:
     void newDestination(const QString &d);
 
 public slots:
+    // Sets the title again and starts from the default destination.
     bool prepare() override;
     bool build(TKivFrame *pParent) override;
     bool showing() override;
@@ -53,7 +49,6 @@ public slots:
     virtual bool validateDestination(const QString &d);
 
 private:
-    QString fill(const QString &text) const;
     void showMessage(const QString &message);
 
     TKivFrame *m_frame = nullptr;
@@ -63,7 +58,6 @@ private:
     QDir m_destination;
     // False while no destination was set, or an empty one.
     bool m_hasDestination = false;
-    QPointer<TStpManager> m_manager;
 };
 
 #endif // TSTPGETDESTINATIONPAGE_H

@@ -90,9 +90,13 @@ bool TStpInstRpmHandler::isSuperUser()
 {
     if (geteuid() == 0)
         return true;
-    QMessageBox::critical(nullptr, tr("Setup"), tr("In order to install this package, you need to have super user privilege."),
-                          QMessageBox::Ok);
+    QMessageBox::critical(nullptr, tr("Setup"), superUserRefusal(), QMessageBox::Ok);
     return false;
+}
+
+QString TStpInstRpmHandler::superUserRefusal()
+{
+    return tr("In order to install this package, you need to have super user privilege.");
 }
 
 STP::eStatus TStpInstRpmHandler::status()

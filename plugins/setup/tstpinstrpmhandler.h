@@ -40,8 +40,11 @@ public slots:
     void readFromStderr();
 
 public:
-    // True for the super-user; else, after a critical message box, false.
+    // True for the super-user; else, after a critical message box with
+    // superUserRefusal(), false.
     static bool isSuperUser();
+    // Why the installer does not run without super-user rights (translated).
+    static QString superUserRefusal();
 
 private:
     // Starts program with the arguments after the first and waits for it;

@@ -333,7 +333,6 @@ void TStpListPage::_startImpl()
         collection->start();
 
     m_failed = false;
-    m_failedHandlers.clear();
     progressMessage(QStringLiteral("starting..."));
     progUpdate(10, 100);
 
@@ -343,7 +342,8 @@ void TStpListPage::_startImpl()
         progressMessage(tr("Installing..."));
         r = m_manager->start();
         kivDebug(QStringLiteral("ListPage: manager->start() result: %1").arg(r));
-        if (r == TStpManager::InstallFailed || !m_failedHandlers.isEmpty())
+        // The manager weighs what the handlers reported as well.
+        if (m_manager->runResult() == TStpManager::RunFailed)
             m_failed = true;
         connectManager(false);
         showStates();
@@ -458,10 +458,6 @@ void TStpListPage::progMessage(QString message)
 
 void TStpListPage::stateChange(STP::eStatus state, TStpHandler *handler)
 {
-    if (state == STP::StatusFailed)
-        m_failedHandlers.insert(handler);
-    else
-        m_failedHandlers.remove(handler);
     QTreeWidgetItem *row = m_rows.value(handler, nullptr);
     if (!row)
         return;

@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -97,9 +96,6 @@ private:
     QTreeWidgetItem *m_changedRow = nullptr;
     QTimer *m_stateTimer = nullptr;
     bool m_failed = false;
-    // The handlers whose latest state in this run is "failed": a state
-    // the handler replaced before its run ended does not count.
-    QSet<TStpHandler *> m_failedHandlers;
     // The messages of one component, as rich text: the latest ones, up to
     // kMessageLimit characters, and how much of the earlier ones was left
     // out; the first text is shown from the offset on.

@@ -1,7 +1,7 @@
 #ifndef TSTPLISTVIEW_H
 #define TSTPLISTVIEW_H
 
-#include "tkivtreewidget.h"
+#include "tkivitemviews.h"
 
 #include <QSize>
 

@@ -53,6 +53,23 @@ bool isFailure(TStpManager::eInstallResult result)
     return result == TStpManager::InstallFailed || result == TStpManager::InstallStopRun;
 }
 
+// What a running handler tells, as the manager passes it on: the handler's
+// signal and the manager's signal or slot.
+struct Relay
+{
+    const char *signal;
+    const char *member;
+};
+
+const Relay kRelays[] = {
+    {SIGNAL(progressUpdate(int,int)), SIGNAL(progressUpdate(int,int))},
+    {SIGNAL(progressMessage(QString)), SIGNAL(progressMessage(QString))},
+    {SIGNAL(background(bool)), SLOT(background(bool))},
+    {SIGNAL(stateChange(STP::eStatus,TStpHandler*)), SIGNAL(stateChange(STP::eStatus,TStpHandler*))},
+    {SIGNAL(exceptionMessage(STP::eMessageType,TStpHandler*)), SIGNAL(exceptionMessage(STP::eMessageType,TStpHandler*))},
+    {SIGNAL(enableCancel(bool)), SIGNAL(enableCancel(bool))},
+};
+
 } // namespace
 
 TStpManager::TStpManager(TKivPluginAction *action)
@@ -69,6 +86,9 @@ TStpManager::TStpManager(TKivPluginAction *action)
     Q_UNUSED(registered);
     setDefaultBrowsePath(QString());
     setBrowseValidator(nullptr);
+    // What the pages hear of a run decides its outcome too.
+    connect(this, &TStpManager::stateChange, this, &TStpManager::noteState);
+    connect(this, &TStpManager::exceptionMessage, this, &TStpManager::noteMessage);
 }
 
 TStpManager::~TStpManager()
@@ -166,15 +186,7 @@ TStpManager::eInstallResult TStpManager::runHandler(TStpHandler *h)
         return InstallStopRun;
     }
 
-    connect(h, SIGNAL(progressUpdate(int, int)), this, SIGNAL(progressUpdate(int, int)));
-    connect(h, SIGNAL(progressMessage(const QString &)), this, SIGNAL(progressMessage(const QString &)));
-    connect(h, SIGNAL(background(bool)), this, SLOT(background(bool)));
-    connect(h, SIGNAL(stateChange(STP::eStatus, TStpHandler *)), this,
-            SIGNAL(stateChange(STP::eStatus, TStpHandler *)));
-    connect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
-            SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)));
-    connect(h, SIGNAL(enableCancel(bool)), this, SIGNAL(enableCancel(bool)));
-
+    relayHandler(h, true);
     h->setStatus(STP::StatusInstalling);
     emit enableCancel(false);
 
@@ -187,15 +199,34 @@ TStpManager::eInstallResult TStpManager::runHandler(TStpHandler *h)
         result = h->short_circuit() ? InstallStopRun : InstallFailed;
     }
 
-    disconnect(h, SIGNAL(progressUpdate(int, int)), this, SIGNAL(progressUpdate(int, int)));
-    disconnect(h, SIGNAL(progressMessage(const QString &)), this, SIGNAL(progressMessage(const QString &)));
-    disconnect(h, SIGNAL(background(bool)), this, SLOT(background(bool)));
-    disconnect(h, SIGNAL(stateChange(STP::eStatus, TStpHandler *)), this,
-               SIGNAL(stateChange(STP::eStatus, TStpHandler *)));
-    disconnect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
-               SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)));
-    disconnect(h, SIGNAL(enableCancel(bool)), this, SIGNAL(enableCancel(bool)));
+    relayHandler(h, false);
     return result;
+}
+
+void TStpManager::relayHandler(TStpHandler *h, bool relay)
+{
+    for (const Relay &r : kRelays) {
+        if (relay)
+            connect(h, r.signal, this, r.member);
+        else
+            disconnect(h, r.signal, this, r.member);
+    }
+}
+
+void TStpManager::noteState(STP::eStatus state, TStpHandler *handler)
+{
+    if (!m_running)
+        return;
+    if (state == STP::StatusFailed)
+        m_failedHandlers.insert(handler);
+    else
+        m_failedHandlers.remove(handler);
+}
+
+void TStpManager::noteMessage(STP::eMessageType mtype, TStpHandler *)
+{
+    if (m_running && (mtype == STP::MessageError || mtype == STP::MessageFatal))
+        m_errorReported = true;
 }
 
 bool TStpManager::cancelling()
@@ -365,15 +396,24 @@ bool TStpManager::writeInstallToken()
     kivDebug(QStringLiteral("Writing LastInstalled token: %1 to %2").arg(value, key));
     settings.setValue(key, value);
     settings.sync();
+    m_installRecordError.clear();
     if (settings.status() == QSettings::NoError)
         return true;
-    QString reason = TKivPluginBase::settingsWriteFailure(settings.fileName());
-    if (reason.isNull())
-        reason = QStringLiteral("the settings store refused the file");
-    kivDebug(QStringLiteral("Could not write the install record %1: %2").arg(settings.fileName(), reason));
-    if (m_installAction)
-        m_installAction->setParam(QStringLiteral("install_record_error"), reason, false);
+    m_installRecordError = TKivPluginBase::settingsWriteFailure(settings.fileName());
+    if (m_installRecordError.isNull())
+        m_installRecordError = QStringLiteral("the settings store refused the file");
+    kivDebug(QStringLiteral("Could not write the install record %1: %2").arg(settings.fileName(), m_installRecordError));
     return false;
+}
+
+QString TStpManager::installRecordError()
+{
+    return m_installRecordError;
+}
+
+TStpManager::eRunResult TStpManager::runResult()
+{
+    return m_runResult;
 }
 
 void TStpManager::clearDependencyMaps()
@@ -454,6 +494,9 @@ TStpManager::eInstallResult TStpManager::start()
     const TStpHandlerList handlers = m_handlers;
     for (TStpHandler *h : handlers)
         h->prepare();
+    m_running = true;
+    m_failedHandlers.clear();
+    m_errorReported = false;
 
     int products = 0;
     int productsDone = 0;
@@ -533,12 +576,20 @@ TStpManager::eInstallResult TStpManager::start()
     for (TStpHandler *h : handlers)
         h->cleanUp();
 
-    // A run that installed nothing leaves no record of an installation.
-    if (success && installed)
-        writeInstallToken();
+    // A run that installed nothing leaves no record of an installation,
+    // unless the product was installed before it: the record is true then.
+    bool recorded = true;
+    if (success && (installed || (products > 0 && productsDone == products)))
+        recorded = writeInstallToken();
     else if (success)
         kivDebug(QStringLiteral("Setup Manager: start: nothing was installed; no install record written"));
 
+    m_running = false;
+    if (!success || m_errorReported || !m_failedHandlers.isEmpty())
+        m_runResult = RunFailed;
+    else
+        m_runResult = recorded ? RunSucceeded : RunNotRecorded;
+    m_failedHandlers.clear();
     kivDebug(QStringLiteral("Setup Manager: start: returning %1").arg(success ? 1 : 0));
     return success ? InstallSucceeded : InstallFailed;
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,13 @@ public:
     // The result of running one handler.
     enum eInstallResult { InstallFailed = 0, InstallSucceeded = 1, InstallNotRun = 2, InstallStopRun = 3 };
     Q_ENUM(eInstallResult)
+    // The outcome of the install run, which the exit status and the
+    // completion page tell: cancelled until a run has ended (the wizard
+    // was left before it); failed when start() answered 0 or a handler
+    // ended failed or reported an error; not recorded when everything was
+    // installed but the install record could not be written.
+    enum eRunResult { RunCancelled = 0, RunSucceeded = 1, RunFailed = 2, RunNotRecorded = 3 };
+    Q_ENUM(eRunResult)
 
     explicit TStpManager(TKivPluginAction *action);
     ~TStpManager() override;
@@ -103,16 +111,17 @@ public slots:
     void setInstallAction(TKivPluginAction *pia);
     TKivPluginAction *installAction();
     TKivAuthenticator *authenticator();
-    // Writes the install record; false, with the reason logged and left
-    // on the install task as "install_record_error", when it could not.
+    // Writes the install record; false, with the reason logged and kept
+    // (installRecordError), when it could not.
     bool writeInstallToken();
     void clearDependencyMaps();
     void setConfigName(const QString &name);
     QString configName();
     QString configPath();
-    // Runs the installation: 1 (InstallSucceeded) when it succeeded, else 0.
-    // The install record is written only after a successful run in which
-    // some handler installed its component.
+    // Runs the installation: 1 (InstallSucceeded) when it succeeded, else 0;
+    // its outcome stays as runResult(). The install record is written
+    // after a successful run in which some handler installed its component
+    // or every product component was installed already.
     virtual TStpManager::eInstallResult start();
     virtual void abort();
     void setNeedReboot();
@@ -150,6 +159,10 @@ public:
     // feature that no component of the list provides. One text each, in
     // configuration order; empty when there is none.
     QStringList configurationErrors();
+    // The outcome of the latest install run.
+    TStpManager::eRunResult runResult();
+    // Why the last install record could not be written; empty when it was.
+    QString installRecordError();
 
     // Deletes the handlers.
     virtual void cleanHandlerList();
@@ -166,6 +179,11 @@ private:
     QString componentLabel(TKivXmlNode *component, int position);
     // Logs text and adds it to the configuration errors.
     void addConfigurationError(const QString &text);
+    // Connects (or disconnects) what h tells while it runs to the manager.
+    void relayHandler(TStpHandler *h, bool relay);
+    // What the run's handlers tell, for its outcome.
+    void noteState(STP::eStatus state, TStpHandler *handler);
+    void noteMessage(STP::eMessageType mtype, TStpHandler *handler);
 
     TKivXmlNode *m_configuration = nullptr;
     QString m_configPath;
@@ -176,6 +194,13 @@ private:
     bool m_cancelling = false;
     bool m_needReboot = false;
     bool m_backgrounded = true;
+    eRunResult m_runResult = RunCancelled;
+    QString m_installRecordError;
+    // While start() runs: the handlers whose latest state is "failed", and
+    // whether one reported an error.
+    bool m_running = false;
+    QSet<TStpHandler *> m_failedHandlers;
+    bool m_errorReported = false;
     QString m_rootPath;
     int m_optionalCount = 0;
     QStringList m_translationList;

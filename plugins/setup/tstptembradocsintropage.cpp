@@ -1,45 +1,19 @@
 #include "tstptembradocsintropage.h"
 
-#include "kivmessage.h"
 #include "stppage.h"
 #include "tkivframe.h"
 #include "tkivpluginaction.h"
-#include "tstpmanager.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 TStpTembraDocsIntroPage::TStpTembraDocsIntroPage(TKivPluginAction *action)
-    : TKivPluginPage(action, QStringLiteral("StpTembraDocsIntroPage"), tr("{product} {version} {variant} Installer")),
-      m_manager(stpSetupManager(action))
+    : TStpDocsPage(action, QStringLiteral("StpTembraDocsIntroPage"), staticMetaObject.className(),
+                   QT_TR_NOOP("{product} {version} {variant} Installer"))
 {
-    setParam(QStringLiteral("pageTitle"), title(), true);
 }
 
 TStpTembraDocsIntroPage::~TStpTembraDocsIntroPage() = default;
-
-QString TStpTembraDocsIntroPage::fill(const QString &text) const
-{
-    const QString product = stpProductText(text, m_manager.data());
-    return m_manager ? kivSubstituteString(product, m_manager.data(), false) : product;
-}
-
-QString TStpTembraDocsIntroPage::title()
-{
-    return kivFormatString(fill(tr("{product} {version} {variant} Installer")), 1);
-}
-
-QString TStpTembraDocsIntroPage::sideBarImageName()
-{
-    return m_manager ? m_manager->sidebarImage() : QString();
-}
-
-bool TStpTembraDocsIntroPage::prepare()
-{
-    // Made while setup.xml was read: the task's product texts came later.
-    setParam(QStringLiteral("pageTitle"), title(), true);
-    return true;
-}
 
 bool TStpTembraDocsIntroPage::build(TKivFrame *pParent)
 {

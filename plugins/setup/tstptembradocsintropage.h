@@ -1,17 +1,14 @@
 #ifndef TSTPTEMBRADOCSINTROPAGE_H
 #define TSTPTEMBRADOCSINTROPAGE_H
 
-#include "tkivpluginpage.h"
-
-#include <QPointer>
+#include "tstpdocspage.h"
 
 class QLabel;
 class TKivPluginAction;
-class TStpManager;
 
 // The welcome page of the documentation installer ("StpTembraDocsIntroPage"),
 // which the documentation handler schedules on the install action.
-class TStpTembraDocsIntroPage : public TKivPluginPage
+class TStpTembraDocsIntroPage : public TStpDocsPage
 {
     Q_OBJECT
 
@@ -20,22 +17,13 @@ public:
     explicit TStpTembraDocsIntroPage(TKivPluginAction *action);
     ~TStpTembraDocsIntroPage() override;
 
-    QString title() override;
-    QString sideBarImageName() override;
-
 public slots:
-    bool prepare() override;
     bool build(TKivFrame *pParent) override;
     bool shown() override;
     bool hiding() override;
 
 private:
-    // {product}, {version} and {variant} of the run, other placeholders
-    // from the setup manager.
-    QString fill(const QString &text) const;
-
     QLabel *m_head = nullptr;
-    QPointer<TStpManager> m_manager;
 };
 
 #endif // TSTPTEMBRADOCSINTROPAGE_H

@@ -17,11 +17,12 @@
 #    inotify, no polling), and each one's peak RSS (VmHWM) is read at that
 #    moment. Paired runs, interleaved, on one Xvfb (that does not reset
 #    between runs), each with fresh
-#    settings folders; BENCH_RUNS (default 7) pairs, the median counts. Two
-#    installers: the demo's, and the same stub with a payload of
+#    settings folders; BENCH_RUNS (default 7) pairs, the median counts,
+#    with the middle half of the runs (25th to 75th percentile) beside it.
+#    Two installers: the demo's, and the same stub with a payload of
 #    BENCH_PAYLOAD_FILES (default 3357) files, since every form and script
 #    is first looked for in the payload. BENCH_BASELINE=OTHER_BUILD adds the
-#    demo installer of another build to the same pairs, for a before/after
+#    two installers of another build to the same pairs, for a before/after
 #    comparison.
 # 2. While the package tool runs: a setup.xml whose instrpm component's
 #    installer is a script that sleeps 20 s; over 8 s of that wait, from
@@ -82,18 +83,21 @@ trap cleanup EXIT INT TERM
 # shellcheck disable=SC2046
 g++ -O2 -fPIC -o "$work/bareform" "$here/bareform.cpp" $(pkg-config --cflags --libs Qt5UiTools Qt5Widgets)
 
-# The installer with a large payload: the demo's folder, its installer
-# packed again with many small files.
+# The installer with a large payload: the demo's folder, the installer
+# STUB packed again with many small files, in FOLDER.
+pack_big() {
+    local stub=$1 folder=$2 args=()
+    mkdir -p "$folder/files"
+    cp "$demo_folder"/setup.xml "$demo_folder"/license_en_US.txt "$demo_folder"/*.rpm "$folder/"
+    for i in $(seq -w 1 "$payload_files"); do
+        head -c 512 /dev/zero >"$folder/files/f$i.dat"
+        args+=(--file "f$i.dat:files/f$i.dat")
+    done
+    (cd "$folder" && "$payload_tool" pack --stub "$stub" --out "$folder/setup" \
+        --file "license_en_US.txt:license_en_US.txt" "${args[@]}" >/dev/null)
+}
 big=$work/big
-mkdir -p "$big/files"
-cp "$demo_folder"/setup.xml "$demo_folder"/license_en_US.txt "$demo_folder"/*.rpm "$big/"
-args=()
-for i in $(seq -w 1 "$payload_files"); do
-    head -c 512 /dev/zero >"$big/files/f$i.dat"
-    args+=(--file "f$i.dat:files/f$i.dat")
-done
-(cd "$big" && "$payload_tool" pack --stub "$installer" --out "$big/setup" \
-    --file "license_en_US.txt:license_en_US.txt" "${args[@]}" >/dev/null)
+pack_big "$installer" "$big"
 
 displayfile=$work/display
 # -noreset: by default the server resets when its last client leaves, and
@@ -174,31 +178,43 @@ bare_startup() {
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The middle half of the values: "P25 to P75".
+spread() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 3) / 4)] " to " v[int((3 * NR + 3) / 4)] }'; }
 
 # The start-up of the demo installer of another build (BENCH_BASELINE)
 # runs in the same pairs: the time of a settings-file sync depends on
 # what else the disk is doing, so runs far apart are not comparable.
 baseline_folder=
+baseline_big=$work/baseline-big
 if [ -n "${BENCH_BASELINE:-}" ]; then
-    baseline_folder=$(cd "$BENCH_BASELINE" && pwd)/applications/install/demo/folder
-    [ -x "$baseline_folder/setup" ] || { echo "run-bench.sh: $baseline_folder/setup is missing" >&2; exit 1; }
+    baseline_build=$(cd "$BENCH_BASELINE" && pwd)
+    baseline_folder=$baseline_build/applications/install/demo/folder
+    for file in "$baseline_folder/setup" "$baseline_build/applications/install/setup"; do
+        [ -x "$file" ] || { echo "run-bench.sh: $file is missing" >&2; exit 1; }
+    done
+    pack_big "$baseline_build/applications/install/setup" "$baseline_big"
 fi
 
 echo "Start-up, $runs paired runs each..." >&2
-: >"$work/demo.times" >"$work/big.times" >"$work/bare.times" >"$work/baseline.times"
-: >"$work/demo.rss" >"$work/big.rss" >"$work/bare.rss" >"$work/baseline.rss"
+: >"$work/demo.times" >"$work/big.times" >"$work/bare.times" >"$work/baseline.times" >"$work/baseline-big.times"
+: >"$work/demo.rss" >"$work/big.rss" >"$work/bare.rss" >"$work/baseline.rss" >"$work/baseline-big.rss"
 one_round() {
     bare_startup "$work/bare.rss" >>"$work/bare.times"
     installer_startup "$demo_folder" "$work/demo.rss" >>"$work/demo.times"
     installer_startup "$big" "$work/big.rss" >>"$work/big.times"
-    [ -z "$baseline_folder" ] || installer_startup "$baseline_folder" "$work/baseline.rss" >>"$work/baseline.times"
+    baseline_round
+}
+baseline_round() {
+    [ -n "$baseline_folder" ] || return 0
+    installer_startup "$baseline_folder" "$work/baseline.rss" >>"$work/baseline.times"
+    installer_startup "$baseline_big" "$work/baseline-big.rss" >>"$work/baseline-big.times"
 }
 for i in $(seq "$runs"); do
     # Alternate the order so that no side always runs first.
     if [ $((i % 2)) = 1 ]; then
         one_round
     else
-        [ -z "$baseline_folder" ] || installer_startup "$baseline_folder" "$work/baseline.rss" >>"$work/baseline.times"
+        baseline_round
         installer_startup "$big" "$work/big.rss" >>"$work/big.times"
         installer_startup "$demo_folder" "$work/demo.rss" >>"$work/demo.times"
         bare_startup "$work/bare.rss" >>"$work/bare.times"
@@ -327,15 +343,22 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 echo
 echo "| measure | value | target |"
 echo "|---|---|---|"
-echo "| start-up, bare form (QUiLoader) | $bare_ms ms | |"
-echo "| start-up to the first page, demo installer | $demo_ms ms ($(ratio "$demo_ms" "$bare_ms")) | at most 0.6x |"
-echo "| start-up to the first page, $payload_files-file payload | $big_ms ms ($(ratio "$big_ms" "$bare_ms")) | at most 0.6x |"
+echo "| start-up, bare form (QUiLoader) | $bare_ms ms (middle half $(spread <"$work/bare.times")) | |"
+echo "| start-up to the first page, demo installer | $demo_ms ms ($(ratio "$demo_ms" "$bare_ms"); middle half $(spread <"$work/demo.times")) | at most 0.6x |"
+echo "| start-up to the first page, $payload_files-file payload | $big_ms ms ($(ratio "$big_ms" "$bare_ms"); middle half $(spread <"$work/big.times")) | at most 0.6x |"
 echo "| peak RSS, bare form | $(mib "$bare_rss") | |"
 echo "| peak RSS at the first page, demo installer | $(mib "$demo_rss") ($(ratio "$demo_rss" "$bare_rss")) | at most 0.5x |"
 echo "| peak RSS at the first page, $payload_files-file payload | $(mib "$big_rss") ($(ratio "$big_rss" "$bare_rss")) | at most 0.5x |"
 if [ -n "$baseline_folder" ]; then
     baseline_ms=$(median <"$work/baseline.times")
-    echo "| start-up to the first page, demo installer of $BENCH_BASELINE | $baseline_ms ms ($(ratio "$baseline_ms" "$bare_ms")) | |"
+    baseline_big_ms=$(median <"$work/baseline-big.times")
+    echo "| start-up to the first page, demo installer of $BENCH_BASELINE | $baseline_ms ms ($(ratio "$baseline_ms" "$bare_ms"); middle half $(spread <"$work/baseline.times")) | |"
+    echo "| start-up to the first page, $payload_files-file payload, of $BENCH_BASELINE | $baseline_big_ms ms ($(ratio "$baseline_big_ms" "$bare_ms"); middle half $(spread <"$work/baseline-big.times")) | |"
+    # Per pair: this build's time less the baseline's, run next to it.
+    paired() { paste "$1" "$2" | awk '{ print $1 - $2 }' >"$work/paired"; echo "$(median <"$work/paired") ms (middle half $(spread <"$work/paired"))"; }
+    echo "| per pair, this build less $BENCH_BASELINE: demo installer | $(paired "$work/demo.times" "$work/baseline.times") | |"
+    echo "| per pair, this build less $BENCH_BASELINE: $payload_files-file payload | $(paired "$work/big.times" "$work/baseline-big.times") | |"
+    echo "| peak RSS at the first page, demo installer and $payload_files-file payload, of $BENCH_BASELINE | $(mib "$(median <"$work/baseline.rss")"), $(mib "$(median <"$work/baseline-big.rss")") | |"
 fi
 echo "| installer CPU while the package tool sleeps, default (Fusion) style | $cpu % of a core | under 0.2 % |"
 echo "| main-thread wake-ups while it sleeps, default style | $wakeups a second | fewer than 5 |"

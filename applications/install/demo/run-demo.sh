@@ -8,7 +8,8 @@
 # With DISPLAY set the wizard opens on that display for you to press
 # through. Without one it runs under Xvfb: the script presses through every
 # page with xdotool and saves a screenshot of each page (ImageMagick's
-# import) in OUT/screenshots.
+# import) in OUT/screenshots. A page that moves on by itself (unpack,
+# install list) has one only when it was still shown after the picture.
 #
 # Usage: run-demo.sh [BUILD | FOLDER] [INSTALLER OPTIONS...]   (default: build)
 # e.g. run-demo.sh build -p LANG=de_DE runs the demo wizard in German;
@@ -132,13 +133,14 @@ page_name() {
     grep ' : next page: ' "$log" | sed -n "${1}p" | sed 's/.* : next page: //'
 }
 
+# The log is read every 50 ms, so that a page that moves on by itself
+# within half a second is seen in time for its picture.
 pages=0
 idle=0
-elapsed=0
+deadline=$(($(date +%s) + 120))
 while kill -0 "$installer_pid" 2>/dev/null; do
-    sleep 0.2
-    elapsed=$((elapsed + 1))
-    if [ $elapsed -gt 600 ]; then
+    sleep 0.05
+    if [ "$(date +%s)" -gt $deadline ]; then
         echo "run-demo.sh: the wizard did not finish within two minutes" >&2
         exit 1
     fi
@@ -153,11 +155,22 @@ while kill -0 "$installer_pid" 2>/dev/null; do
         pages=$seen
         idle=0
         page=$(page_name $pages)
-        sleep 0.6
+        # A page that moves on by itself is taken soon, before it goes.
+        case $page in
+        StpUnpackPage | StpListPage) sleep 0.1 ;;
+        *) sleep 0.6 ;;
+        esac
         shot=$(printf '%s/%02d-%s.png' "$shots" "$pages" "$page")
         w=$(window)
         import -window "${w:-root}" "$shot"
-        echo "Page $pages: $page ($shot)"
+        # The log names each page before it shows: when the next one is
+        # named by now, the picture may show that one, and is dropped.
+        if [ "$(grep -c ' : next page: ' "$log")" -gt "$seen" ]; then
+            rm -f "$shot"
+            echo "Page $pages: $page (moved on before its picture)"
+        else
+            echo "Page $pages: $page ($shot)"
+        fi
         case $page in
         StpUnpackPage | StpListPage)
             # These pages move on by themselves.
@@ -172,9 +185,10 @@ while kill -0 "$installer_pid" 2>/dev/null; do
             ;;
         esac
     else
-        # A page that stays (a failed installation, say) waits for Next.
+        # A page that stays (a failed installation, say) waits three
+        # seconds for Next.
         idle=$((idle + 1))
-        if [ $idle -ge 15 ]; then
+        if [ $idle -ge 60 ]; then
             idle=0
             press_next
         fi

@@ -1,16 +1,23 @@
 #ifndef INSTALLTESTSUPPORT_H
 #define INSTALLTESTSUPPORT_H
 
+// What the installer's tests share (the library installtestsupport): a
+// private copy of the installer and its runs, programs the tests start,
+// and what a run leaves behind (the install record, the packages in a
+// private rpm root).
 #include <QByteArray>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+// Kept for the tests that include this header for them.
 #include <csignal>
 
 #include <sys/prctl.h>
@@ -30,12 +37,7 @@ const int kWizardPatienceMs = 120000;
 class TiedProcess : public QProcess
 {
 protected:
-    void setupChildProcess() override
-    {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() == 1)
-            ::_exit(127);
-    }
+    void setupChildProcess() override;
 };
 
 // What one run of the installer left behind.
@@ -50,22 +52,8 @@ struct InstallerRun
 
     bool exitedWith(int code) const { return finished && status == QProcess::NormalExit && exitCode == code; }
     bool logged(const QString &message) const { return log.contains(message); }
-    bool loggedStart(const QString &prefix) const
-    {
-        for (const QString &line : log) {
-            if (line.startsWith(prefix))
-                return true;
-        }
-        return false;
-    }
-    QString describe() const
-    {
-        return QStringLiteral("finished %1, status %2, exit code %3\nstderr:\n%4\nlog:\n%5")
-            .arg(finished)
-            .arg(int(status))
-            .arg(exitCode)
-            .arg(QString::fromLocal8Bit(standardError), log.join(QLatin1Char('\n')));
-    }
+    bool loggedStart(const QString &prefix) const;
+    QString describe() const;
 };
 
 // A private copy of the installer in "<root>/bin", as it is shipped: the
@@ -75,14 +63,7 @@ struct InstallerRun
 class InstallerFolder
 {
 public:
-    explicit InstallerFolder(const QString &program)
-    {
-        m_bin = m_dir.filePath(QStringLiteral("bin"));
-        makeDir(m_bin);
-        m_program = QDir(m_bin).filePath(QFileInfo(program).fileName());
-        m_valid = m_dir.isValid() && QFile::copy(program, m_program)
-            && QFile::setPermissions(m_program, QFile::permissions(program));
-    }
+    explicit InstallerFolder(const QString &program);
 
     bool isValid() const { return m_valid; }
     QString root() const { return m_dir.path(); }
@@ -91,55 +72,18 @@ public:
     QString logPath() const { return m_dir.filePath(QStringLiteral("log.txt")); }
 
     // Copies source into the folder relative to root, which is made.
-    bool addFile(const QString &source, const QString &folder, const QString &name = QString())
-    {
-        const QString target = QDir(root()).filePath(folder);
-        makeDir(target);
-        const QString file = QDir(target).filePath(name.isEmpty() ? QFileInfo(source).fileName() : name);
-        QFile::remove(file);
-        return QFile::copy(source, file);
-    }
-
-    bool writeFile(const QString &relativePath, const QByteArray &bytes)
-    {
-        const QString path = QDir(root()).filePath(relativePath);
-        makeDir(QFileInfo(path).absolutePath());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-    }
+    bool addFile(const QString &source, const QString &folder, const QString &name = QString());
+    bool writeFile(const QString &relativePath, const QByteArray &bytes);
 
     // Runs the program (or the file that starts it) with the log option
     // added and reads the log.
     InstallerRun run(QStringList arguments, int timeoutMs = kWizardPatienceMs,
                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-                     const QString &program = QString()) const
-    {
-        QFile::remove(logPath());
-        arguments << QStringLiteral("-p") << QStringLiteral("log=%1").arg(logPath());
-        TiedProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(root());
-        process.start(program.isEmpty() ? m_program : program, arguments);
-        InstallerRun result;
-        result.finished = process.waitForFinished(timeoutMs);
-        if (!result.finished) {
-            process.kill();
-            process.waitForFinished();
-        }
-        result.status = process.exitStatus();
-        result.exitCode = process.exitCode();
-        result.standardError = process.readAllStandardError();
-        result.log = readLog(logPath());
-        return result;
-    }
+                     const QString &program = QString()) const;
 
     static QStringList readLog(const QString &path) { return readLogMessages(path); }
 
-    static void makeDir(const QString &path)
-    {
-        QDir().mkpath(path);
-        ::chmod(QFile::encodeName(path).constData(), 0755);
-    }
+    static void makeDir(const QString &path);
 
 private:
     QTemporaryDir m_dir;
@@ -147,5 +91,25 @@ private:
     QString m_program;
     bool m_valid = false;
 };
+
+// Runs a program to its end; its exit code, -1 when it did not end well.
+int runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+               QByteArray *output = nullptr, int timeoutMs = kWizardPatienceMs);
+
+// The time of the install record of product and version in the system
+// settings folder system; -1 when there is none.
+qint64 installRecordTime(const QString &system, const QString &product = QStringLiteral("Gadget"),
+                         const QString &version = QStringLiteral("2.0"));
+
+// Whether rpm's database in the private root holds the package name.
+bool rpmPackageInstalled(const QString &root, const QString &name, const QProcessEnvironment &environment);
+
+// The test's fake package tool (plugins/setup/tests/fakerpm.cpp) at
+// BIN/tools/rpm, playing behaviour (its lines go to BIN/tools/behaviour).
+bool installFakeRpm(const QString &bin, const QStringList &behaviour);
+
+// A picture in one colour as setup.xml's "sidebar" element carries it:
+// "PNG:" and the PNG file's bytes in hex.
+QByteArray inlinePng(const QSize &size, const QColor &color = Qt::magenta);
 
 #endif // INSTALLTESTSUPPORT_H

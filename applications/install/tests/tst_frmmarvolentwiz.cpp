@@ -24,7 +24,6 @@
 #include "tstpunpackpage.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -76,18 +75,6 @@ TwoPages startTwoPageTask(frmMarvolentWiz &window)
     action->addPage(pages.second);
     window.pluginWidget()->changeTask(action);
     return pages;
-}
-
-// A picture as setup.xml's "sidebar" element carries it.
-QString inlinePng(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::magenta);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("PNG:") + QString::fromLatin1(bytes.toHex());
 }
 
 // The texts of widgets inside root that do not get the room they ask for:
@@ -567,7 +554,7 @@ void tst_FrmMarvolentWiz::titleAndImage_data()
     QTest::addColumn<QSize>("size");
     QTest::newRow("no name: the default sidebar") << QString() << QSize(164, 414);
     QTest::newRow("a compiled-in picture") << QStringLiteral("setup.png") << QSize(48, 48);
-    QTest::newRow("an inline picture") << inlinePng(QSize(30, 90)) << QSize(30, 90);
+    QTest::newRow("an inline picture") << QString::fromLatin1(inlinePng(QSize(30, 90))) << QSize(30, 90);
     QTest::newRow("a missing picture: the default sidebar") << QStringLiteral("missing.png") << QSize(164, 414);
 }
 

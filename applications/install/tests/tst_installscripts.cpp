@@ -388,8 +388,9 @@ void tst_InstallScripts::taskSchedule()
     QCOMPARE(action->pageNames(), pages);
     for (const QString &name : pages)
         QVERIFY2(action->pageForName(name), qPrintable(name));
-    QVERIFY(environment.logged(payload ? QStringLiteral("stpinstall payload loaded")
-                                       : QStringLiteral("stpinstall payload not loaded")));
+    // The script's message ends in a line break of its own.
+    QVERIFY(environment.logged(payload ? QStringLiteral("stpinstall payload loaded\n")
+                                       : QStringLiteral("stpinstall payload not loaded\n")));
     QCOMPARE(action->pageForName(QStringLiteral("StpRequirementsPage"))->nextPageList().join(QLatin1Char(',')),
              requirementsNext);
     QCOMPARE(action->pageForName(QStringLiteral("stpIntroPage"))->nextPageList(),
@@ -710,60 +711,81 @@ void tst_InstallScripts::locationBrowse()
 
 void tst_InstallScripts::completion_data()
 {
-    QTest::addColumn<QString>("success");
+    QTest::addColumn<QString>("outcome"); // "installed", "failed", "not recorded" or "no run"
     QTest::addColumn<QString>("help");
     QTest::addColumn<QString>("site"); // the configuration's help_url; null: none
     QTest::addColumn<QString>("pageTitle");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // REASON: why the record was not written
     const QString succeeded = QStringLiteral("Installation completed successfully");
     const QString installed = QStringLiteral("The software was successfully installed.");
+    const QString failed = QStringLiteral("The software could not be installed. The messages of the installation "
+                                          "page tell what went wrong.");
     const QString online = QStringLiteral(
         "The Help for your installed product is internet-based. It will be accessed automatically provided you have "
         "an internet connection. If you require a local copy to be installed, you can obtain it from: ");
     auto link = [](const QString &address) { return QStringLiteral("<a href=\"%1\">%1</a>").arg(address); };
-    QTest::newRow("success") << "1" << "" << QString() << succeeded << installed;
+    QTest::newRow("success") << "installed" << "" << QString() << succeeded << installed;
     QTest::newRow("success with online help")
-        << "1" << "gadget" << "https://help.example.org" << succeeded
+        << "installed" << "gadget" << "https://help.example.org" << succeeded
         << online + link(QStringLiteral("https://help.example.org/gadget-helpdownload-enu"));
     QTest::newRow("help site with a closing slash and a path")
-        << "1" << "gadget" << "http://example.org/help/" << succeeded
+        << "installed" << "gadget" << "http://example.org/help/" << succeeded
         << online + link(QStringLiteral("http://example.org/help/gadget-helpdownload-enu"));
     QTest::newRow("help name and site are markup-safe")
-        << "1" << "a b\"<i>" << "https://example.org/?x=1&y=2" << succeeded
+        << "installed" << "a b\"<i>" << "https://example.org/?x=1&y=2" << succeeded
         << online + link(QStringLiteral("https://example.org/?x=1&amp;y=2/a%20b%22%3Ci%3E-helpdownload-enu"));
-    QTest::newRow("help name without a site: no link") << "1" << "gadget" << QString() << succeeded << installed;
-    QTest::newRow("empty site: no link") << "1" << "gadget" << "" << succeeded << installed;
+    QTest::newRow("help name without a site: no link") << "installed" << "gadget" << QString() << succeeded << installed;
+    QTest::newRow("empty site: no link") << "installed" << "gadget" << "" << succeeded << installed;
     QTest::newRow("site that is no web address: no link")
-        << "1" << "gadget" << "javascript:alert(1)" << succeeded << installed;
+        << "installed" << "gadget" << "javascript:alert(1)" << succeeded << installed;
     QTest::newRow("site with markup: no link")
-        << "1" << "gadget" << "https://example.org/\"><b>x</b>" << succeeded << installed;
-    QTest::newRow("failed run") << "0" << "gadget" << "https://help.example.org" << "Installation failed"
-                                << "The software could not be installed. The messages of the installation page "
-                                   "tell what went wrong.";
-    QTest::newRow("no run") << "" << "" << QString() << "Installation failed"
-                            << "The software could not be installed. The messages of the installation page "
-                               "tell what went wrong.";
+        << "installed" << "gadget" << "https://example.org/\"><b>x</b>" << succeeded << installed;
+    QTest::newRow("failed run") << "failed" << "gadget" << "https://help.example.org" << "Installation failed" << failed;
+    QTest::newRow("installed, not recorded")
+        << "not recorded" << "gadget" << "https://help.example.org" << "Installation not recorded"
+        << "The software was installed, but its install record could not be written: REASON";
+    QTest::newRow("no run") << "no run" << "" << QString() << "Installation failed" << failed;
 }
 
+// The completion page tells the outcome that the setup manager kept of a
+// real run: a component whose installer program succeeds or fails, and a
+// system settings folder that cannot take the install record.
 void tst_InstallScripts::completion()
 {
-    QFETCH(QString, success);
+    QFETCH(QString, outcome);
     QFETCH(QString, help);
     QFETCH(QString, site);
     QFETCH(QString, pageTitle);
     QFETCH(QString, message);
     ScriptEnvironment environment;
+    QString config;
     if (!site.isNull())
-        QVERIFY(environment.writeSetup(
-            setupXml(QStringLiteral("<help_url>%1</help_url>").arg(site.toHtmlEscaped()))));
+        config += QStringLiteral("<help_url>%1</help_url>").arg(site.toHtmlEscaped());
+    if (outcome != QLatin1String("no run"))
+        config += QStringLiteral("<component name=\"tool\"><handler>instexe</handler><ui_style>quiet</ui_style>"
+                                 "<installer>%1</installer></component>")
+                      .arg(outcome == QLatin1String("failed") ? QStringLiteral("/bin/false") : QStringLiteral("/bin/true"));
+    QVERIFY(environment.writeSetup(setupXml(config)));
     Task task(environment);
     task.action->setParam(QStringLiteral("help_string"), help, false);
+    // The product texts that the install task's script copies onto the task.
+    const QString product = outcome == QLatin1String("not recorded") ? QStringLiteral("Blocked") : QStringLiteral("Gadget");
+    task.action->setParam(QStringLiteral("product"), product, false);
+    task.action->setParam(QStringLiteral("version"), QStringLiteral("1"), false);
     TKivDynamicPage *page = task.page(QStringLiteral("stpCompletePage"));
     QVERIFY(page);
     QVERIFY(page->prepare());
     TKivFrame *frame = task.build(page);
-    if (!success.isEmpty())
-        task.action->setParam(QStringLiteral("install_success"), success.toLong(), false);
+    if (outcome != QLatin1String("no run")) {
+        // A folder where the product's file of the system store goes.
+        const QString blocker = QDir(qEnvironmentVariable("XDG_CONFIG_DIRS").section(QLatin1Char(':'), 0, 0))
+                                    .filePath(QStringLiteral("Brevicor/%1.conf").arg(product));
+        if (outcome == QLatin1String("not recorded"))
+            QVERIFY(QDir().mkpath(blocker));
+        task.setup->start();
+        QDir().rmdir(blocker);
+        message.replace(QLatin1String("REASON"), task.setup->installRecordError());
+    }
     QSignalSpy back(page, &TKivPluginPage::enableBack);
     page->showing();
     const QString log = environment.log().join(QLatin1Char('\n'));

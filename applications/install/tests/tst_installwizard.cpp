@@ -67,7 +67,7 @@ void tst_InstallWizard::installation()
     // A failed run says so in the exit status.
     QVERIFY2(result.installer.exitedWith(success ? 0 : 1), describe.constData());
     QCOMPARE(result.pages, kPages);
-    QVERIFY2(result.installer.logged(QStringLiteral("stpinstall payload loaded")), describe.constData());
+    QVERIFY2(result.installer.logged(QStringLiteral("stpinstall payload loaded\n")), describe.constData());
     QVERIFY(result.installer.logged(QStringLiteral("ListPage setting install success: %1").arg(success ? 1 : 0)));
     // A failed run stays on the list page with Next enabled: the test's
     // Next press led on to the completion page.

@@ -12,21 +12,6 @@
 
 namespace {
 
-bool recordWritten(const QString &system)
-{
-    const QString record = QDir(system).filePath(QStringLiteral("Brevicor/Gadget.conf"));
-    return QSettings(record, QSettings::IniFormat).contains(QStringLiteral("2.0/Setup/LastInstalled"));
-}
-
-bool rpmInstalled(const QString &root, const QProcessEnvironment &environment)
-{
-    return runProgram(QStringLiteral("rpm"),
-                      {QStringLiteral("-q"), QStringLiteral("--root"), root, QStringLiteral("--dbpath"),
-                       QStringLiteral("/var/lib/rpm"), QStringLiteral("gadget")},
-                      environment)
-        == 0;
-}
-
 bool windowVisible(const QProcessEnvironment &environment, const QString &window)
 {
     QByteArray output;
@@ -147,14 +132,14 @@ void tst_WizardClose::closeRequest()
         QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 1")), describe.constData());
         QCOMPARE(run.pages.value(run.pages.size() - 1), QStringLiteral("stpCompletePage"));
         QVERIFY2(run.installer.exitedWith(0), describe.constData());
-        QVERIFY(rpmInstalled(folders.root, environment));
-        QVERIFY(recordWritten(folders.system));
+        QVERIFY(rpmPackageInstalled(folders.root, QStringLiteral("gadget"), environment));
+        QVERIFY(installRecordTime(folders.system) >= 0);
     } else {
         // As Cancel: the program ends, nothing is installed.
         QCOMPARE(run.pages, QStringList{page});
         QVERIFY2(run.installer.exitedWith(0), describe.constData());
         QVERIFY(!QFileInfo::exists(started));
-        QVERIFY(!recordWritten(folders.system));
+        QVERIFY(installRecordTime(folders.system) < 0);
     }
 }
 
@@ -203,7 +188,7 @@ void tst_WizardClose::scaledWindowStaysOnScreen()
     QVERIFY2(offScreen.isEmpty(), qPrintable(offScreen.join(QLatin1Char('\n'))));
     QVERIFY2(run.installer.exitedWith(0), describe.constData());
     QCOMPARE(run.pages.value(run.pages.size() - 1), QStringLiteral("stpCompletePage"));
-    QVERIFY(rpmInstalled(folders.root, environment));
+    QVERIFY(rpmPackageInstalled(folders.root, QStringLiteral("gadget"), environment));
 }
 
 void tst_WizardClose::completionPageButtons_data()

@@ -38,20 +38,6 @@ bool writeExecutable(const QString &path, const QByteArray &text)
                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
-// The fake package tool at BIN/tools/rpm, playing behaviour.
-bool installFakeTool(const Folders &folders, const QStringList &behaviour)
-{
-    const QString tools = QDir(folders.bin).filePath(QStringLiteral("tools"));
-    InstallerFolder::makeDir(tools);
-    const QString tool = QDir(tools).filePath(QStringLiteral("rpm"));
-    QFile::remove(tool);
-    if (!QFile::copy(QStringLiteral(FAKE_RPM), tool))
-        return false;
-    QFile file(QDir(tools).filePath(QStringLiteral("behaviour")));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(behaviour.join(QLatin1Char('\n')).toUtf8() + '\n') > 0;
-}
-
 QByteArray setupXml(const QString &component)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
@@ -134,29 +120,25 @@ bool isInstaller(qint64 pid, const InstallerFolder &folder)
            == QFileInfo(folder.program()).canonicalFilePath();
 }
 
-// The install record's time, or -1 when there is none.
-qint64 recordTime(const QString &system)
-{
-    const QString record = QDir(system).filePath(QStringLiteral("Brevicor/Gadget.conf"));
-    if (!QFileInfo::exists(record))
-        return -1;
-    bool number = false;
-    const qint64 when = QSettings(record, QSettings::IniFormat)
-                            .value(QStringLiteral("2.0/Setup/LastInstalled"))
-                            .toString()
-                            .toLongLong(&number);
-    return number ? when : -1;
-}
-
 // Kills what a failed case left running.
-struct Leftovers
+// One run of the installer whose program hangs (see runHanging). What
+// the run started is killed when the object goes, the installer (the
+// second id) excepted.
+struct HangingRun
 {
-    const QList<qint64> &ids;
-    ~Leftovers()
+    InstallerFolder folder{QStringLiteral(SETUP_PROGRAM)};
+    Folders folders;
+    // The program's process id and its parent's (the installer's).
+    QList<qint64> child;
+    // Whether the signal went to the installer.
+    bool sent = false;
+    WizardRun run;
+
+    ~HangingRun()
     {
-        for (int i = 0; i < ids.size(); ++i) {
+        for (int i = 0; i < child.size(); ++i) {
             if (i != 1)
-                ::kill(pid_t(ids.at(i)), SIGKILL);
+                ::kill(pid_t(child.at(i)), SIGKILL);
         }
     }
 };
@@ -196,6 +178,11 @@ private:
     void makeFolders(const InstallerFolder &folder, Folders *folders);
     // The program's or tool's process ids "pid parent ..." once it runs.
     static bool waitForIds(const QString &path, const QString &logPath, QList<qint64> *ids);
+    // Runs the wizard with one component that hangs: the fake package
+    // tool, or the installer program BIN/hang.sh ("#!/bin/sh" and script;
+    // it writes "$$ $PPID ..." to OUT/ids). Once it runs, signal goes to
+    // the installer. False when the folders could not be made.
+    bool runHanging(HangingRun *h, bool tool, const QByteArray &script, int signal);
 };
 
 void tst_WizardFaults::makeFolders(const InstallerFolder &folder, Folders *folders)
@@ -216,6 +203,47 @@ bool tst_WizardFaults::waitForIds(const QString &path, const QString &logPath, Q
             return ids->size() >= 2 && logHolds(logPath, QStringLiteral(": starting "));
         },
         120000);
+}
+
+bool tst_WizardFaults::runHanging(HangingRun *h, bool tool, const QByteArray &script, int signal)
+{
+    InstallerFolder &folder = h->folder;
+    if (!folder.isValid())
+        return false;
+    makeFolders(folder, &h->folders);
+    const Folders &folders = h->folders;
+    QList<qint64> *child = &h->child;
+    QString ids;
+    if (tool) {
+        if (!installFakeRpm(folders.bin, QStringList{QStringLiteral("sleep 600000")})
+            || !folder.writeFile(QStringLiteral("bin/setup.xml"),
+                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))))
+            return false;
+        ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
+    } else {
+        if (!writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")), "#!/bin/sh\n" + script)
+            || !folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))))
+            return false;
+        ids = QDir(folders.out).filePath(QStringLiteral("ids"));
+    }
+
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        const bool running = waitForIds(ids, folder.logPath(), child);
+        // The tool's third number is its group, no process of its own.
+        if (tool)
+            *child = child->mid(0, 2);
+        if (running && isInstaller(child->at(1), folder))
+            h->sent = ::kill(pid_t(child->at(1)), signal) == 0;
+        return true;
+    });
+    h->run = wizard.pressThrough();
+    return true;
 }
 
 void tst_WizardFaults::signalEndsTheRun_data()
@@ -240,53 +268,23 @@ void tst_WizardFaults::signalEndsTheRun()
     QFETCH(bool, tool);
     QFETCH(QByteArray, trap);
 
-    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
-    QVERIFY(folder.isValid());
-    Folders folders;
-    makeFolders(folder, &folders);
-    QString ids;
-    if (tool) {
-        QVERIFY(installFakeTool(folders, QStringList{QStringLiteral("sleep 600000")}));
-        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
-                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))));
-        ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
-    } else {
-        // It starts a second program in its group and waits for it.
-        QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
-                                "#!/bin/sh\n" + trap + "sleep 600000 &\necho \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
-                                "mv \"$1/ids.tmp\" \"$1/ids\"\nwait\n"));
-        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
-        ids = QDir(folders.out).filePath(QStringLiteral("ids"));
-    }
-
-    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
-    Wizard wizard(folder, environment);
-    wizard.setTimeout(240000);
-    QList<qint64> child;
-    const Leftovers leftovers{child};
-    bool signalled = false;
-    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
-        if (page != QLatin1String("StpListPage"))
-            return false;
-        const bool running = waitForIds(ids, folder.logPath(), &child);
-        // The tool's third number is its group, no process of its own.
-        if (tool)
-            child = child.mid(0, 2);
-        if (running && isInstaller(child.at(1), folder))
-            signalled = ::kill(pid_t(child.at(1)), signal) == 0;
-        return true;
-    });
-    const WizardRun run = wizard.pressThrough();
+    HangingRun h;
+    // It starts a second program in its group and waits for it.
+    QVERIFY(runHanging(&h, tool,
+                       trap + "sleep 600000 &\necho \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
+                              "mv \"$1/ids.tmp\" \"$1/ids\"\nwait\n",
+                       signal));
+    const WizardRun &run = h.run;
+    const QList<qint64> &child = h.child;
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
 
-    QVERIFY2(signalled, describe.constData());
+    QVERIFY2(h.sent, describe.constData());
     QVERIFY2(run.installer.exitedWith(1), describe.constData());
     QVERIFY2(run.installer.logged(QStringLiteral("Received signal %1: ending the installation").arg(signal)),
              describe.constData());
     QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 0")), describe.constData());
     QVERIFY2(!run.pages.contains(QStringLiteral("stpCompletePage")), describe.constData());
-    QCOMPARE(recordTime(folders.system), qint64(-1));
+    QCOMPARE(installRecordTime(h.folders.system), qint64(-1));
     // The child and whatever it started in its group are gone.
     QTRY_VERIFY_WITH_TIMEOUT(groupMembers(child.at(0)).isEmpty(), 30000);
     if (child.size() > 2)
@@ -294,7 +292,7 @@ void tst_WizardFaults::signalEndsTheRun()
 
     // The settings were written as on a normal exit: the last title the
     // run set is in the file.
-    const QString file = QDir(folders.user).filePath(QStringLiteral("Unknown Organization/setup.conf"));
+    const QString file = QDir(h.folders.user).filePath(QStringLiteral("Unknown Organization/setup.conf"));
     QVERIFY2(QFileInfo::exists(file), qPrintable(file));
     const QStringList titles = run.strings(QStringLiteral("pageTitle"));
     QVERIFY(!titles.isEmpty());
@@ -318,47 +316,17 @@ void tst_WizardFaults::killedInstallerTakesItsChild()
 {
     QFETCH(bool, tool);
 
-    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
-    QVERIFY(folder.isValid());
-    Folders folders;
-    makeFolders(folder, &folders);
-    QString ids;
-    if (tool) {
-        QVERIFY(installFakeTool(folders, QStringList{QStringLiteral("sleep 600000")}));
-        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
-                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))));
-        ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
-    } else {
-        QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
-                                "#!/bin/sh\necho \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\n"
-                                "exec sleep 600000\n"));
-        QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
-        ids = QDir(folders.out).filePath(QStringLiteral("ids"));
-    }
-
-    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
-    Wizard wizard(folder, environment);
-    wizard.setTimeout(240000);
-    QList<qint64> child;
-    const Leftovers leftovers{child};
-    bool killed = false;
-    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
-        if (page != QLatin1String("StpListPage"))
-            return false;
-        const bool running = waitForIds(ids, folder.logPath(), &child);
-        child = child.mid(0, 2);
-        if (running && isInstaller(child.at(1), folder))
-            killed = ::kill(pid_t(child.at(1)), SIGKILL) == 0;
-        return true;
-    });
-    const WizardRun run = wizard.pressThrough();
+    HangingRun h;
+    QVERIFY(runHanging(&h, tool,
+                       "echo \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\nexec sleep 600000\n",
+                       SIGKILL));
+    const WizardRun &run = h.run;
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
 
-    QVERIFY2(killed, describe.constData());
+    QVERIFY2(h.sent, describe.constData());
     QVERIFY2(run.installer.finished && run.installer.status == QProcess::CrashExit, describe.constData());
-    QTRY_VERIFY_WITH_TIMEOUT(!processLives(child.at(0)), 30000);
-    QCOMPARE(recordTime(folders.system), qint64(-1));
+    QTRY_VERIFY_WITH_TIMEOUT(!processLives(h.child.at(0)), 30000);
+    QCOMPARE(installRecordTime(h.folders.system), qint64(-1));
 }
 
 void tst_WizardFaults::failureIsNamed_data()
@@ -388,7 +356,7 @@ void tst_WizardFaults::failureIsNamed()
     Folders folders;
     makeFolders(folder, &folders);
     if (script.isEmpty()) {
-        QVERIFY(installFakeTool(folders, behaviour));
+        QVERIFY(installFakeRpm(folders.bin, behaviour));
         QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
                                  setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("full")))));
     } else {
@@ -410,7 +378,7 @@ void tst_WizardFaults::failureIsNamed()
     QVERIFY2(run.installer.logged(reason), describe.constData());
     // The install list page received it as an error message.
     QVERIFY2(run.installer.logged(QStringLiteral("!!!! ExceptionMessage(2):%1").arg(reason)), describe.constData());
-    QCOMPARE(recordTime(folders.system), qint64(-1));
+    QCOMPARE(installRecordTime(folders.system), qint64(-1));
 }
 
 QTEST_GUILESS_MAIN(tst_WizardFaults)

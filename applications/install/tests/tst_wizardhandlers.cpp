@@ -109,29 +109,6 @@ QString setupXml(const QString &body)
         .arg(body);
 }
 
-bool rpmInstalled(const QString &root, const QString &name, const QProcessEnvironment &environment)
-{
-    return runProgram(QStringLiteral("rpm"),
-                      {QStringLiteral("-q"), QStringLiteral("--root"), root, QStringLiteral("--dbpath"),
-                       QStringLiteral("/var/lib/rpm"), name},
-                      environment)
-        == 0;
-}
-
-// The install record's time, or -1 when there is none.
-qint64 recordTime(const QString &system)
-{
-    const QString record = QDir(system).filePath(QStringLiteral("Brevicor/Gadget.conf"));
-    if (!QFileInfo::exists(record))
-        return -1;
-    bool number = false;
-    const qint64 when = QSettings(record, QSettings::IniFormat)
-                            .value(QStringLiteral("2.0/Setup/LastInstalled"))
-                            .toString()
-                            .toLongLong(&number);
-    return number ? when : -1;
-}
-
 } // namespace
 
 class tst_WizardHandlers : public WizardTestCase
@@ -263,9 +240,9 @@ void tst_WizardHandlers::components()
         else if (kind == QLatin1String("!"))
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
         else if (kind == QLatin1String("q"))
-            QVERIFY2(rpmInstalled(folders.root, parts.at(1), environment), qPrintable(parts.at(1)));
+            QVERIFY2(rpmPackageInstalled(folders.root, parts.at(1), environment), qPrintable(parts.at(1)));
     }
-    const qint64 when = recordTime(system);
+    const qint64 when = installRecordTime(system);
     if (success)
         QVERIFY2(when >= before && when <= after, qPrintable(QString::number(when)));
     else
@@ -303,8 +280,8 @@ void tst_WizardHandlers::repeatedInstall()
         checkOutcome(run, true);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(rpmInstalled(root, QStringLiteral("gadget"), environment));
-        const qint64 when = recordTime(system);
+        QVERIFY(rpmPackageInstalled(root, QStringLiteral("gadget"), environment));
+        const qint64 when = installRecordTime(system);
         QVERIFY2(when >= before && when <= after, qPrintable(QString::number(when)));
         // Each run of the package tool logs what it is started with.
         const QStringList &log = run.installer.log;

@@ -19,20 +19,6 @@ QByteArray setupXml(const QString &components)
         .toUtf8();
 }
 
-// The fake package tool at BIN/tools/rpm, playing behaviour.
-bool installFakeTool(const InstallerFolder &folder, const QStringList &behaviour)
-{
-    const QString tools = QDir(folder.bin()).filePath(QStringLiteral("tools"));
-    InstallerFolder::makeDir(tools);
-    const QString tool = QDir(tools).filePath(QStringLiteral("rpm"));
-    QFile::remove(tool);
-    if (!QFile::copy(QStringLiteral(FAKE_RPM), tool))
-        return false;
-    QFile file(QDir(tools).filePath(QStringLiteral("behaviour")));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(behaviour.join(QLatin1Char('\n')).toUtf8() + '\n') > 0;
-}
-
 // The bytes of the debug log the installer wrote itself: the lines of the
 // page probe and of the driver's window probe left out.
 qint64 installerLogBytes(const QString &path)
@@ -163,7 +149,7 @@ void tst_WizardLimits::floodedErrorOutput()
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
     QVERIFY(folder.addFile(QStringLiteral(PAGE_PROBE_PLUGIN), QStringLiteral("bin")));
-    QVERIFY(installFakeTool(folder, QStringList{QStringLiteral("errlines %1").arg(lines), QStringLiteral("exit 1")}));
+    QVERIFY(installFakeRpm(folder.bin(), QStringList{QStringLiteral("errlines %1").arg(lines), QStringLiteral("exit 1")}));
     const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
     InstallerFolder::makeDir(system);
     QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),

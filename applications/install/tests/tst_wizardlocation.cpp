@@ -9,15 +9,6 @@ namespace {
 
 const QString kPage = QStringLiteral("stpInstallLocationPage");
 
-bool rpmInstalled(const QString &root, const QProcessEnvironment &environment)
-{
-    return runProgram(QStringLiteral("rpm"),
-                      {QStringLiteral("-q"), QStringLiteral("--root"), root, QStringLiteral("--dbpath"),
-                       QStringLiteral("/var/lib/rpm"), QStringLiteral("gadget")},
-                      environment)
-        == 0;
-}
-
 } // namespace
 
 class tst_WizardLocation : public WizardTestCase
@@ -111,7 +102,7 @@ void tst_WizardLocation::chosenLocation()
     QVERIFY(run.installer.logged(QStringLiteral("ListPage setting install success: 1")));
 
     // The package's file is where the user chose, and nowhere else.
-    QVERIFY(rpmInstalled(root(folder), environment));
+    QVERIFY(rpmPackageInstalled(root(folder), QStringLiteral("gadget"), environment));
     const QString file = root(folder) + installed + QStringLiteral("/README");
     QVERIFY2(QFileInfo::exists(file), qPrintable(file + QLatin1Char('\n') + QString::fromLocal8Bit(describe)));
     if (installed != QLatin1String("/opt/gadget"))

@@ -3,33 +3,15 @@
 // full file system, the per-user settings store in a read-only folder
 // (real tmpfs mounts in the test's private mount namespace), and a start
 // without an X display, as the super-user and as another user.
+#include "testmounts.h"
 #include "windowtestsupport.h"
 
 #include <QSettings>
 
 #include <cerrno>
-#include <sched.h>
-#include <sys/mount.h>
+#include <cstring>
 
 namespace {
-
-// The mounts below are the test's own: a private mount namespace, once.
-bool privateMounts()
-{
-    static const bool made = ::unshare(CLONE_NEWNS) == 0
-        && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return made;
-}
-
-bool mountTmpfs(const QString &path, const QByteArray &options)
-{
-    return ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
-}
-
-bool remountReadOnly(const QString &path)
-{
-    return ::mount("none", QFile::encodeName(path).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-}
 
 // Fills the file system of folder to the last byte.
 bool fill(const QString &folder)
@@ -49,16 +31,6 @@ bool fill(const QString &folder)
     }
     return true;
 }
-
-class Unmount
-{
-public:
-    explicit Unmount(const QString &path) : m_path(QFile::encodeName(path)) {}
-    ~Unmount() { ::umount2(m_path.constData(), MNT_DETACH); }
-
-private:
-    QByteArray m_path;
-};
 
 QString recordValue(const QString &system)
 {
@@ -117,8 +89,8 @@ void tst_WizardStore::installRecordRefused()
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     RunFolders folders(folder);
     QVERIFY(prepareInstaller(folder, rpmComponent(folders.root)));
-    QVERIFY2(mountTmpfs(folders.system, "size=256k,mode=0755"), std::strerror(errno));
-    Unmount unmount(folders.system);
+    TmpfsMount mount(folders.system, "size=256k,mode=0755");
+    QVERIFY2(mount.isMounted(), qPrintable(mount.error()));
     // The record of an earlier install.
     QVERIFY(QDir().mkpath(QDir(folders.system).filePath(QStringLiteral("Brevicor"))));
     {
@@ -128,7 +100,7 @@ void tst_WizardStore::installRecordRefused()
     if (full)
         QVERIFY(fill(folders.system));
     else
-        QVERIFY2(remountReadOnly(folders.system), std::strerror(errno));
+        QVERIFY2(mount.remountReadOnly(), qPrintable(mount.error()));
 
     Wizard wizard(folder, wizardEnvironment(m_display, folders.system));
     wizard.setTimeout(180000);
@@ -161,9 +133,9 @@ void tst_WizardStore::userSettingsReadOnly()
     QVERIFY(prepareInstaller(folder, rpmComponent(folders.root)));
     const QString config = QDir(folder.root()).filePath(QStringLiteral("config"));
     InstallerFolder::makeDir(config);
-    QVERIFY2(mountTmpfs(config, "size=256k,mode=0755"), std::strerror(errno));
-    Unmount unmount(config);
-    QVERIFY2(remountReadOnly(config), std::strerror(errno));
+    TmpfsMount mount(config, "size=256k,mode=0755");
+    QVERIFY2(mount.isMounted(), qPrintable(mount.error()));
+    QVERIFY2(mount.remountReadOnly(), qPrintable(mount.error()));
 
     QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);

@@ -5,7 +5,6 @@
 // goes into a private root with rpm.
 #include "wizardsupport.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <memory>
@@ -34,18 +33,6 @@ QStringList factories(const QStringList &log)
             names << line.mid(prefix.size()).section(QLatin1Char(','), 0, 0);
     }
     return names;
-}
-
-// A picture as setup.xml's "sidebar" element carries it.
-QByteArray inlinePng(const QSize &size, const QColor &color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return "PNG:" + bytes.toHex();
 }
 
 // The installer with a payload (the licence text and the given files, by
@@ -119,6 +106,7 @@ class tst_WizardWindow : public WizardTestCase
 private slots:
     void returnPressesNext();
     void rebootPage();
+    void productInstalledBefore();
     void configuredSidebar();
     void translatedWindowMakesRoom();
     void startWithoutSuperUser();
@@ -194,10 +182,36 @@ void tst_WizardWindow::rebootPage()
     QVERIFY(!result.installer.logged(QStringLiteral("Reboot Checkbox is set and manager wants a reboot")));
 }
 
+void tst_WizardWindow::productInstalledBefore()
+{
+    // A script of the payload says every component is installed already
+    // (the state StatusDone, 4): the run installs nothing, and records the
+    // product as installed.
+    Installer installer({{QStringLiteral("ui/stpIntroPage/stpIntroPage_build.js"),
+                          QByteArrayLiteral("var m = action.object(\"SetupManager\");\n"
+                                            "for (var i = 0; i < m.handlerCount(); ++i)\n"
+                                            "    m.handler(i).setStatus(4);\n")}},
+                        {});
+    QVERIFY(installer.isValid());
+    Wizard wizard(installer.folder(), wizardEnvironment(m_display, installer.system()));
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    const WizardRun result = wizard.pressThrough();
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    const QByteArray describe = result.installer.describe().right(3000).toLocal8Bit();
+
+    QCOMPARE(result.pages, kPages);
+    QVERIFY2(result.installer.exitedWith(0), describe.constData());
+    QVERIFY2(result.installer.logged(QStringLiteral("ListPage setting install success: 1")), describe.constData());
+    QVERIFY2(!result.installer.loggedStart(QStringLiteral("@@@@ Setup")), describe.constData());
+    QVERIFY2(!result.installer.loggedStart(QStringLiteral("instrpm: running")), describe.constData());
+    const qint64 when = installRecordTime(installer.system());
+    QVERIFY2(when >= before && when <= after, qPrintable(QString::number(when)));
+}
+
 void tst_WizardWindow::configuredSidebar()
 {
     Installer installer({}, {{QByteArrayLiteral("<product>Gadget</product>"),
-                              "<product>Gadget</product>\n  <sidebar>" + inlinePng(QSize(164, 414), Qt::magenta)
+                              "<product>Gadget</product>\n  <sidebar>" + inlinePng(QSize(164, 414))
                                   + "</sidebar>"}});
     QVERIFY(installer.isValid());
     Wizard wizard(installer.folder(), wizardEnvironment(m_display, installer.system()));

@@ -5,12 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "foreignuser.h"
+#include "testmounts.h"
 
 // The bytes payload-tool pack writes, against archives packed before and
 // kept as they were: the archive format is read by installers already
@@ -117,25 +116,6 @@ QStringList files(int count, int size, int seed)
     return out;
 }
 
-// The mounts of the tests below are their own: a private mount namespace,
-// made once, which the packer started from here inherits.
-bool privateMounts()
-{
-    static const bool made = ::unshare(CLONE_NEWNS) == 0
-        && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return made;
-}
-
-class Unmount
-{
-public:
-    explicit Unmount(const QString &path) : m_path(QFile::encodeName(path)) {}
-    ~Unmount() { ::umount2(m_path.constData(), MNT_DETACH); }
-
-private:
-    QByteArray m_path;
-};
-
 } // namespace
 
 bool tst_PayloadToolPack::write(const QString &name, const QByteArray &bytes, int mode) const
@@ -193,8 +173,7 @@ void tst_PayloadToolPack::sameBytesAsBefore_data()
         << QByteArray("Found replacement : 334\nReplacement at 334 8\n");
     QTest::newRow("offset bytes across two copy chunks")
         << largeStub() << "4e957343fdb6018f87cc773183764272c843c194c0555faa3e8517e8cd5a61b5"
-        << QByteArray("Found replacement : 16777213\nStarting replacement at 16777213 3\n"
-                      "Replacement at 0 5\n");
+        << QByteArray("Found replacement : 16777213\nReplacement at 16777213 8\n");
 }
 
 void tst_PayloadToolPack::sameBytesAsBefore()
@@ -409,17 +388,14 @@ void tst_PayloadToolPack::refusedOutputFolder()
     QVERIFY(m_dir->isValid());
     const QString folder = path("out");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY2(::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=1m,mode=0755") == 0,
-             std::strerror(errno));
-    Unmount unmount(folder);
+    TmpfsMount mount(folder, "size=1m,mode=0755");
+    QVERIFY2(mount.isMounted(), qPrintable(mount.error()));
     const QByteArray earlier = noise(65536, 77);
     QVERIFY(write("out/setup", earlier, 0644));
     if (how == "full after a run")
         QVERIFY(write("out/setup.tmp", noise(100000, 78), 0644));
     if (how == "read-only")
-        QVERIFY2(::mount("none", QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
-                         nullptr) == 0,
-                 std::strerror(errno));
+        QVERIFY2(mount.remountReadOnly(), qPrintable(mount.error()));
 
     const Run r = pack(files, path("out/setup"));
     QCOMPARE(r.status, 1);

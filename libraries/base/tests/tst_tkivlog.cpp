@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "foreignuser.h"
 #include "freshprocess.h"
 #include "tkivlog.h"
+#include "tkivlog_p.h"
 
 class tst_TKivLog : public QObject
 {
@@ -41,7 +43,10 @@ private slots:
     void createdPrivate_data();
     void createdPrivate();
     void metaObjectOrder();
-    void localOffsetTakenOnce();
+    void stampFollowsZone_data();
+    void stampFollowsZone();
+    void timeAcrossDaylightSavingChange_data();
+    void timeAcrossDaylightSavingChange();
 
 private:
     QStringList readLines(const QString &path) const;
@@ -557,38 +562,112 @@ void tst_TKivLog::metaObjectOrder()
     QCOMPARE(QString::fromLatin1(meta.className()), QStringLiteral("TKivLog"));
 }
 
-// The stamps keep the local offset of the first line: reading the zone
-// again for every line costs a look at the zone file per line.
-void tst_TKivLog::localOffsetTakenOnce()
+// The local time comes from the process's zone: TZ while the object lives.
+class ZoneScope
 {
-    if (!isFreshTestProcess()) {
-        QString output;
-        QVERIFY2(runTestInFreshProcess(QStringLiteral("localOffsetTakenOnce"), &output), qPrintable(output));
-        return;
+public:
+    explicit ZoneScope(const QByteArray &zone)
+        : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_saved(qgetenv("TZ"))
+    {
+        set(zone);
     }
-    const QString zone = path("zone");
-    QVERIFY(QFile::copy(QStringLiteral("/usr/share/zoneinfo/UTC"), zone));
-    qputenv("TZ", (":" + zone).toLocal8Bit());
-    TKivLog *log = TKivLog::defaultLog();
-    log->open(path("log.txt"));
-    kivDebug(QStringLiteral("first"));
-    // another zone, nine hours east, under the same name
-    QVERIFY(QFile::copy(QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo"), path("zone.new")));
-    QVERIFY(::rename(QFile::encodeName(path("zone.new")).constData(), QFile::encodeName(zone).constData()) == 0);
-    kivDebug(QStringLiteral("second"));
+    ~ZoneScope()
+    {
+        if (m_wasSet) {
+            set(m_saved);
+        } else {
+            qunsetenv("TZ");
+            ::tzset();
+        }
+    }
+    void set(const QByteArray &zone)
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+
+private:
+    bool m_wasSet;
+    QByteArray m_saved;
+};
+
+void tst_TKivLog::stampFollowsZone_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("beforeHours"); // east of UTC
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("afterHours");
+    QTest::newRow("summer time begins") << QByteArray("CET-1") << 1 << QByteArray("CEST-2") << 2;
+    QTest::newRow("summer time ends") << QByteArray("CEST-2") << 2 << QByteArray("CET-1") << 1;
+    QTest::newRow("nine hours east") << QByteArray("UTC0") << 0 << QByteArray("JST-9") << 9;
+}
+
+// Each line carries the local time as it is when the line is written: a
+// change of the local offset during a run (summer time beginning or
+// ending) shows from the next line on.
+void tst_TKivLog::stampFollowsZone()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, beforeHours);
+    QFETCH(QByteArray, after);
+    QFETCH(int, afterHours);
+
+    ZoneScope zone(before);
+    TKivLog log(path("log.txt"), false);
+    QVERIFY(log.isOpen());
+    QDateTime bounds[4];
+    bounds[0] = QDateTime::currentDateTimeUtc();
+    log.debug(QStringLiteral("first"));
+    bounds[1] = QDateTime::currentDateTimeUtc();
+    zone.set(after);
+    bounds[2] = QDateTime::currentDateTimeUtc();
+    log.debug(QStringLiteral("second"));
+    bounds[3] = QDateTime::currentDateTimeUtc();
+
     const QStringList lines = readLines(path("log.txt"));
     QCOMPARE(lines.size(), 2);
-    QDateTime stamps[2];
+    const int hours[2] = {beforeHours, afterHours};
     for (int i = 0; i < 2; ++i) {
-        stamps[i] = QDateTime::fromString(lines.at(i).left(23), QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
-        QVERIFY2(stamps[i].isValid(), qPrintable(lines.at(i)));
+        // The stamp read as UTC, less the offset it should carry, lies
+        // between the clock's readings around the write.
+        QDateTime stamp = QDateTime::fromString(lines.at(i).left(23), QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+        QVERIFY2(stamp.isValid(), qPrintable(lines.at(i)));
+        stamp.setTimeSpec(Qt::UTC);
+        const QDateTime written = stamp.addSecs(-3600 * hours[i]);
+        QVERIFY2(written >= bounds[2 * i] && written <= bounds[2 * i + 1],
+                 qPrintable(QStringLiteral("%1 is not the local time of UTC %2 to %3 at UTC%4%5")
+                                .arg(lines.at(i), bounds[2 * i].toString(Qt::ISODateWithMs),
+                                     bounds[2 * i + 1].toString(Qt::ISODateWithMs))
+                                .arg(hours[i] < 0 ? QString() : QStringLiteral("+"))
+                                .arg(hours[i])));
     }
-    const qint64 apart = stamps[0].msecsTo(stamps[1]);
-    QVERIFY2(apart >= 0 && apart < 60 * 1000, qPrintable(lines.join('\n')));
-    // the offset of the first line: UTC
-    const QDateTime utc = QDateTime::currentDateTimeUtc();
-    QVERIFY2(qAbs(QDateTime(stamps[1].date(), stamps[1].time(), Qt::UTC).msecsTo(utc)) < 60 * 1000,
-             qPrintable(lines.join('\n')));
+}
+
+void tst_TKivLog::timeAcrossDaylightSavingChange_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<QString>("text");
+    const auto utc = [](const char *iso) { return QDateTime::fromString(QLatin1String(iso), Qt::ISODateWithMs); };
+    QTest::newRow("last moment of winter time") << utc("2024-03-31T00:59:59.999Z") << "2024-03-31 01:59:59:999";
+    QTest::newRow("first moment of summer time") << utc("2024-03-31T01:00:00.000Z") << "2024-03-31 03:00:00:000";
+    QTest::newRow("last moment of summer time") << utc("2024-10-27T00:59:59.999Z") << "2024-10-27 02:59:59:999";
+    QTest::newRow("first moment of winter time") << utc("2024-10-27T01:00:00.000Z") << "2024-10-27 02:00:00:000";
+    QTest::newRow("a day of winter") << utc("2024-01-05T07:08:09.010Z") << "2024-01-05 08:08:09:010";
+}
+
+// The time text of a line at instants on both sides of the changes of
+// daylight-saving time in a zone that has them.
+void tst_TKivLog::timeAcrossDaylightSavingChange()
+{
+    QFETCH(QDateTime, when);
+    QFETCH(QString, text);
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
+        QSKIP("no zone file for Europe/Berlin (tzdata)");
+    QVERIFY(when.isValid());
+    // The rows alternate between the two offsets: one kept from an
+    // earlier call would show.
+    const ZoneScope zone("Europe/Berlin");
+    QCOMPARE(kivLogTime(when), text);
 }
 
 QTEST_GUILESS_MAIN(tst_TKivLog)

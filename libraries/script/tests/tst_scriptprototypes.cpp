@@ -5,7 +5,7 @@
 #include "kivscripttypes.h"
 #include "tkivdictionary.h"
 #include "tkivdynamicuimanager.h"
-#include "tkivlistwidget.h"
+#include "tkivitemviews.h"
 #include "tkivlog.h"
 #include "tkivxmlnode.h"
 

@@ -8,9 +8,8 @@
 
 #include "tkivbackgroundwidget.h"
 #include "tkiviconitemdelegate.h"
+#include "tkivitemviews.h"
 #include "tkivlabel.h"
-#include "tkivlistwidget.h"
-#include "tkivtreewidget.h"
 #include "uitestsupport.h"
 
 // Collects the regions painted on a widget.

@@ -10,7 +10,7 @@
 
 #include "tkivbackgroundwidget.h"
 #include "tkivdynamicuimanager.h"
-#include "tkivlistwidget.h"
+#include "tkivitemviews.h"
 #include "tkivuiloader.h"
 #include "uitestsupport.h"
 

@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "setuptestsupport.h"
-#include "stppathlabel.h"
 #include "tkivframe.h"
 #include "tstpbrowsepage.h"
 #include "tstpbrowsevalidator.h"
+#include "tstppathlabel.h"
 
 namespace {
 

@@ -5,15 +5,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include "setuptestsupport.h"
-#include "stppathlabel.h"
 #include "tkivframe.h"
 #include "tstpgetdestinationpage.h"
+#include "tstppathlabel.h"
 #include "tstptembradocsintropage.h"
 
 namespace {
@@ -37,6 +38,8 @@ private slots:
     void introPage();
     void productTexts_data();
     void productTexts();
+    void titlesTranslated_data();
+    void titlesTranslated();
     void defaultDestination();
     void validate_data();
     void validate();
@@ -164,6 +167,34 @@ void tst_TStpDocsPages::productTexts()
         labels << label->text();
     QVERIFY2(labels.contains(QStringLiteral("Install the %1 to:").arg(name)),
              qPrintable(labels.join(QLatin1Char('\n'))));
+}
+
+void tst_TStpDocsPages::titlesTranslated_data()
+{
+    QTest::addColumn<bool>("early"); // the translator is there before the pages are made
+    QTest::newRow("translator before the pages") << true;
+    QTest::newRow("translator after the pages") << false;
+}
+
+void tst_TStpDocsPages::titlesTranslated()
+{
+    QFETCH(bool, early);
+    // Each page's title is translated in the page's own context.
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral(GERMAN_QM)));
+    if (early)
+        QVERIFY(QCoreApplication::installTranslator(&german));
+    Pages p;
+    QVERIFY(load(p));
+    if (!early)
+        QVERIFY(QCoreApplication::installTranslator(&german));
+
+    QVERIFY(p.intro->prepare());
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("destination does not exist")));
+    QVERIFY(p.destination->prepare());
+    QCoreApplication::removeTranslator(&german);
+    QCOMPARE(p.intro->paramString(QStringLiteral("pageTitle")), QStringLiteral("Installationsprogramm für Widget 9"));
+    QCOMPARE(p.destination->paramString(QStringLiteral("pageTitle")), QStringLiteral("Ziel für Widget 9 auswählen"));
 }
 
 void tst_TStpDocsPages::defaultDestination()

@@ -38,26 +38,6 @@ QString rpmComponent(const QString &name, const QString &commandLine, const QStr
         .arg(name, commandLine.toHtmlEscaped(), children);
 }
 
-// The messages of a debug log file with their line breaks: a message
-// runs from its time stamp to the line before the next stamp.
-QStringList logRecords(const QString &text)
-{
-    static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} : "),
-                                          QRegularExpression::MultilineOption);
-    QStringList records;
-    QRegularExpressionMatchIterator it = stamp.globalMatch(text);
-    int begin = -1;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        if (begin >= 0)
-            records << text.mid(begin, match.capturedStart() - 1 - begin);
-        begin = match.capturedEnd();
-    }
-    if (begin >= 0)
-        records << text.mid(begin, text.endsWith(QLatin1Char('\n')) ? text.size() - 1 - begin : -1);
-    return records;
-}
-
 // What the fake tool's "errlines count" writes.
 QString errorLines(int count)
 {
@@ -516,7 +496,7 @@ void tst_TStpInstRpmHandler::errorOutput()
         QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageInfo);
         QCOMPARE(h->lastMessage(), QStringLiteral("warning: &lt;b&gt;odd&lt;/b&gt; &amp; more<br/>"));
     }
-    QVERIFY(f.log.contains(QStringLiteral("Install Error: warning: <b>odd</b> & more")));
+    QVERIFY(f.log.contains(QStringLiteral("Install Error: warning: <b>odd</b> & more\n")));
 }
 
 void tst_TStpInstRpmHandler::errorOutputAcrossChunks_data()
@@ -551,7 +531,7 @@ void tst_TStpInstRpmHandler::errorOutputAcrossChunks()
 
     const QString text = QString::fromLocal8Bit(output);
     QString logged;
-    for (const QString &record : logRecords(f.log.text())) {
+    for (const QString &record : f.log.messages()) {
         if (record.startsWith(QLatin1String("Install Error: ")))
             logged += record.mid(15);
     }
@@ -611,7 +591,7 @@ void tst_TStpInstRpmHandler::largeErrorOutput()
     QString before;
     QString after;
     QStringList notes;
-    for (const QString &record : logRecords(log)) {
+    for (const QString &record : f.log.messages()) {
         const QRegularExpressionMatch match = note.match(record);
         if (match.hasMatch())
             notes << match.captured(1);

@@ -20,7 +20,7 @@ QStringList sCalls;
 
 // A handler whose outcome the component element sets: attribute "outcome"
 // ("fail" fails), "status" ("done", "failed") before the run, "immediate",
-// "selected" ("no").
+// "selected" ("no"), "message" (a message of that type while it runs).
 class ScriptedHandler : public TStpHandler
 {
     Q_OBJECT
@@ -51,6 +51,9 @@ public:
         sCalls << QStringLiteral("setup:%1").arg(componentName());
         emit progressUpdate(1, 2);
         emit stateChange(STP::StatusInstalling, this);
+        const QString message = config()->attribute(QStringLiteral("message"));
+        if (!message.isEmpty())
+            setError(STP::eMessageType(message.toInt()), QStringLiteral("said %1").arg(message));
         const bool ok = config()->attribute(QStringLiteral("outcome")) != QLatin1String("fail");
         setStatus(ok ? STP::StatusDone : STP::StatusFailed);
         return ok;
@@ -602,55 +605,73 @@ void tst_TStpManager::run_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("setups");
     QTest::addColumn<bool>("record");
+    QTest::addColumn<int>("runResult"); // the manager's outcome of the run
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<QStringList>("notLogged");
+    const int succeeded = TStpManager::RunSucceeded;
+    const int failed = TStpManager::RunFailed;
 
-    QTest::newRow("two products") << scripted("a") + scripted("b") << 1 << QStringList{"a", "b"} << true
+    QTest::newRow("two products") << scripted("a") + scripted("b") << 1 << QStringList{"a", "b"} << true << succeeded
                                   << QStringList{"@@@@ Setup succeeded for handler a-name",
                                                  "@@@@ Setup succeeded for handler b-name",
                                                  "Setup Manager: start: returning 1"}
                                   << QStringList();
     QTest::newRow("short failure stops the run")
         << scripted("a", "outcome=\"fail\"", "<fail>short</fail>") + scripted("b") << 0 << QStringList{"a"} << false
+        << failed
         << QStringList{"@@@@ Setup failed for handler a-name", "Setup Manager: start: Setup failed for handler a-name",
                        "Setup Manager: start: short circuit handler", "Setup Manager: start: returning 0"}
         << QStringList();
     QTest::newRow("failure without short") << scripted("a", "outcome=\"fail\"") + scripted("b") << 0
-                                           << QStringList{"a", "b"} << false
+                                           << QStringList{"a", "b"} << false << failed
                                            << QStringList{"Setup Manager: start: Setup failed for handler a-name"}
                                            << QStringList{"Setup Manager: start: short circuit handler"};
+    // The product is installed: the record says so, though nothing ran.
     QTest::newRow("every product installed already")
-        << scripted("a", "status=\"done\"") + scripted("b", "status=\"done\"") << 1 << QStringList() << false
-        << QStringList{"Setup Manager: start: nothing was installed; no install record written"} << QStringList();
+        << scripted("a", "status=\"done\"") + scripted("b", "status=\"done\"") << 1 << QStringList() << true
+        << succeeded << QStringList{"Setup Manager: start: returning 1"}
+        << QStringList{"Setup Manager: start: nothing was installed; no install record written"};
+    QTest::newRow("every product installed already, a support component not")
+        << scripted("a", "status=\"done\"") + scripted("s", "", "<role>support</role>") << 1 << QStringList()
+        << true << succeeded << QStringList() << QStringList();
     QTest::newRow("an unscheduled component is no failure")
-        << scripted("a") + scripted("b", "pure=\"True\"") << 1 << QStringList{"a"} << true << QStringList()
-        << QStringList{"Setup Manager: start: Setup failed for handler b-name"};
+        << scripted("a") + scripted("b", "pure=\"True\"") << 1 << QStringList{"a"} << true << succeeded
+        << QStringList() << QStringList{"Setup Manager: start: Setup failed for handler b-name"};
     QTest::newRow("an installed component is no failure")
-        << scripted("a", "status=\"done\"") + scripted("b") << 1 << QStringList{"b"} << true << QStringList()
-        << QStringList{"Setup Manager: start: Setup failed for handler a-name"};
+        << scripted("a", "status=\"done\"") + scripted("b") << 1 << QStringList{"b"} << true << succeeded
+        << QStringList() << QStringList{"Setup Manager: start: Setup failed for handler a-name"};
     QTest::newRow("a component failed before the run")
-        << scripted("a", "status=\"failed\"") + scripted("b") << 0 << QStringList() << false
+        << scripted("a", "status=\"failed\"") + scripted("b") << 0 << QStringList() << false << failed
         << QStringList{"Setup Manager: start: handler a-name had failed before the run"} << QStringList();
     QTest::newRow("no product component") << scripted("a", "", "<role>support</role>") << 1 << QStringList() << false
-                                          << QStringList() << QStringList();
-    QTest::newRow("no component") << QString() << 1 << QStringList() << false
+                                          << succeeded << QStringList() << QStringList();
+    QTest::newRow("no component") << QString() << 1 << QStringList() << false << succeeded
                                   << QStringList{"Setup Manager: start: nothing was installed; no install record written"}
                                   << QStringList();
     QTest::newRow("only an immediate handler installs")
-        << scripted("a", "immediate=\"yes\"", "<role>support</role>") << 1 << QStringList{"a"} << true
+        << scripted("a", "immediate=\"yes\"", "<role>support</role>") << 1 << QStringList{"a"} << true << succeeded
         << QStringList() << QStringList();
     QTest::newRow("immediate handler runs in the first pass")
-        << scripted("a") + scripted("b", "immediate=\"yes\"") << 1 << QStringList{"b", "a"} << true << QStringList()
-        << QStringList();
+        << scripted("a") + scripted("b", "immediate=\"yes\"") << 1 << QStringList{"b", "a"} << true << succeeded
+        << QStringList() << QStringList();
     QTest::newRow("short failure of an immediate handler")
         << scripted("a", "immediate=\"yes\" outcome=\"fail\"", "<fail>short</fail>") + scripted("b") << 0
-        << QStringList{"a"} << false
+        << QStringList{"a"} << false << failed
         << QStringList{"Setup Manager: start: Setup failed for immediate handler a-name",
                        "Setup Manager start: short circuit immediate handler"}
         << QStringList();
     QTest::newRow("an unselected handler after a failure")
         << scripted("a", "outcome=\"fail\"") + scripted("b", "selected=\"no\"") << 0 << QStringList{"a"} << false
-        << QStringList{"Setup Manager: start: Setup failed for handler b-name"} << QStringList();
+        << failed << QStringList{"Setup Manager: start: Setup failed for handler b-name"} << QStringList();
+    // A handler that tells of an error fails the run, though it answered
+    // success: the start's answer and the record stay as they were.
+    QTest::newRow("an error message")
+        << scripted("a", "message=\"2\"") + scripted("b") << 1 << QStringList{"a", "b"} << true << failed
+        << QStringList{"Setup Manager: start: returning 1"} << QStringList();
+    QTest::newRow("a fatal message") << scripted("a", "message=\"3\"") << 1 << QStringList{"a"} << true << failed
+                                     << QStringList() << QStringList();
+    QTest::newRow("an information message") << scripted("a", "message=\"1\"") << 1 << QStringList{"a"} << true
+                                            << succeeded << QStringList() << QStringList();
 }
 
 void tst_TStpManager::run()
@@ -667,8 +688,10 @@ void tst_TStpManager::run()
     f.action->setParam(QStringLiteral("version"), QStringLiteral("2.5"), false);
     QVERIFY(f.load(setupXml(components)));
     QSignalSpy progress(f.manager, &TStpManager::progressUpdate);
+    QCOMPARE(f.manager->runResult(), TStpManager::RunCancelled);
 
     QTEST(int(f.manager->start()), "result");
+    QTEST(int(f.manager->runResult()), "runResult");
 
     QCOMPARE(only(sCalls, "setup:"), setups);
     QStringList all;
@@ -782,16 +805,24 @@ void tst_TStpManager::installRecordRefused()
     SetupFixture f;
     f.action->setParam(QStringLiteral("product"), QStringLiteral("Gizmo"), false);
     f.action->setParam(QStringLiteral("version"), QStringLiteral("3"), false);
+    QVERIFY(f.load(setupXml(scripted("a"))));
+    // Installed, but not recorded: the run's answer is unchanged.
+    const int answer = f.manager->start();
     const bool written = f.manager->writeInstallToken();
     QFile::remove(folder);
     if (hadFolder)
         QVERIFY(QDir().rename(blocker, folder));
 
+    QCOMPARE(answer, int(TStpManager::InstallSucceeded));
+    QCOMPARE(f.manager->runResult(), TStpManager::RunNotRecorded);
     QVERIFY(!written);
-    const QString reason = f.action->paramString(QStringLiteral("install_record_error"));
+    const QString reason = f.manager->installRecordError();
     QVERIFY(!reason.isEmpty());
     QVERIFY2(f.log.contains(QStringLiteral("Could not write the install record %1/Gizmo.conf: %2").arg(folder, reason)),
              qPrintable(f.log.messages().join(QLatin1Char('\n'))));
+    // Written once the folder can take it: no reason is left.
+    QVERIFY(f.manager->writeInstallToken());
+    QVERIFY(f.manager->installRecordError().isEmpty());
 }
 
 void tst_TStpManager::background()

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 
 // The messages of a debug log file, without their time stamps; empty when
-// the file cannot be read.
+// the file cannot be read. A message runs from its stamp to the next one:
+// one written over several lines keeps its line breaks.
 QStringList readLogMessages(const QString &path);
 
 // Opens the default log on a private file for the lifetime of the object

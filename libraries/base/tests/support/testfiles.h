@@ -1,6 +1,9 @@
 #ifndef TESTFILES_H
 #define TESTFILES_H
 
+#include <QByteArray>
+#include <QColor>
+#include <QSize>
 #include <QString>
 
 // Changes the working directory for the lifetime of the object.
@@ -18,5 +21,8 @@ private:
 
 // The file's text as UTF-8; "<missing>" when it cannot be read.
 QString readText(const QString &path);
+
+// A PNG file's bytes: a picture of size in one colour.
+QByteArray pngBytes(const QSize &size, const QColor &color);
 
 #endif // TESTFILES_H

@@ -72,14 +72,15 @@ function prepare()
 
 function showing()
 {
-    // The install list page leaves its verdict on the task.
-    var recordError = action.paramString("install_record_error");
-    if (action.paramLong("install_success") != 1)
-        showFailure();
-    else if (recordError)
-        showRecordFailure(recordError);
-    else
+    // The setup manager keeps the outcome of the install run.
+    var manager = action.object("SetupManager");
+    var result = manager ? manager.runResult() : TStpManager.RunCancelled;
+    if (result == TStpManager.RunSucceeded)
         showSuccess();
+    else if (result == TStpManager.RunNotRecorded)
+        showRecordFailure(manager.installRecordError());
+    else
+        showFailure();
     page.enableBackButton(false);
     // A component that let its work be cancelled left Cancel enabled:
     // only Done is left to press.

@@ -1,4 +1,4 @@
-#include "stppathlabel.h"
+#include "tstppathlabel.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,5 +1,5 @@
-#ifndef STPPATHLABEL_H
-#define STPPATHLABEL_H
+#ifndef TSTPPATHLABEL_H
+#define TSTPPATHLABEL_H
 
 #include <QLabel>
 #include <QString>
@@ -32,4 +32,4 @@ protected:
 // fits a narrow page.
 QString stpWrappablePath(const QString &path);
 
-#endif // STPPATHLABEL_H
+#endif // TSTPPATHLABEL_H

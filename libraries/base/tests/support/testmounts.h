@@ -1,0 +1,33 @@
+#ifndef TESTMOUNTS_H
+#define TESTMOUNTS_H
+
+#include <QByteArray>
+#include <QString>
+
+// Gives the test process a mount namespace of its own (once), so that its
+// mounts, which the programs it starts inherit, touch nobody else.
+bool privateMounts();
+
+// A tmpfs at path for the lifetime of the object (options as for mount's
+// -o, e.g. "size=1m,mode=0755"): a file system the test can fill up or make
+// read-only. Detached again when the object goes.
+class TmpfsMount
+{
+public:
+    TmpfsMount(const QString &path, const QByteArray &options);
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    bool remountReadOnly();
+    // Why the last mount call failed.
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+#endif // TESTMOUNTS_H

@@ -145,6 +145,10 @@ public slots:
     // readable, not well-formed or of another root element, or the
     // configuration errors one a line. Empty when there is nothing wrong.
     QString configurationProblem();
+    // The outcome of the latest install run.
+    TStpManager::eRunResult runResult();
+    // Why the last install record could not be written; empty when it was.
+    QString installRecordError();
 
 public:
     // Why the file found along the search list is not used: the reason it
@@ -159,10 +163,6 @@ public:
     // feature that no component of the list provides. One text each, in
     // configuration order; empty when there is none.
     QStringList configurationErrors();
-    // The outcome of the latest install run.
-    TStpManager::eRunResult runResult();
-    // Why the last install record could not be written; empty when it was.
-    QString installRecordError();
 
     // Deletes the handlers.
     virtual void cleanHandlerList();

@@ -1,14 +1,18 @@
 // The real installer on a real X server (Xvfb) when the programs it runs
 // misbehave: an installer program or a package tool that hangs, one that
-// fails without a word, one that floods its error output, and the
-// installer itself ended by a signal. The package tool is the test's fake
-// rpm (a real program) where its behaviour is the point.
+// fails without a word, one that floods its error output, one that leaves
+// a program behind, one that cannot be started, and the installer itself
+// ended by a signal, also on a kernel without process descriptors (a shim
+// preloaded). The package tool is the test's fake rpm (a real program)
+// where its behaviour is the point.
 #include "wizardsupport.h"
 
 #include <QDirIterator>
 #include <QSettings>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/types.h>
 
 namespace {
@@ -161,6 +165,27 @@ struct Leftovers
     }
 };
 
+// A shell line that starts a helper in the program's group which ignores
+// SIGTERM, and goes on once the helper runs so; the helper writes its
+// process id to OUT/helper ($1 the folder OUT).
+const char kStartHelper[] = "(trap '' TERM; exec sh -c 'echo $$ > \"$1/helper.tmp\"; mv \"$1/helper.tmp\" \"$1/helper\"; "
+                            "exec sleep 600000' helper \"$1\") &\n"
+                            "while [ ! -e \"$1/helper\" ]; do sleep 0.05; done\n";
+
+// The line that says how the ends of programs are noticed without process
+// descriptors.
+const char kSignalRoad[] = "Program ends are noticed through SIGCHLD: no process descriptor (Function not implemented)";
+
+// The environment of a run on a kernel without process descriptors.
+void useOldKernel(QProcessEnvironment *environment)
+{
+    environment->insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OLD_KERNEL_SHIM));
+    // The shim comes before the sanitizers' runtime.
+    QString sanitizer = environment->value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty())
+        environment->insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + QStringLiteral(":verify_asan_link_order=0"));
+}
+
 bool logHolds(const QString &path, const QString &text)
 {
     QFile file(path);
@@ -190,6 +215,11 @@ private slots:
     void killedInstallerTakesItsChild();
     void failureIsNamed_data();
     void failureIsNamed();
+    void programsEndWithTheInstaller_data();
+    void programsEndWithTheInstaller();
+    void startFailureIsNamed_data();
+    void startFailureIsNamed();
+    void hangupUnderNohup();
 
 private:
     // A folder with the installer, the case's folders made.
@@ -223,15 +253,23 @@ void tst_WizardFaults::signalEndsTheRun_data()
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("tool");      // the fake package tool hangs, else the installer program
     QTest::addColumn<QByteArray>("trap"); // the installer program's first line
+    QTest::addColumn<bool>("helper");    // the installer program starts a helper that ignores SIGTERM
+    QTest::addColumn<bool>("oldKernel"); // no process descriptors
 
-    QTest::newRow("SIGTERM, installer program") << int(SIGTERM) << false << QByteArray();
-    QTest::newRow("SIGINT, installer program") << int(SIGINT) << false << QByteArray();
-    QTest::newRow("SIGHUP, installer program") << int(SIGHUP) << false << QByteArray();
+    QTest::newRow("SIGTERM, installer program") << int(SIGTERM) << false << QByteArray() << false << false;
+    QTest::newRow("SIGINT, installer program") << int(SIGINT) << false << QByteArray() << false << false;
+    QTest::newRow("SIGHUP, installer program") << int(SIGHUP) << false << QByteArray() << false << false;
     // Its group is killed after a grace period.
     QTest::newRow("SIGTERM, installer program that ignores SIGTERM")
-        << int(SIGTERM) << false << QByteArray("trap '' TERM\n");
-    QTest::newRow("SIGTERM, package tool") << int(SIGTERM) << true << QByteArray();
-    QTest::newRow("SIGINT, package tool") << int(SIGINT) << true << QByteArray();
+        << int(SIGTERM) << false << QByteArray("trap '' TERM\n") << false << false;
+    // The program ends; what it left in its group is killed after the
+    // grace period, though the installer is done before.
+    QTest::newRow("SIGTERM, installer program whose helper ignores SIGTERM")
+        << int(SIGTERM) << false << QByteArray() << true << false;
+    QTest::newRow("SIGTERM, package tool") << int(SIGTERM) << true << QByteArray() << false << false;
+    QTest::newRow("SIGINT, package tool") << int(SIGINT) << true << QByteArray() << false << false;
+    QTest::newRow("SIGTERM, installer program, old kernel") << int(SIGTERM) << false << QByteArray() << false << true;
+    QTest::newRow("SIGTERM, package tool, old kernel") << int(SIGTERM) << true << QByteArray() << false << true;
 }
 
 void tst_WizardFaults::signalEndsTheRun()
@@ -239,6 +277,8 @@ void tst_WizardFaults::signalEndsTheRun()
     QFETCH(int, signal);
     QFETCH(bool, tool);
     QFETCH(QByteArray, trap);
+    QFETCH(bool, helper);
+    QFETCH(bool, oldKernel);
 
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
@@ -252,8 +292,9 @@ void tst_WizardFaults::signalEndsTheRun()
         ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
     } else {
         // It starts a second program in its group and waits for it.
+        const QByteArray second = helper ? QByteArray(kStartHelper) : QByteArray("sleep 600000 &\n");
         QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
-                                "#!/bin/sh\n" + trap + "sleep 600000 &\necho \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
+                                "#!/bin/sh\n" + trap + second + "echo \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
                                 "mv \"$1/ids.tmp\" \"$1/ids\"\nwait\n"));
         QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
         ids = QDir(folders.out).filePath(QStringLiteral("ids"));
@@ -261,25 +302,31 @@ void tst_WizardFaults::signalEndsTheRun()
 
     QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    if (oldKernel)
+        useOldKernel(&environment);
     Wizard wizard(folder, environment);
     wizard.setTimeout(240000);
     QList<qint64> child;
     const Leftovers leftovers{child};
+    bool answered = false;
     bool signalled = false;
-    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
         if (page != QLatin1String("StpListPage"))
             return false;
         const bool running = waitForIds(ids, folder.logPath(), &child);
         // The tool's third number is its group, no process of its own.
         if (tool)
             child = child.mid(0, 2);
-        if (running && isInstaller(child.at(1), folder))
+        // The window answers while the program runs.
+        answered = running && w.settle();
+        if (answered && isInstaller(child.at(1), folder))
             signalled = ::kill(pid_t(child.at(1)), signal) == 0;
         return true;
     });
     const WizardRun run = wizard.pressThrough();
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
 
+    QVERIFY2(answered, describe.constData());
     QVERIFY2(signalled, describe.constData());
     QVERIFY2(run.installer.exitedWith(1), describe.constData());
     QVERIFY2(run.installer.logged(QStringLiteral("Received signal %1: ending the installation").arg(signal)),
@@ -287,8 +334,10 @@ void tst_WizardFaults::signalEndsTheRun()
     QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 0")), describe.constData());
     QVERIFY2(!run.pages.contains(QStringLiteral("stpCompletePage")), describe.constData());
     QCOMPARE(recordTime(folders.system), qint64(-1));
-    // The child and whatever it started in its group are gone.
-    QTRY_VERIFY_WITH_TIMEOUT(groupMembers(child.at(0)).isEmpty(), 30000);
+    QCOMPARE(run.installer.logged(QString::fromLatin1(kSignalRoad)), oldKernel);
+    // The child and whatever it started in its group were gone when the
+    // installer had exited.
+    QVERIFY2(groupMembers(child.at(0)).isEmpty(), describe.constData());
     if (child.size() > 2)
         QVERIFY(!processLives(child.at(2)));
 
@@ -411,6 +460,190 @@ void tst_WizardFaults::failureIsNamed()
     // The install list page received it as an error message.
     QVERIFY2(run.installer.logged(QStringLiteral("!!!! ExceptionMessage(2):%1").arg(reason)), describe.constData());
     QCOMPARE(recordTime(folders.system), qint64(-1));
+}
+
+void tst_WizardFaults::programsEndWithTheInstaller_data()
+{
+    QTest::addColumn<int>("code");  // the installer program's exit status
+    QTest::addColumn<int>("status"); // the installer's
+    QTest::addColumn<bool>("oldKernel");
+    QTest::newRow("Done after the run") << 0 << 0 << false;
+    QTest::newRow("Done after a failed run") << 3 << 1 << false;
+    QTest::newRow("Done after the run, old kernel") << 0 << 0 << true;
+}
+
+void tst_WizardFaults::programsEndWithTheInstaller()
+{
+    // The installer program leaves a helper in its group that ignores
+    // SIGTERM, and ends. The run goes on to Done: when the installer has
+    // exited, the helper is gone too.
+    QFETCH(int, code);
+    QFETCH(int, status);
+    QFETCH(bool, oldKernel);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    Folders folders;
+    makeFolders(folder, &folders);
+    QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
+                            "#!/bin/sh\n" + QByteArray(kStartHelper) + "echo \"$$ $PPID\" > \"$1/ids\"\nexit "
+                                + QByteArray::number(code) + "\n"));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    if (oldKernel)
+        useOldKernel(&environment);
+
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+    const QList<qint64> program = readIds(QDir(folders.out).filePath(QStringLiteral("ids")));
+    const qint64 helper = readIds(QDir(folders.out).filePath(QStringLiteral("helper"))).value(0);
+    const QList<qint64> leftovers{helper};
+    const Leftovers cleanup{leftovers};
+
+    QVERIFY2(program.size() == 2 && helper > 0, describe.constData());
+    QVERIFY2(run.installer.exitedWith(status), describe.constData());
+    QCOMPARE(run.pages.value(run.pages.size() - 1), QStringLiteral("stpCompletePage"));
+    QVERIFY2(!processLives(helper), describe.constData());
+    // It ignored SIGTERM: SIGKILL came after the grace period.
+    QVERIFY2(run.installer.logged(QStringLiteral("Ending process group %1").arg(program.at(0))), describe.constData());
+    QVERIFY2(run.installer.logged(QStringLiteral("Killing process group %1").arg(program.at(0))), describe.constData());
+    QCOMPARE(run.installer.logged(QString::fromLatin1(kSignalRoad)), oldKernel);
+}
+
+void tst_WizardFaults::startFailureIsNamed_data()
+{
+    QTest::addColumn<bool>("tool"); // the package tool, else an installer program
+    QTest::addColumn<QString>("where"); // "noexec": on a noexec mount, "mode": without execute permission
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("installer program on a noexec mount")
+        << false << "noexec" << "Tools: BIN/tools/install.sh could not be started: Permission denied";
+    QTest::newRow("package tool without execute permission")
+        << true << "mode" << "Gadget package: BIN/tools/rpm could not be started: Permission denied";
+}
+
+void tst_WizardFaults::startFailureIsNamed()
+{
+    // The row shows the failed state, the page and the log say which
+    // program could not be started and why, and the run fails.
+    QFETCH(bool, tool);
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    Folders folders;
+    makeFolders(folder, &folders);
+    const QString tools = QDir(folders.bin).filePath(QStringLiteral("tools"));
+    InstallerFolder::makeDir(tools);
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount()
+        {
+            if (!path.isEmpty())
+                ::umount2(path.constData(), MNT_DETACH);
+        }
+    } unmount;
+    if (where == QLatin1String("noexec")) {
+        // In a mount namespace of the test's own.
+        static const bool privateMounts = ::unshare(CLONE_NEWNS) == 0
+            && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        if (!privateMounts
+            || ::mount("tmpfs", QFile::encodeName(tools).constData(), "tmpfs", MS_NOEXEC, "size=1m,mode=0755") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        unmount.path = QFile::encodeName(tools);
+    }
+    QString component;
+    if (tool) {
+        QVERIFY(installFakeTool(folders, QStringList{QStringLiteral("exit 0")}));
+        QVERIFY(QFile::setPermissions(QDir(tools).filePath(QStringLiteral("rpm")), QFile::ReadOwner | QFile::WriteOwner));
+        component = folders.expand(QString::fromLatin1(kToolComponent).arg("none"));
+    } else {
+        QVERIFY(writeExecutable(QDir(tools).filePath(QStringLiteral("install.sh")), "#!/bin/sh\nexit 0\n"));
+        component = QStringLiteral("<component name=\"tools\"><handler>instexe</handler>"
+                                   "<display_name>Tools</display_name><ui>none</ui>"
+                                   "<installer>tools/install.sh</installer></component>");
+    }
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(component)));
+    QVERIFY(folder.addFile(QStringLiteral(ROW_PROBE_PLUGIN), QStringLiteral("bin")));
+
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    reason = folders.expand(reason);
+    QVERIFY2(run.installer.exitedWith(1), describe.constData());
+    QVERIFY2(run.installer.logged(reason), describe.constData());
+    // The install list page received it.
+    QVERIFY2(run.installer.logged(QStringLiteral("!!!! ExceptionMessage(3):%1").arg(reason)), describe.constData());
+    const int last = run.installer.log.lastIndexOf(QStringLiteral("row probe: end"));
+    const QString row = run.installer.log.value(last - 1);
+    QCOMPARE(row, QStringLiteral("row probe: %1: setup_fail.png").arg(reason.section(QLatin1Char(':'), 0, 0)));
+    QCOMPARE(recordTime(folders.system), qint64(-1));
+}
+
+void tst_WizardFaults::hangupUnderNohup()
+{
+    // Started with SIGHUP ignored, as nohup starts it: a hangup while the
+    // installer program runs changes nothing, for the installer and for the
+    // program, and the run goes on to its end.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    Folders folders;
+    makeFolders(folder, &folders);
+    const QString go = QDir(folders.out).filePath(QStringLiteral("go"));
+    QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
+                            "#!/bin/sh\necho \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\n"
+                            "while [ ! -e \"$1/go\" ]; do sleep 0.05; done\n"));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    QList<qint64> child;
+    const Leftovers leftovers{child};
+    bool hungUp = false;
+    bool programIgnores = false;
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        if (waitForIds(QDir(folders.out).filePath(QStringLiteral("ids")), folder.logPath(), &child)
+            && isInstaller(child.at(1), folder)) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(child.at(0)));
+            if (status.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : status.readAll().split('\n')) {
+                    if (line.startsWith("SigIgn:"))
+                        programIgnores = line.mid(7).trimmed().toULongLong(nullptr, 16) & (1u << (SIGHUP - 1));
+                }
+            }
+            hungUp = ::kill(pid_t(child.at(1)), SIGHUP) == 0 && w.settle();
+        }
+        QFile(go).open(QIODevice::WriteOnly);
+        return true;
+    });
+    // The installer inherits the ignored signal.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous = {};
+    sigaction(SIGHUP, &ignore, &previous);
+    const WizardRun run = wizard.pressThrough();
+    sigaction(SIGHUP, &previous, nullptr);
+    QFile(go).open(QIODevice::WriteOnly);
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    QVERIFY2(hungUp, describe.constData());
+    QVERIFY(programIgnores);
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    QVERIFY2(!run.installer.loggedStart(QStringLiteral("Received signal")), describe.constData());
+    QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 1")), describe.constData());
+    QCOMPARE(run.pages.value(run.pages.size() - 1), QStringLiteral("stpCompletePage"));
 }
 
 QTEST_GUILESS_MAIN(tst_WizardFaults)

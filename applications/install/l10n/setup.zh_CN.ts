@@ -264,10 +264,6 @@
         <translation>找不到 instexe 可执行文件 (%1)。</translation>
     </message>
     <message>
-        <source>Could not launch executable (%1).</source>
-        <translation>无法启动可执行文件 (%1)。</translation>
-    </message>
-    <message>
         <source>%1: the installer program ended with exit status %2</source>
         <translation>%1：安装程序以退出状态 %2 结束</translation>
     </message>
@@ -289,10 +285,6 @@
     <message>
         <source>Could not locate rpm executable (%1).</source>
         <translation>找不到 rpm 可执行文件 (%1)。</translation>
-    </message>
-    <message>
-        <source>Could not launch rpm executable (%1).</source>
-        <translation>无法启动 rpm 可执行文件 (%1)。</translation>
     </message>
     <message>
         <source>%1: the package tool ended with exit status %2</source>
@@ -392,6 +384,13 @@
     <message>
         <source>number %1</source>
         <translation>第 %1 个</translation>
+    </message>
+</context>
+<context>
+    <name>TStpProgramHandler</name>
+    <message>
+        <source>%1: %2 could not be started: %3</source>
+        <translation>%1：无法启动 %2：%3</translation>
     </message>
 </context>
 <context>

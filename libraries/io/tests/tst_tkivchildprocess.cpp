@@ -542,8 +542,8 @@ void tst_TKivChildProcess::noHandlerRunsInTheChild()
     struct sigaction restore = {};
     restore.sa_handler = SIG_DFL;
     sigaction(SIGUSR1, &restore, nullptr);
-    QVERIFY(started > 1000);
     QVERIFY2(!sHandlerRanInChild, "a handler of the installer ran in a child");
+    QVERIFY(started > 1000);
 }
 
 void tst_TKivChildProcess::endsNoticedOnThisKernel()

@@ -201,6 +201,11 @@ void tst_WizardClose::closeRequestWhileChoosingAFolder()
         if (page != QLatin1String("StpBrowsePage"))
             return false;
         const QString window = lastWindowSnapshot(InstallerFolder::readLog(folder.logPath())).value(QStringLiteral("id "));
+        // The key reaches the button only once the window is active: the
+        // focus first, and the installer's answer to it.
+        w.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        if (!w.settle())
+            return true;
         w.key(QStringLiteral("alt+b"));
         QString dialog;
         chooserShown = waitForLog(folder.logPath(), [&](const QStringList &) { return !(dialog = chooser()).isEmpty(); });

@@ -4,6 +4,7 @@
 
 #include "kivresource.h"
 #include "kivtranslation.h"
+#include "tkivchildprocess.h"
 #include "tkivcommandlineparser.h"
 #include "tkivfile.h"
 #include "tkivlog.h"
@@ -145,6 +146,15 @@ int exitStatus(int loopResult, const TStpPlugin *plugin)
     return result == TStpManager::RunFailed || result == TStpManager::RunNotRecorded ? 1 : loopResult;
 }
 
+// Ends the programs the run started, each with its process group, once
+// main leaves by whatever road: signal, Done, Cancel, a failed run, the
+// window closed. Made before the window, so that it waits after the window
+// is gone.
+struct ProgramsEnder
+{
+    ~ProgramsEnder() { TKivChildProcess::finishEnding(); }
+};
+
 } // namespace
 
 // Q_INIT_RESOURCE declares the tree's function where it is used: not inside
@@ -175,6 +185,7 @@ int main(int argc, char **argv)
     QApplication app(count, arguments.data());
     releaseDisplayProbe();
     const TStpSignalGuard signalGuard;
+    const ProgramsEnder programsEnder;
     registerResourceTrees();
 
     // Qt has taken its own options out of the vector by now.

@@ -1,67 +1,22 @@
 #include "tkivprocess.h"
 
 #include "kivutils.h"
+#include "tkivchildprocess.h"
 #include "tkivlog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <unistd.h>
-#include <vector>
-
 QMap<QString, TKivProcessCreator> *TKivProcess::spclCreators = nullptr;
-
-// A QProcess that can give the program exactly the environment it is told:
-// QProcess treats an empty environment as "inherit", so the child's environ
-// is set between fork and exec instead.
-class TKivProcess::ChildProcess : public QProcess
-{
-public:
-    explicit ChildProcess(QObject *parent)
-        : QProcess(parent)
-    {
-    }
-
-    // Null: the inherited environment.
-    void setChildEnvironment(const QStringList *environment)
-    {
-        m_entries.clear();
-        m_pointers.clear();
-        m_replace = environment != nullptr;
-        if (!environment)
-            return;
-        m_entries.reserve(size_t(environment->size()));
-        for (const QString &entry : *environment)
-            m_entries.push_back(entry.toLocal8Bit());
-        for (QByteArray &entry : m_entries)
-            m_pointers.push_back(entry.data());
-        m_pointers.push_back(nullptr);
-    }
-
-protected:
-    void setupChildProcess() override
-    {
-        // In the child, just before exec: only plain assignments here.
-        if (m_replace)
-            environ = m_pointers.data();
-    }
-
-private:
-    bool m_replace = false;
-    std::vector<QByteArray> m_entries;
-    std::vector<char *> m_pointers;
-};
 
 TKivProcess::TKivProcess(const char *path, QObject *parent, const char *name)
     : QObject(parent),
       m_state(NotStarted),
       m_monitor(nullptr),
       m_path(QString::fromUtf8(path)),
-      m_process(new ChildProcess(nullptr))
+      m_process(new TKivChildProcess)
 {
     if (name)
         setObjectName(QString::fromUtf8(name));
@@ -72,14 +27,14 @@ TKivProcess::~TKivProcess()
     delete m_monitor;
 }
 
-QProcess *TKivProcess::process() const
+TKivChildProcess *TKivProcess::process() const
 {
     return m_process.get();
 }
 
 bool TKivProcess::start(QStringList *environment)
 {
-    if (m_process->state() != QProcess::NotRunning) {
+    if (m_process->isRunning()) {
         kivDebug(QStringLiteral("process %1 is already running").arg(objectName()));
         return false;
     }
@@ -99,25 +54,27 @@ bool TKivProcess::launch(const QString &input, QStringList *environment)
 
 bool TKivProcess::launch(const QByteArray &input, QStringList *environment)
 {
-    if (m_process->state() != QProcess::NotRunning) {
+    if (m_process->isRunning()) {
         kivDebug(QStringLiteral("process %1 is already running").arg(objectName()));
         return false;
     }
     const int before = m_state;
     processArguments();
-    const bool started = startProgram(environment);
-    if (started) {
-        m_process->write(input);
-        m_process->closeWriteChannel();
-    }
-    return finishStart(before, started);
+    m_process->setInput(input);
+    return finishStart(before, startProgram(environment));
 }
 
 bool TKivProcess::startProgram(QStringList *environment)
 {
-    m_process->setChildEnvironment(environment);
-    m_process->start(QIODevice::ReadWrite);
-    return m_process->waitForStarted();
+    if (environment)
+        m_process->setEnvironment(*environment);
+    else
+        m_process->inheritEnvironment();
+    m_process->setOutputRead(true);
+    if (m_process->start())
+        return true;
+    kivDebug(QStringLiteral("process %1 could not be started: %2").arg(objectName(), m_process->errorString()));
+    return false;
 }
 
 bool TKivProcess::finishStart(int before, bool started)
@@ -131,9 +88,7 @@ bool TKivProcess::finishStart(int before, bool started)
 int TKivProcess::state()
 {
     // Notices an exit even when no event loop has run since.
-    if (m_process->state() != QProcess::NotRunning)
-        m_process->waitForFinished(0);
-    if (m_process->state() != QProcess::NotRunning)
+    if (m_process->poll())
         m_state = Running;
     else if (m_state == Running)
         m_state = Finished;

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-class QProcess;
 class QTimer;
+class TKivChildProcess;
 class TKivProcess;
 class TKivProcessRegistration;
 
@@ -23,6 +23,8 @@ typedef TKivProcess *(*TKivProcessCreator)(const char *path, QObject *parent);
 // and the {name} placeholders inside each argument are then filled from the
 // object's parameters, so a value is always part of one argument. No shell
 // is involved. A monitor timer can poll the process and report its state.
+// The program runs as every program of the installer does
+// (TKivChildProcess), with its output read.
 class TKivProcess : public QObject
 {
     Q_OBJECT
@@ -41,15 +43,15 @@ public:
 
     // The process that runs the program: its output, exit code and working
     // directory. Owned by this object.
-    QProcess *process() const;
+    TKivChildProcess *process() const;
 
     // Builds the arguments, logs and starts the program. environment holds
     // "NAME=value" entries that become the program's whole environment;
     // null means the inherited one. True when the program started.
     virtual bool start(QStringList *environment = nullptr);
-    // Build the arguments, start the program and write input to its
-    // standard input, which is then closed. The text is written in the
-    // local 8-bit encoding.
+    // Build the arguments and start the program with input as its standard
+    // input, which then ends. The text is written in the local 8-bit
+    // encoding.
     virtual bool launch(const QString &input, QStringList *environment = nullptr);
     virtual bool launch(const QByteArray &input, QStringList *environment = nullptr);
 
@@ -89,14 +91,12 @@ private:
     bool finishStart(int before, bool started);
     QString expand(const QString &text, QStringList &expanding);
 
-    class ChildProcess;
-
     int m_state;
     QTimer *m_monitor;
     QMap<QString, QString> m_params;
     QString m_paramFormat;
     QString m_path;
-    std::unique_ptr<ChildProcess> m_process;
+    std::unique_ptr<TKivChildProcess> m_process;
 
     static QMap<QString, TKivProcessCreator> *spclCreators;
 };

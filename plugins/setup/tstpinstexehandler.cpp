@@ -1,8 +1,8 @@
 #include "tstpinstexehandler.h"
 
 #include "kivutils.h"
+#include "tkivchildprocess.h"
 #include "tstpmanager.h"
-#include "tstpprocess_p.h"
 
 TStpInstExeHandler::TStpInstExeHandler(TKivXmlNode *config, TStpManager *manager)
     : TStpProgramHandler(config, manager, "instexe")
@@ -37,12 +37,11 @@ bool TStpInstExeHandler::setup()
 
     emit background(uiStyle() == UiStyleFull);
 
-    TStpProcess *child = process();
+    TKivChildProcess *child = process();
     child->inheritEnvironment();
-    // What the program prints is not read: it must not pile up here. So
-    // it can start without a copy of the installer's memory.
-    child->setOutputDiscarded(true);
-    if (!startProgram(installer, m_arguments, tr("Could not launch executable (%1).").arg(m_installerDir))) {
+    // What the program prints is not read: it must not pile up here.
+    child->setOutputRead(false);
+    if (!startProgram(installer, m_arguments)) {
         emit aborted();
         return false;
     }

@@ -1,10 +1,11 @@
 #include "tstpinstrpmhandler.h"
 
 #include "kivutils.h"
+#include "tkivchildprocess.h"
 #include "tkivpluginaction.h"
 #include "tstpmanager.h"
-#include "tstpprocess_p.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTextCodec>
@@ -58,6 +59,16 @@ QStringList databaseOptions(const QStringList &words)
         }
     }
     return options;
+}
+
+// The environment of the package tool: nothing of the installer's but
+// LD_LIBRARY_PATH.
+QStringList toolEnvironment()
+{
+    QStringList environment;
+    if (qEnvironmentVariableIsSet("LD_LIBRARY_PATH"))
+        environment.append(QStringLiteral("LD_LIBRARY_PATH=%1").arg(qEnvironmentVariable("LD_LIBRARY_PATH")));
+    return environment;
 }
 
 bool guiApplication()
@@ -134,16 +145,15 @@ bool TStpInstRpmHandler::setup()
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
 
-    connect(m_process, &QProcess::readyReadStandardOutput, this, &TStpInstRpmHandler::readFromStdout,
+    connect(m_process, &TKivChildProcess::readyReadStandardOutput, this, &TStpInstRpmHandler::readFromStdout,
             Qt::UniqueConnection);
-    connect(m_process, &QProcess::readyReadStandardError, this, &TStpInstRpmHandler::readFromStderr,
+    connect(m_process, &TKivChildProcess::readyReadStandardError, this, &TStpInstRpmHandler::readFromStderr,
             Qt::UniqueConnection);
 
     kivDebug(QStringLiteral("instrpm: running >>>%1<<<").arg(arguments.join(QStringLiteral("---"))));
-    const QString failureText = tr("Could not launch rpm executable (%1).").arg(m_installerDir);
 
     ProgramEnd end;
-    if (!runTool(program, TStpProcess::toolEnvironment(), arguments, failureText, &end)) {
+    if (!runTool(program, toolEnvironment(), arguments, &end)) {
         restoreCursor();
         return false;
     }
@@ -172,15 +182,19 @@ bool TStpInstRpmHandler::setup()
 }
 
 bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &environment,
-                                 const QStringList &arguments, const QString &failureText, ProgramEnd *end)
+                                 const QStringList &arguments, ProgramEnd *end)
 {
     *end = ProgramEnd();
     kivDebug(QStringLiteral("args: %1").arg(arguments.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
+    // The launch-failure text the tool's start is logged with; a start that
+    // fails is reported as "could not be started", with the reason.
+    const QString failureText = tr("Could not launch rpm executable (%1).").arg(QFileInfo(m_installerPath).absolutePath());
     kivDebug(QStringLiteral("msg: %1").arg(failureText));
 
-    process()->setChildEnvironment(environment);
-    if (!startProgram(program, arguments.mid(1), failureText))
+    process()->setEnvironment(environment);
+    process()->setOutputRead(true);
+    if (!startProgram(program, arguments.mid(1)))
         return false;
 
     *end = waitForProgram();
@@ -231,15 +245,14 @@ bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arg
 {
     kivDebug(QStringLiteral("instrpm: checking >>>%1<<<")
                  .arg((QStringList(program) + arguments).join(QStringLiteral("---"))));
-    TStpProcess check(nullptr);
+    TKivChildProcess check;
     check.setProgram(program);
     check.setArguments(arguments);
-    check.setChildEnvironment(TStpProcess::toolEnvironment());
+    check.setEnvironment(toolEnvironment());
     check.setWorkingDirectory(installerWorkingDirectory());
-    if (!program.isEmpty() && !TStpProcess::isEnding())
-        check.start(QIODevice::ReadOnly);
-    if (program.isEmpty() || !check.waitForStarted()) {
-        kivDebug(QStringLiteral("instrpm: could not start %1 for the check").arg(program));
+    check.setOutputRead(true);
+    if (!check.start()) {
+        kivDebug(QStringLiteral("instrpm: could not start %1 for the check: %2").arg(program, check.errorString()));
         return false;
     }
     // Read as it comes, and kept only in part: the answer is a few names,
@@ -261,12 +274,12 @@ bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arg
         errors += chunk.left(kept);
         errorsLeftOut += chunk.size() - kept;
     };
-    connect(&check, &QProcess::readyReadStandardOutput, &check, readOutput);
-    connect(&check, &QProcess::readyReadStandardError, &check, readErrors);
+    connect(&check, &TKivChildProcess::readyReadStandardOutput, &check, readOutput);
+    connect(&check, &TKivChildProcess::readyReadStandardError, &check, readErrors);
     check.waitWhileRunning();
     readOutput();
     readErrors();
-    bool ok = check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+    bool ok = !check.crashed() && check.exitCode() == 0;
     if (!ok) {
         QString text = QString::fromLocal8Bit(errors).trimmed();
         if (errorsLeftOut > 0)
@@ -295,7 +308,7 @@ void TStpInstRpmHandler::readFromStdout()
     if (!m_process)
         return;
     // The read after the tool ended is the last of its run.
-    const bool running = m_process->state() != QProcess::NotRunning;
+    const bool running = m_process->isRunning();
     if (!m_hashRunBegun) {
         m_hashMarks.restart(TStpHashProgress::packageCount(m_arguments));
         m_hashRunBegun = true;

@@ -50,7 +50,7 @@ private:
     // Starts program with the arguments after the first and waits for it;
     // false when it could not start. end: how it ended.
     bool runTool(const QString &program, const QStringList &environment, const QStringList &arguments,
-                 const QString &failureText, ProgramEnd *end);
+                 ProgramEnd *end);
     // Whether every package file the command line names is installed, by
     // the same tool and database options.
     bool packagesInstalled(const QString &program);

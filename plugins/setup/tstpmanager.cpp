@@ -3,11 +3,11 @@
 #include "kivutils.h"
 #include "stppage.h"
 #include "stpscripttypes.h"
+#include "tkivchildprocess.h"
 #include "tkivdynamicuimanager.h"
 #include "tkivfile.h"
 #include "tkivxmlnode.h"
 #include "tstphandler.h"
-#include "tstpsignalguard.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -181,7 +181,7 @@ TStpManager::eInstallResult TStpManager::runHandler(TStpHandler *h)
     if (!h || !h->isScheduled() || h->status() == STP::StatusDone)
         return InstallNotRun;
     // Ending on a signal: the run stops, as failed.
-    if (TStpSignalGuard::ending()) {
+    if (TKivChildProcess::isEnding()) {
         kivDebug(QStringLiteral("Setup Manager: %1 not run: the installer is ending").arg(h->displayName()));
         return InstallStopRun;
     }
@@ -231,7 +231,7 @@ void TStpManager::noteMessage(STP::eMessageType mtype, TStpHandler *)
 
 bool TStpManager::cancelling()
 {
-    return m_cancelling || TStpSignalGuard::ending();
+    return m_cancelling || TKivChildProcess::isEnding();
 }
 
 void TStpManager::setConfiguration(TKivXmlNode *node)

@@ -1,7 +1,7 @@
 #include "tstpprogramhandler.h"
 
+#include "tkivchildprocess.h"
 #include "tkivlog.h"
-#include "tstpprocess_p.h"
 
 #include <QFileInfo>
 
@@ -36,9 +36,7 @@ QString TStpProgramHandler::configuredInstaller()
 
 QString TStpProgramHandler::prepareRun()
 {
-    const QFileInfo installer(m_installerPath);
-    m_installerDir = installer.absolutePath();
-    return installer.fileName();
+    return QFileInfo(m_installerPath).fileName();
 }
 
 QString TStpProgramHandler::program()
@@ -46,31 +44,31 @@ QString TStpProgramHandler::program()
     return installerProgram(m_installerPath, configuredInstaller());
 }
 
-TStpProcess *TStpProgramHandler::process()
+TKivChildProcess *TStpProgramHandler::process()
 {
     if (!m_process)
-        m_process = new TStpProcess(this);
+        m_process = new TKivChildProcess(this);
     return m_process;
 }
 
-bool TStpProgramHandler::startProgram(const QString &program, const QStringList &arguments,
-                                      const QString &failureText)
+bool TStpProgramHandler::startProgram(const QString &program, const QStringList &arguments)
 {
-    TStpProcess *child = process();
+    TKivChildProcess *child = process();
     child->setProgram(program);
     child->setArguments(arguments);
     child->setWorkingDirectory(installerWorkingDirectory());
-    bool started = false;
-    if (TStpProcess::isEnding()) {
-        kivDebug(QStringLiteral("%1: not starting %2: the installer is ending").arg(QLatin1String(m_logName), program));
-    } else if (!program.isEmpty()) {
-        kivDebug(QStringLiteral("%1: starting %2 in %3")
-                     .arg(QLatin1String(m_logName), program, child->workingDirectory()));
-        started = child->startChild();
-    }
-    if (!started)
-        setError(STP::MessageFatal, failureText);
-    return started;
+    kivDebug(QStringLiteral("%1: starting %2 in %3").arg(QLatin1String(m_logName), program, child->workingDirectory()));
+    if (child->start())
+        return true;
+    // As a program that failed: the component fails, and the page and the
+    // log say which program and why.
+    const QString text = tr("%1: %2 could not be started: %3")
+                             .arg(displayName(), program.isEmpty() ? configuredInstaller() : program,
+                                  child->errorString());
+    kivDebug(text);
+    setError(STP::MessageFatal, text);
+    setStatus(STP::StatusFailed);
+    return false;
 }
 
 TStpProgramHandler::ProgramEnd TStpProgramHandler::waitForProgram()
@@ -78,7 +76,7 @@ TStpProgramHandler::ProgramEnd TStpProgramHandler::waitForProgram()
     process()->waitWhileRunning();
     ProgramEnd end;
     end.signalled = m_process->crashed();
-    end.code = m_process->endCode();
+    end.code = m_process->exitCode();
     if (end.signalled)
         kivDebug(QStringLiteral("%1: %2 ended abnormally")
                      .arg(QLatin1String(m_logName), QFileInfo(m_installerPath).fileName()));

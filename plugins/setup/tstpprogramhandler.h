@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-class TStpProcess;
+class TKivChildProcess;
 
 // What the handlers that install a component by running a program share:
 // the program named by the component's "installer" element, located when
@@ -42,20 +42,20 @@ protected:
     // The configured installer text, as the component element has it.
     QString configuredInstaller();
     // For a run: the located installer's file name, which becomes the
-    // first argument word; its directory goes to m_installerDir (the
-    // located path itself stays, so every run starts the same program).
+    // first argument word (the located path itself stays, so every run
+    // starts the same program).
     QString prepareRun();
     // The program file the run starts; empty when there is none.
     QString program();
 
     // Makes the process on first use; the handler owns it.
-    TStpProcess *process();
+    TKivChildProcess *process();
     // Starts program with arguments (the words after its file name) in the
     // installer's working directory, on the process as the caller set it
-    // up. When it cannot start (no program, a start refused because the
-    // installer is ending, or a failed start): the fatal message
-    // failureText and false.
-    bool startProgram(const QString &program, const QStringList &arguments, const QString &failureText);
+    // up. When it cannot start (no program, not executable, a start refused
+    // because the installer is ending): StatusFailed, the fatal message and
+    // log line "NAME: PROGRAM could not be started: REASON", and false.
+    bool startProgram(const QString &program, const QStringList &arguments);
     // Waits for the started program's end, running pending events, and
     // answers how it ended.
     ProgramEnd waitForProgram();
@@ -64,9 +64,8 @@ protected:
     // (%2: the signal's number).
     void reportEnd(const ProgramEnd &end, const QString &exitText, const QString &signalText);
 
-    TStpProcess *m_process = nullptr;
+    TKivChildProcess *m_process = nullptr;
     QString m_installerPath; // the located installer file
-    QString m_installerDir;  // its directory, from the first run on
     QString m_commandLine;
     QStringList m_arguments; // the words of the command line
 

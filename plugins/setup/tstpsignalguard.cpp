@@ -1,7 +1,7 @@
 #include "tstpsignalguard.h"
 
+#include "tkivchildprocess.h"
 #include "tkivlog.h"
-#include "tstpprocess_p.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -20,7 +20,9 @@ const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // [0] written by the handler, [1] read on the GUI thread; -1 while no
 // guard is installed.
 int sPair[2] = {-1, -1};
-bool sEnding = false;
+// What each signal had before the guard; taken: the guard's handler is in.
+struct sigaction sFound[NSIG];
+bool sTaken[NSIG];
 
 extern "C" void writeSignal(int signal)
 {
@@ -52,25 +54,32 @@ TStpSignalGuard::TStpSignalGuard(QObject *parent)
     action.sa_handler = writeSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals)
-        ::sigaction(signal, &action, nullptr);
+    for (const int signal : kSignals) {
+        sTaken[signal] = false;
+        if (::sigaction(signal, nullptr, &sFound[signal]) != 0)
+            continue;
+        // Ignored by whoever started the installer (nohup): so it stays.
+        if (sFound[signal].sa_handler == SIG_IGN) {
+            kivDebug(QStringLiteral("Signal %1 was ignored at start: it stays ignored").arg(signal));
+            continue;
+        }
+        sTaken[signal] = ::sigaction(signal, &action, nullptr) == 0;
+    }
 }
 
 TStpSignalGuard::~TStpSignalGuard()
 {
     if (sPair[0] < 0)
         return;
-    for (const int signal : kSignals)
-        ::signal(signal, SIG_DFL);
+    for (const int signal : kSignals) {
+        if (sTaken[signal])
+            ::sigaction(signal, &sFound[signal], nullptr);
+        sTaken[signal] = false;
+    }
     delete m_notifier;
     ::close(sPair[0]);
     ::close(sPair[1]);
     sPair[0] = sPair[1] = -1;
-}
-
-bool TStpSignalGuard::ending()
-{
-    return sEnding;
 }
 
 void TStpSignalGuard::readSignal()
@@ -82,10 +91,9 @@ void TStpSignalGuard::readSignal()
     for (ssize_t i = 0; i < n; ++i) {
         const int signal = numbers[i];
         kivDebug(QStringLiteral("Received signal %1: ending the installation").arg(signal));
-        if (sEnding)
+        if (TKivChildProcess::isEnding())
             continue;
-        sEnding = true;
-        TStpProcess::endAll();
+        TKivChildProcess::endAll();
         emit signalled(signal);
     }
     // Ends every event loop, the nested one of a running install included;

@@ -259,10 +259,6 @@
         <translation>Das instexe-Programm (%1) wurde nicht gefunden.</translation>
     </message>
     <message>
-        <source>Could not launch executable (%1).</source>
-        <translation>Das Programm (%1) konnte nicht gestartet werden.</translation>
-    </message>
-    <message>
         <source>%1: the installer program ended with exit status %2</source>
         <translation>%1: Das Installationsprogramm endete mit dem Exit-Status %2</translation>
     </message>
@@ -284,10 +280,6 @@
     <message>
         <source>Could not locate rpm executable (%1).</source>
         <translation>Das rpm-Programm (%1) wurde nicht gefunden.</translation>
-    </message>
-    <message>
-        <source>Could not launch rpm executable (%1).</source>
-        <translation>Das rpm-Programm (%1) konnte nicht gestartet werden.</translation>
     </message>
     <message>
         <source>%1: the package tool ended with exit status %2</source>
@@ -404,6 +396,13 @@
     <message>
         <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
         <translation>Die Setup-Konfiguration „%1“ enthält Fehler:&lt;br&gt;%2&lt;br&gt;Es kann nichts installiert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>TStpProgramHandler</name>
+    <message>
+        <source>%1: %2 could not be started: %3</source>
+        <translation>%1: %2 konnte nicht gestartet werden: %3</translation>
     </message>
 </context>
 <context>

@@ -259,10 +259,6 @@
         <translation>instexe 実行ファイル (%1) が見つかりませんでした。</translation>
     </message>
     <message>
-        <source>Could not launch executable (%1).</source>
-        <translation>実行ファイル (%1) を起動できませんでした。</translation>
-    </message>
-    <message>
         <source>%1: the installer program ended with exit status %2</source>
         <translation>%1: インストーラープログラムは終了ステータス %2 で終了しました</translation>
     </message>
@@ -284,10 +280,6 @@
     <message>
         <source>Could not locate rpm executable (%1).</source>
         <translation>rpm 実行ファイル (%1) が見つかりませんでした。</translation>
-    </message>
-    <message>
-        <source>Could not launch rpm executable (%1).</source>
-        <translation>rpm 実行ファイル (%1) を起動できませんでした。</translation>
     </message>
     <message>
         <source>%1: the package tool ended with exit status %2</source>
@@ -404,6 +396,13 @@
     <message>
         <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
         <translation>セットアップ構成ファイル &quot;%1&quot; にエラーがあります:&lt;br&gt;%2&lt;br&gt;何もインストールできません。</translation>
+    </message>
+</context>
+<context>
+    <name>TStpProgramHandler</name>
+    <message>
+        <source>%1: %2 could not be started: %3</source>
+        <translation>%1: %2 を起動できませんでした: %3</translation>
     </message>
 </context>
 <context>

@@ -42,6 +42,9 @@ class tst_WizardClose : public WizardTestCase
 private slots:
     void closeRequest_data();
     void closeRequest();
+    void closeRequestWhileChoosingAFolder_data();
+    void closeRequestWhileChoosingAFolder();
+    void programsEndWhenTheWindowCloses();
     void scaledWindowStaysOnScreen();
     void completionPageButtons_data();
     void completionPageButtons();
@@ -141,6 +144,125 @@ void tst_WizardClose::closeRequest()
         QVERIFY(!QFileInfo::exists(started));
         QVERIFY(installRecordTime(folders.system) < 0);
     }
+}
+
+void tst_WizardClose::closeRequestWhileChoosingAFolder_data()
+{
+    QTest::addColumn<bool>("manager"); // through a window manager
+    QTest::newRow("no window manager") << false;
+    QTest::newRow("window manager's close") << true;
+}
+
+void tst_WizardClose::closeRequestWhileChoosingAFolder()
+{
+    // The browse page's folder chooser runs a loop of its own inside the
+    // event loop: a close request for the window meanwhile must leave the
+    // installer with its window, and the installer must end once the
+    // window goes.
+    QFETCH(bool, manager);
+    std::unique_ptr<WindowManager> windowManager;
+    if (manager) {
+        windowManager.reset(new WindowManager);
+        QVERIFY2(windowManager->start(m_display), qPrintable(windowManager->failure()));
+    }
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    RunFolders folders(folder);
+    QVERIFY(prepareInstaller(folder, QStringLiteral("<browser/>") + rpmComponent(folders.root)));
+    const QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    const auto chooser = [&environment]() {
+        QByteArray found;
+        runProgram(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("Browse to an existing directory")},
+                   environment, &found);
+        return QString::fromLatin1(found.trimmed());
+    };
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(180000);
+    bool chooserShown = false;
+    bool keptTheWindow = false;
+    bool chooserClosed = false;
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpBrowsePage"))
+            return false;
+        const QString window = lastWindowSnapshot(InstallerFolder::readLog(folder.logPath())).value(QStringLiteral("id "));
+        // The key reaches the button only once the window is active: the
+        // focus first, and the installer's answer to it.
+        w.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        if (!w.settle())
+            return true;
+        w.key(QStringLiteral("alt+b"));
+        QString dialog;
+        chooserShown = waitForLog(folder.logPath(), [&](const QStringList &) { return !(dialog = chooser()).isEmpty(); });
+        if (!chooserShown || !sendCloseRequest(m_display, window, manager))
+            return true;
+        // Taken once the installer has answered what came after it.
+        keptTheWindow = w.settle() && windowVisible(environment, window) && windowVisible(environment, dialog);
+        sendKey(dialog, QStringLiteral("Escape"), environment);
+        chooserClosed = waitForLog(folder.logPath(), [&](const QStringList &) { return chooser().isEmpty(); });
+        if (chooserClosed)
+            sendCloseRequest(m_display, window, manager);
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(chooserShown, describe.constData());
+    QVERIFY2(keptTheWindow, describe.constData());
+    QVERIFY2(chooserClosed, describe.constData());
+    // The second request ended the installer as Cancel does.
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    QCOMPARE(run.installer.log.count(QStringLiteral("Close request: the wizard ends")), 1);
+    QVERIFY(!rpmPackageInstalled(folders.root, QStringLiteral("gadget"), environment));
+}
+
+void tst_WizardClose::programsEndWhenTheWindowCloses()
+{
+    // The package tool leaves a helper in its group that ignores SIGTERM.
+    // Closed on the completion page, the installer exits, and the helper
+    // is gone by then.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    RunFolders folders(folder);
+    const QString record = QDir(folders.out).filePath(QStringLiteral("helper"));
+    const QString tool = QDir(folder.bin()).filePath(QStringLiteral("leavingrpm"));
+    QVERIFY(writeExecutable(tool, QStringLiteral("#!/bin/sh\n(trap '' TERM; exec sh -c 'echo $$ > \"$0.tmp\"; "
+                                                 "mv \"$0.tmp\" \"$0\"; exec sleep 600000' '%1') &\n"
+                                                 "exec /usr/bin/rpm \"$@\"\n")
+                                      .arg(record)
+                                      .toUtf8()));
+    QVERIFY(prepareInstaller(folder, rpmComponent(folders.root, tool)));
+    const QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(180000);
+    bool closeSent = false;
+    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+        if (page != QLatin1String("stpCompletePage"))
+            return false;
+        closeSent = waitForFile(record) && closeWhenShown(folder, m_display, environment, false);
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+    QFile file(record);
+    const qint64 helper = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    struct Leftover
+    {
+        qint64 pid;
+        ~Leftover()
+        {
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    } leftover{helper};
+
+    QVERIFY2(closeSent, describe.constData());
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    QVERIFY(run.installer.logged(QStringLiteral("Close request: the wizard ends")));
+    QVERIFY(rpmPackageInstalled(folders.root, QStringLiteral("gadget"), environment));
+    QVERIFY(helper > 0);
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
+    const QByteArray state = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    // Gone, or ended and waiting for the first process to reap it.
+    QVERIFY2(state.isEmpty() || state.mid(state.lastIndexOf(')') + 2, 1) == "Z", state.constData());
 }
 
 void tst_WizardClose::scaledWindowStaysOnScreen()

@@ -1,14 +1,19 @@
 // The real installer on a real X server (Xvfb) when the programs it runs
 // misbehave: an installer program or a package tool that hangs, one that
-// fails without a word, one that floods its error output, and the
-// installer itself ended by a signal. The package tool is the test's fake
-// rpm (a real program) where its behaviour is the point.
+// fails without a word, one that floods its error output, one that leaves
+// a program behind, one that cannot be started, and the installer itself
+// ended by a signal, also on a kernel without process descriptors (a shim
+// preloaded). The package tool is the test's fake rpm (a real program)
+// where its behaviour is the point.
+#include "testmounts.h"
 #include "wizardsupport.h"
 
 #include <QDirIterator>
 #include <QSettings>
 
 #include <csignal>
+#include <memory>
+#include <sys/mount.h>
 #include <sys/types.h>
 
 namespace {
@@ -120,28 +125,56 @@ bool isInstaller(qint64 pid, const InstallerFolder &folder)
            == QFileInfo(folder.program()).canonicalFilePath();
 }
 
-// Kills what a failed case left running.
+// Kills what a failed case left running, the installer (the second id)
+// excepted.
+struct Leftovers
+{
+    const QList<qint64> &ids;
+    ~Leftovers()
+    {
+        for (int i = 0; i < ids.size(); ++i) {
+            if (i != 1)
+                ::kill(pid_t(ids.at(i)), SIGKILL);
+        }
+    }
+};
+
 // One run of the installer whose program hangs (see runHanging). What
-// the run started is killed when the object goes, the installer (the
-// second id) excepted.
+// the run started is killed when the object goes.
 struct HangingRun
 {
     InstallerFolder folder{QStringLiteral(SETUP_PROGRAM)};
     Folders folders;
     // The program's process id and its parent's (the installer's).
     QList<qint64> child;
-    // Whether the signal went to the installer.
+    const Leftovers leftovers{child};
+    // Whether the window answered while the program ran, and whether the
+    // signal went to the installer then.
+    bool answered = false;
     bool sent = false;
     WizardRun run;
-
-    ~HangingRun()
-    {
-        for (int i = 0; i < child.size(); ++i) {
-            if (i != 1)
-                ::kill(pid_t(child.at(i)), SIGKILL);
-        }
-    }
 };
+
+// A shell line that starts a helper in the program's group which ignores
+// SIGTERM, and goes on once the helper runs so; the helper writes its
+// process id to OUT/helper ($1 the folder OUT).
+const char kStartHelper[] = "(trap '' TERM; exec sh -c 'echo $$ > \"$1/helper.tmp\"; mv \"$1/helper.tmp\" \"$1/helper\"; "
+                            "exec sleep 600000' helper \"$1\") &\n"
+                            "while [ ! -e \"$1/helper\" ]; do sleep 0.05; done\n";
+
+// The line that says how the ends of programs are noticed without process
+// descriptors.
+const char kSignalRoad[] = "Program ends are noticed through SIGCHLD: no process descriptor (Function not implemented)";
+
+// The environment of a run on a kernel without process descriptors.
+void useOldKernel(QProcessEnvironment *environment)
+{
+    environment->insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OLD_KERNEL_SHIM));
+    // The shim comes before the sanitizers' runtime.
+    QString sanitizer = environment->value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty())
+        environment->insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + QStringLiteral(":verify_asan_link_order=0"));
+}
 
 bool logHolds(const QString &path, const QString &text)
 {
@@ -172,6 +205,11 @@ private slots:
     void killedInstallerTakesItsChild();
     void failureIsNamed_data();
     void failureIsNamed();
+    void programsEndWithTheInstaller_data();
+    void programsEndWithTheInstaller();
+    void startFailureIsNamed_data();
+    void startFailureIsNamed();
+    void hangupUnderNohup();
 
 private:
     // A folder with the installer, the case's folders made.
@@ -180,9 +218,10 @@ private:
     static bool waitForIds(const QString &path, const QString &logPath, QList<qint64> *ids);
     // Runs the wizard with one component that hangs: the fake package
     // tool, or the installer program BIN/hang.sh ("#!/bin/sh" and script;
-    // it writes "$$ $PPID ..." to OUT/ids). Once it runs, signal goes to
-    // the installer. False when the folders could not be made.
-    bool runHanging(HangingRun *h, bool tool, const QByteArray &script, int signal);
+    // it writes "$$ $PPID ..." to OUT/ids), on a kernel without process
+    // descriptors when oldKernel. Once it runs and the window answers,
+    // signal goes to the installer. False when the folders could not be made.
+    bool runHanging(HangingRun *h, bool tool, const QByteArray &script, int signal, bool oldKernel = false);
 };
 
 void tst_WizardFaults::makeFolders(const InstallerFolder &folder, Folders *folders)
@@ -205,7 +244,7 @@ bool tst_WizardFaults::waitForIds(const QString &path, const QString &logPath, Q
         120000);
 }
 
-bool tst_WizardFaults::runHanging(HangingRun *h, bool tool, const QByteArray &script, int signal)
+bool tst_WizardFaults::runHanging(HangingRun *h, bool tool, const QByteArray &script, int signal, bool oldKernel)
 {
     InstallerFolder &folder = h->folder;
     if (!folder.isValid())
@@ -229,16 +268,20 @@ bool tst_WizardFaults::runHanging(HangingRun *h, bool tool, const QByteArray &sc
 
     QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    if (oldKernel)
+        useOldKernel(&environment);
     Wizard wizard(folder, environment);
     wizard.setTimeout(240000);
-    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
         if (page != QLatin1String("StpListPage"))
             return false;
         const bool running = waitForIds(ids, folder.logPath(), child);
         // The tool's third number is its group, no process of its own.
         if (tool)
             *child = child->mid(0, 2);
-        if (running && isInstaller(child->at(1), folder))
+        // The window answers while the program runs.
+        h->answered = running && w.settle();
+        if (h->answered && isInstaller(child->at(1), folder))
             h->sent = ::kill(pid_t(child->at(1)), signal) == 0;
         return true;
     });
@@ -251,15 +294,23 @@ void tst_WizardFaults::signalEndsTheRun_data()
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("tool");      // the fake package tool hangs, else the installer program
     QTest::addColumn<QByteArray>("trap"); // the installer program's first line
+    QTest::addColumn<bool>("helper");    // the installer program starts a helper that ignores SIGTERM
+    QTest::addColumn<bool>("oldKernel"); // no process descriptors
 
-    QTest::newRow("SIGTERM, installer program") << int(SIGTERM) << false << QByteArray();
-    QTest::newRow("SIGINT, installer program") << int(SIGINT) << false << QByteArray();
-    QTest::newRow("SIGHUP, installer program") << int(SIGHUP) << false << QByteArray();
+    QTest::newRow("SIGTERM, installer program") << int(SIGTERM) << false << QByteArray() << false << false;
+    QTest::newRow("SIGINT, installer program") << int(SIGINT) << false << QByteArray() << false << false;
+    QTest::newRow("SIGHUP, installer program") << int(SIGHUP) << false << QByteArray() << false << false;
     // Its group is killed after a grace period.
     QTest::newRow("SIGTERM, installer program that ignores SIGTERM")
-        << int(SIGTERM) << false << QByteArray("trap '' TERM\n");
-    QTest::newRow("SIGTERM, package tool") << int(SIGTERM) << true << QByteArray();
-    QTest::newRow("SIGINT, package tool") << int(SIGINT) << true << QByteArray();
+        << int(SIGTERM) << false << QByteArray("trap '' TERM\n") << false << false;
+    // The program ends; what it left in its group is killed after the
+    // grace period, though the installer is done before.
+    QTest::newRow("SIGTERM, installer program whose helper ignores SIGTERM")
+        << int(SIGTERM) << false << QByteArray() << true << false;
+    QTest::newRow("SIGTERM, package tool") << int(SIGTERM) << true << QByteArray() << false << false;
+    QTest::newRow("SIGINT, package tool") << int(SIGINT) << true << QByteArray() << false << false;
+    QTest::newRow("SIGTERM, installer program, old kernel") << int(SIGTERM) << false << QByteArray() << false << true;
+    QTest::newRow("SIGTERM, package tool, old kernel") << int(SIGTERM) << true << QByteArray() << false << true;
 }
 
 void tst_WizardFaults::signalEndsTheRun()
@@ -267,17 +318,21 @@ void tst_WizardFaults::signalEndsTheRun()
     QFETCH(int, signal);
     QFETCH(bool, tool);
     QFETCH(QByteArray, trap);
+    QFETCH(bool, helper);
+    QFETCH(bool, oldKernel);
 
     HangingRun h;
     // It starts a second program in its group and waits for it.
+    const QByteArray second = helper ? QByteArray(kStartHelper) : QByteArray("sleep 600000 &\n");
     QVERIFY(runHanging(&h, tool,
-                       trap + "sleep 600000 &\necho \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
-                              "mv \"$1/ids.tmp\" \"$1/ids\"\nwait\n",
-                       signal));
+                       trap + second + "echo \"$$ $PPID $!\" > \"$1/ids.tmp\"\n"
+                                       "mv \"$1/ids.tmp\" \"$1/ids\"\nwait\n",
+                       signal, oldKernel));
     const WizardRun &run = h.run;
     const QList<qint64> &child = h.child;
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
 
+    QVERIFY2(h.answered, describe.constData());
     QVERIFY2(h.sent, describe.constData());
     QVERIFY2(run.installer.exitedWith(1), describe.constData());
     QVERIFY2(run.installer.logged(QStringLiteral("Received signal %1: ending the installation").arg(signal)),
@@ -285,8 +340,10 @@ void tst_WizardFaults::signalEndsTheRun()
     QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 0")), describe.constData());
     QVERIFY2(!run.pages.contains(QStringLiteral("stpCompletePage")), describe.constData());
     QCOMPARE(installRecordTime(h.folders.system), qint64(-1));
-    // The child and whatever it started in its group are gone.
-    QTRY_VERIFY_WITH_TIMEOUT(groupMembers(child.at(0)).isEmpty(), 30000);
+    QCOMPARE(run.installer.logged(QString::fromLatin1(kSignalRoad)), oldKernel);
+    // The child and whatever it started in its group were gone when the
+    // installer had exited.
+    QVERIFY2(groupMembers(child.at(0)).isEmpty(), describe.constData());
     if (child.size() > 2)
         QVERIFY(!processLives(child.at(2)));
 
@@ -379,6 +436,181 @@ void tst_WizardFaults::failureIsNamed()
     // The install list page received it as an error message.
     QVERIFY2(run.installer.logged(QStringLiteral("!!!! ExceptionMessage(2):%1").arg(reason)), describe.constData());
     QCOMPARE(installRecordTime(folders.system), qint64(-1));
+}
+
+void tst_WizardFaults::programsEndWithTheInstaller_data()
+{
+    QTest::addColumn<int>("code");  // the installer program's exit status
+    QTest::addColumn<int>("status"); // the installer's
+    QTest::addColumn<bool>("oldKernel");
+    QTest::newRow("Done after the run") << 0 << 0 << false;
+    QTest::newRow("Done after a failed run") << 3 << 1 << false;
+    QTest::newRow("Done after the run, old kernel") << 0 << 0 << true;
+}
+
+void tst_WizardFaults::programsEndWithTheInstaller()
+{
+    // The installer program leaves a helper in its group that ignores
+    // SIGTERM, and ends. The run goes on to Done: when the installer has
+    // exited, the helper is gone too.
+    QFETCH(int, code);
+    QFETCH(int, status);
+    QFETCH(bool, oldKernel);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    Folders folders;
+    makeFolders(folder, &folders);
+    QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
+                            "#!/bin/sh\n" + QByteArray(kStartHelper) + "echo \"$$ $PPID\" > \"$1/ids\"\nexit "
+                                + QByteArray::number(code) + "\n"));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    if (oldKernel)
+        useOldKernel(&environment);
+
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+    const QList<qint64> program = readIds(QDir(folders.out).filePath(QStringLiteral("ids")));
+    const qint64 helper = readIds(QDir(folders.out).filePath(QStringLiteral("helper"))).value(0);
+    const QList<qint64> leftovers{helper};
+    const Leftovers cleanup{leftovers};
+
+    QVERIFY2(program.size() == 2 && helper > 0, describe.constData());
+    QVERIFY2(run.installer.exitedWith(status), describe.constData());
+    QCOMPARE(run.pages.value(run.pages.size() - 1), QStringLiteral("stpCompletePage"));
+    QVERIFY2(!processLives(helper), describe.constData());
+    // It ignored SIGTERM: SIGKILL came after the grace period.
+    QVERIFY2(run.installer.logged(QStringLiteral("Ending process group %1").arg(program.at(0))), describe.constData());
+    QVERIFY2(run.installer.logged(QStringLiteral("Killing process group %1").arg(program.at(0))), describe.constData());
+    QCOMPARE(run.installer.logged(QString::fromLatin1(kSignalRoad)), oldKernel);
+}
+
+void tst_WizardFaults::startFailureIsNamed_data()
+{
+    QTest::addColumn<bool>("tool"); // the package tool, else an installer program
+    QTest::addColumn<QString>("where"); // "noexec": on a noexec mount, "mode": without execute permission
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("installer program on a noexec mount")
+        << false << "noexec" << "Tools: BIN/tools/install.sh could not be started: Permission denied";
+    QTest::newRow("package tool without execute permission")
+        << true << "mode" << "Gadget package: BIN/tools/rpm could not be started: Permission denied";
+}
+
+void tst_WizardFaults::startFailureIsNamed()
+{
+    // The row shows the failed state, the page and the log say which
+    // program could not be started and why, and the run fails.
+    QFETCH(bool, tool);
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    Folders folders;
+    makeFolders(folder, &folders);
+    const QString tools = QDir(folders.bin).filePath(QStringLiteral("tools"));
+    InstallerFolder::makeDir(tools);
+    std::unique_ptr<TmpfsMount> noexec;
+    if (where == QLatin1String("noexec")) {
+        // In a mount namespace of the test's own.
+        if (!privateMounts())
+            QSKIP("no tmpfs can be mounted here");
+        noexec.reset(new TmpfsMount(tools, "size=1m,mode=0755", MS_NOEXEC));
+        if (!noexec->isMounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + noexec->error()));
+    }
+    QString component;
+    if (tool) {
+        QVERIFY(installFakeRpm(folders.bin, QStringList{QStringLiteral("exit 0")}));
+        QVERIFY(QFile::setPermissions(QDir(tools).filePath(QStringLiteral("rpm")), QFile::ReadOwner | QFile::WriteOwner));
+        component = folders.expand(QString::fromLatin1(kToolComponent).arg("none"));
+    } else {
+        QVERIFY(writeExecutable(QDir(tools).filePath(QStringLiteral("install.sh")), "#!/bin/sh\nexit 0\n"));
+        component = QStringLiteral("<component name=\"tools\"><handler>instexe</handler>"
+                                   "<display_name>Tools</display_name><ui>none</ui>"
+                                   "<installer>tools/install.sh</installer></component>");
+    }
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(component)));
+    QVERIFY(folder.addFile(QStringLiteral(ROW_PROBE_PLUGIN), QStringLiteral("bin")));
+
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    reason = folders.expand(reason);
+    QVERIFY2(run.installer.exitedWith(1), describe.constData());
+    QVERIFY2(run.installer.logged(reason), describe.constData());
+    // The install list page received it.
+    QVERIFY2(run.installer.logged(QStringLiteral("!!!! ExceptionMessage(3):%1").arg(reason)), describe.constData());
+    const int last = run.installer.log.lastIndexOf(QStringLiteral("row probe: end"));
+    const QString row = run.installer.log.value(last - 1);
+    QCOMPARE(row, QStringLiteral("row probe: %1: setup_fail.png").arg(reason.section(QLatin1Char(':'), 0, 0)));
+    QCOMPARE(installRecordTime(folders.system), qint64(-1));
+}
+
+void tst_WizardFaults::hangupUnderNohup()
+{
+    // Started with SIGHUP ignored, as nohup starts it: a hangup while the
+    // installer program runs changes nothing, for the installer and for the
+    // program, and the run goes on to its end.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    Folders folders;
+    makeFolders(folder, &folders);
+    const QString go = QDir(folders.out).filePath(QStringLiteral("go"));
+    QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
+                            "#!/bin/sh\necho \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\n"
+                            "while [ ! -e \"$1/go\" ]; do sleep 0.05; done\n"));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(240000);
+    QList<qint64> child;
+    const Leftovers leftovers{child};
+    bool hungUp = false;
+    bool programIgnores = false;
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        if (waitForIds(QDir(folders.out).filePath(QStringLiteral("ids")), folder.logPath(), &child)
+            && isInstaller(child.at(1), folder)) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(child.at(0)));
+            if (status.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : status.readAll().split('\n')) {
+                    if (line.startsWith("SigIgn:"))
+                        programIgnores = line.mid(7).trimmed().toULongLong(nullptr, 16) & (1u << (SIGHUP - 1));
+                }
+            }
+            hungUp = ::kill(pid_t(child.at(1)), SIGHUP) == 0 && w.settle();
+        }
+        QFile(go).open(QIODevice::WriteOnly);
+        return true;
+    });
+    // The installer inherits the ignored signal.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous = {};
+    sigaction(SIGHUP, &ignore, &previous);
+    const WizardRun run = wizard.pressThrough();
+    sigaction(SIGHUP, &previous, nullptr);
+    QFile(go).open(QIODevice::WriteOnly);
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    QVERIFY2(hungUp, describe.constData());
+    QVERIFY(programIgnores);
+    QVERIFY2(run.installer.exitedWith(0), describe.constData());
+    QVERIFY2(!run.installer.loggedStart(QStringLiteral("Received signal")), describe.constData());
+    QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 1")), describe.constData());
+    QCOMPARE(run.pages.value(run.pages.size() - 1), QStringLiteral("stpCompletePage"));
 }
 
 QTEST_GUILESS_MAIN(tst_WizardFaults)

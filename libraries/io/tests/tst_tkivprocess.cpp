@@ -1,12 +1,14 @@
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "logcapture.h"
+#include "tkivchildprocess.h"
 #include "tkivexecutable.h"
 #include "tkivprocess.h"
 #include "tkivprocessregistration.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -14,18 +16,28 @@ typedef QMap<QString, QString> Params;
 
 const char *const kHelper = KIV_HELPER;
 
-// waitForFinished answers false for a program that has already ended (a
-// state() check may have reaped it), so wait for the state instead.
-bool finished(QProcess *process)
+bool finished(TKivChildProcess *process)
 {
-    if (process->state() != QProcess::NotRunning)
-        process->waitForFinished(10000);
-    return process->state() == QProcess::NotRunning;
+    process->waitWhileRunning();
+    return !process->isRunning();
 }
 
-QStringList outputLines(QProcess *process)
+QStringList outputLines(TKivChildProcess *process)
 {
     return QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// A shell that runs until the file go exists.
+void waitForFile(TKivProcess &process, const QString &go)
+{
+    process.setPath("/bin/sh");
+    process.setParamFormat("-c {script}");
+    process.setParam("script", QString("while [ ! -e '%1' ]; do sleep 0.02; done").arg(go));
+}
+
+void touch(const QString &path)
+{
+    QFile(path).open(QIODevice::WriteOnly);
 }
 
 TKivProcess *otherCreator(const char *path, QObject *parent)
@@ -194,13 +206,14 @@ void tst_TKivProcess::startFailure()
 
 void tst_TKivProcess::alreadyRunning()
 {
-    TKivProcess process(kHelper, nullptr, "cat");
-    process.setParamFormat("cat");
+    QTemporaryDir dir;
+    TKivProcess process(kHelper, nullptr, "wait");
+    waitForFile(process, dir.filePath("go"));
     QVERIFY(process.start());
     QCOMPARE(process.state(), 2);
     QVERIFY(!process.start());
     QCOMPARE(process.state(), 2);
-    process.process()->closeWriteChannel();
+    touch(dir.filePath("go"));
     QVERIFY(finished(process.process()));
     QCOMPARE(process.state(), 3);
 }
@@ -255,12 +268,16 @@ void tst_TKivProcess::stateLifecycle()
     QCOMPARE(quick.state(), 1);
 
     // Seen running, then seen ended, without an event loop in between.
-    TKivProcess process(kHelper, nullptr, "cat");
-    process.setParamFormat("cat");
+    QTemporaryDir dir;
+    TKivProcess process(kHelper, nullptr, "wait");
+    waitForFile(process, dir.filePath("go"));
     QVERIFY(process.start());
     QCOMPARE(process.state(), 2);
-    process.process()->closeWriteChannel();
-    QTRY_COMPARE_WITH_TIMEOUT(process.state(), 3, 10000);
+    touch(dir.filePath("go"));
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != 3 && clock.elapsed() < 10000)
+        usleep(10000);
     QCOMPARE(process.state(), 3);
 }
 
@@ -276,15 +293,16 @@ void tst_TKivProcess::singleShotMonitor()
 
 void tst_TKivProcess::monitorSeesTheEnd()
 {
-    TKivProcess process(kHelper, nullptr, "cat");
-    process.setParamFormat("cat");
+    QTemporaryDir dir;
+    TKivProcess process(kHelper, nullptr, "wait");
+    waitForFile(process, dir.filePath("go"));
     QSignalSpy changed(&process, &TKivProcess::stateChanged);
     QSignalSpy ticks(&process, &TKivProcess::tick);
     QVERIFY(process.start());
     QCOMPARE(changed.count(), 1); // 0 -> 1
     process.monitorStart(5, false);
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 10000); // 1 -> 2
-    process.process()->closeWriteChannel();
+    touch(dir.filePath("go"));
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 3, 10000); // 2 -> 3
     QCOMPARE(process.state(), 3);
     QVERIFY(ticks.count() >= 2);

@@ -37,6 +37,8 @@ private slots:
     void background_data();
     void background();
     void installerNotLocated();
+    void startFailure_data();
+    void startFailure();
     void secondRunStartsTheSameProgram();
     void standardStreams();
     void startCopiesNoMemory();
@@ -228,6 +230,44 @@ void tst_TStpInstExeHandler::installerNotLocated()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
     QCOMPARE(h->lastMessage(), QStringLiteral("Could not locate instexe executable (missing-installer)."));
+}
+
+void tst_TStpInstExeHandler::startFailure_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not executable") << "mode" << "Permission denied";
+    QTest::newRow("gone since it was located") << "gone" << "No such file or directory";
+}
+
+void tst_TStpInstExeHandler::startFailure()
+{
+    // Failed as a program that failed, with the component, the program and
+    // the reason.
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    SetupFixture f;
+    const QString program = f.path(QStringLiteral("kivinstall.sh"));
+    QVERIFY(writeFile(program, "#!/bin/sh\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(f.load(setupXml(exeComponent(program, ""))));
+    TStpHandler *h = f.manager->handler(0);
+    QCOMPARE(h->status(), STP::StatusReady);
+    if (fault == QLatin1String("mode"))
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
+    else
+        QVERIFY(QFile::remove(program));
+
+    QSignalSpy messages(h, &TStpHandler::exceptionMessage);
+    QSignalSpy aborted(h, &TStpHandler::aborted);
+    QVERIFY(!h->setup());
+    const QString text = QStringLiteral("C: %1 could not be started: %2").arg(program, reason);
+    QCOMPARE(h->lastMessage(), text);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
+    QCOMPARE(h->status(), STP::StatusFailed);
+    QCOMPARE(aborted.count(), 1);
+    QVERIFY(f.log.contains(text));
 }
 
 void tst_TStpInstExeHandler::secondRunStartsTheSameProgram()

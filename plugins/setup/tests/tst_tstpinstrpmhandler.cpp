@@ -226,6 +226,8 @@ void tst_TStpInstRpmHandler::arguments()
     QVERIFY2(log.value(launch + 2).startsWith(QStringLiteral("msg: Could not launch rpm executable (")),
              qPrintable(log.value(launch + 2)));
     QCOMPARE(f.log.startingWith(QStringLiteral("msg: ")).size(), 1);
+    // A launch that worked names no launch failure.
+    QVERIFY(f.log.matching(QStringLiteral("could not be started")).isEmpty());
 }
 
 void tst_TStpInstRpmHandler::environment()
@@ -627,7 +629,7 @@ void tst_TStpInstRpmHandler::toolNotFound()
 {
     SetupFixture f;
     f.manager->setRootPath(f.dir.path());
-    QVERIFY(f.load(setupXml("<component name=\"c\"><handler>instrpm</handler>"
+    QVERIFY(f.load(setupXml("<component name=\"c\"><handler>instrpm</handler><display_name>C</display_name>"
                             "<installer>no-such-kiv-tool</installer><command_line>-i</command_line></component>")));
     TStpHandler *h = f.manager->handler(0);
     QCOMPARE(h->status(), STP::StatusReady);
@@ -635,11 +637,14 @@ void tst_TStpInstRpmHandler::toolNotFound()
     QVERIFY(!h->setup());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
-    QCOMPARE(h->lastMessage(), QStringLiteral("Could not launch rpm executable (%1).").arg(f.dir.path()));
+    // The component, the program and the reason.
+    const QString reason = QStringLiteral("C: no-such-kiv-tool could not be started: No such file or directory");
+    QCOMPARE(h->lastMessage(), reason);
+    QVERIFY(f.log.contains(reason));
+    QCOMPARE(h->status(), STP::StatusFailed);
+    // The start is logged with the launch-failure text, once.
     QCOMPARE(f.log.startingWith(QStringLiteral("msg: ")),
              QStringList(QStringLiteral("msg: Could not launch rpm executable (%1).").arg(f.dir.path())));
-    // abort() has no effect here.
-    QCOMPARE(h->status(), STP::StatusReady);
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 

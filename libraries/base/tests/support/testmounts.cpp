@@ -14,9 +14,10 @@ bool privateMounts()
     return made;
 }
 
-TmpfsMount::TmpfsMount(const QString &path, const QByteArray &options) : m_path(QFile::encodeName(path))
+TmpfsMount::TmpfsMount(const QString &path, const QByteArray &options, unsigned long flags)
+    : m_path(QFile::encodeName(path))
 {
-    m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) == 0;
+    m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", flags, options.constData()) == 0;
     if (!m_mounted)
         m_error = QString::fromLocal8Bit(std::strerror(errno));
 }

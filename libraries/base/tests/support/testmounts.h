@@ -9,12 +9,13 @@
 bool privateMounts();
 
 // A tmpfs at path for the lifetime of the object (options as for mount's
-// -o, e.g. "size=1m,mode=0755"): a file system the test can fill up or make
-// read-only. Detached again when the object goes.
+// -o, e.g. "size=1m,mode=0755", and mount flags such as MS_NOEXEC): a file
+// system the test can fill up or make read-only. Detached again when the
+// object goes.
 class TmpfsMount
 {
 public:
-    TmpfsMount(const QString &path, const QByteArray &options);
+    TmpfsMount(const QString &path, const QByteArray &options, unsigned long flags = 0);
     ~TmpfsMount();
     TmpfsMount(const TmpfsMount &) = delete;
     TmpfsMount &operator=(const TmpfsMount &) = delete;

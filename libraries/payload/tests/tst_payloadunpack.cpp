@@ -1,3 +1,4 @@
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -244,17 +245,13 @@ void tst_PayloadUnpack::copyFile()
     fclose(again);
 }
 
-// Bytes without a short period, so data taken from the wrong place shows.
+// Bytes without a period, so data taken from the wrong place shows.
 static QByteArray noise(int size, quint32 seed)
 {
     QByteArray bytes(size, '\0');
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; i++) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = char(x >> 24);
-    }
+    QRandomGenerator generator(seed);
+    for (char &byte : bytes)
+        byte = char(generator.generate());
     return bytes;
 }
 

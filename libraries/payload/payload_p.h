@@ -172,10 +172,24 @@ payload_file_t *payload_file(const payload_t *payload, const str_t *name);
 /* Same with a C-string name. */
 payload_group_t *payload_group_named(const payload_t *payload, const char *name);
 
-/* Where a copy reads: a descriptor, or a stream that has none. */
+/* Bytes of the input held in the front of the copy buffer from one read,
+ * for the small files that follow each other there. */
+typedef struct payload_window_s {
+    int64_t start;
+    int64_t length;
+} payload_window_t;
+
+/* A copy of at most this many bytes is served from the window. */
+#define PAYLOAD_WINDOW_FILE (64 * 1024)
+/* The window's size: small enough to stay in the processor's cache. */
+#define PAYLOAD_WINDOW_SIZE (256 * 1024)
+
+/* Where a copy reads: a descriptor, or a stream that has none; with a
+ * window, the small copies of one run read through it. */
 typedef struct payload_input_s {
     int fd;
     FILE *stream;
+    payload_window_t *window;
 } payload_input_t;
 
 /* The context's copy buffer, allocated on first use (16 MiB, halved after
@@ -187,8 +201,9 @@ void *payload_copy_buffer(payload_t *payload, int64_t *size);
  * Copies length bytes (-1: to the end) from input at input_offset to the
  * current position of output, chunk by chunk through the copy buffer of
  * payload (or a buffer of this copy when payload is null). With a chunk
- * function or a stream every chunk passes through memory; otherwise a
- * chunk may be moved in the kernel. Checks the cancel flag before each
+ * function or a stream every chunk passes through memory; a copy of at
+ * most PAYLOAD_WINDOW_FILE bytes with a window comes from the window;
+ * otherwise a chunk may be moved in the kernel. Checks the cancel flag before each
  * chunk and notifies 202 after it. Answers the bytes copied; *failed is
  * set when an error was reported.
  */
@@ -198,7 +213,7 @@ int64_t payload_copy_range(payload_t *payload, payload_input_t input, int64_t in
 
 static inline payload_input_t payload_input_fd(int fd)
 {
-    payload_input_t input = {fd, NULL};
+    payload_input_t input = {fd, NULL, NULL};
     return input;
 }
 

@@ -302,13 +302,12 @@ int payload_find_file(const str_t *name, const str_t *search_path, str_t *found)
 
 /*
  * The archive after the stub goes out through the front of the context's
- * copy buffer: file data and records gather there and leave in one write
- * per window. The window is small enough to stay in the processor's cache
- * between the read and the write: a write from a cold 16 MiB buffer costs
- * several times one from 1 MiB. Reading and writing beats a copy in the
- * kernel (copy_file_range) here too: file data starts at any offset after
- * the stub, and the kernel then fills every page of the archive from two
- * pieces of the source.
+ * copy buffer: the data of small files and the records gather there and
+ * leave in one write per window. The window is small enough to stay in
+ * the processor's cache between the read and the write: a write from a
+ * cold 16 MiB buffer costs several times one from 1 MiB. The data of a
+ * larger file is moved in the kernel (copy_file_range), which copies it
+ * once where reading and writing copy it twice.
  */
 typedef struct staging_s {
     payload_t *payload;
@@ -394,15 +393,20 @@ static int copy_into(payload_t *payload, int input, int output, payload_chunk_fn
 }
 
 /*
- * Appends the whole of input to the archive through the gathering
- * window. Seen from outside it is the copy between streams: the same
- * notices, one 202 per copy buffer's worth of the file and one for the
- * rest, and the cancel test before every read.
+ * Appends the whole of input to the archive, a small file through the
+ * gathering window. Seen from outside it is the copy between streams: the
+ * same notices, one 202 per copy buffer's worth of the file and one for
+ * the rest, and the cancel test before every read.
  */
 static int append_file(staging_t *staging, int input, const struct stat *st, int64_t *copied)
 {
     payload_t *payload = staging->payload;
     *copied = 0;
+    if (S_ISREG(st->st_mode) && st->st_size > PAYLOAD_WINDOW_FILE) {
+        if (staging_flush(staging) != PAYLOAD_OK)
+            return PAYLOAD_ERROR;
+        return copy_into(payload, input, staging->fd, NULL, NULL, copied);
+    }
     payload_notify(payload, PAYLOAD_NOTIFY_TEXT, "copy file");
     int64_t chunk = 0;
     if (!payload_copy_buffer(payload, &chunk))

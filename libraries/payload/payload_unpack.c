@@ -95,6 +95,28 @@ static int64_t move_in_kernel(int input, int64_t offset, int output, int64_t n, 
     return done;
 }
 
+/* Where the n bytes at offset are in the window, read first when they are
+ * not: answers a pointer into buffer, with *got the bytes there (fewer at
+ * the input's end); null with *got -1 after a read error. */
+static unsigned char *window_bytes(payload_input_t input, unsigned char *buffer, int64_t size,
+                                   int64_t offset, int64_t n, int64_t *got)
+{
+    payload_window_t *window = input.window;
+    if (offset < window->start || offset + n > window->start + window->length) {
+        int64_t read = read_full(input, buffer, size < PAYLOAD_WINDOW_SIZE ? size : PAYLOAD_WINDOW_SIZE,
+                                 offset);
+        window->start = offset;
+        window->length = read < 0 ? 0 : read;
+        if (read < 0) {
+            *got = -1;
+            return NULL;
+        }
+    }
+    int64_t at = offset - window->start;
+    *got = window->length - at < n ? window->length - at : n;
+    return buffer + at;
+}
+
 int64_t payload_copy_range(payload_t *payload, payload_input_t input, int64_t input_offset,
                            int output, int64_t length, payload_chunk_fn chunk, void *user,
                            int *failed)
@@ -118,27 +140,35 @@ int64_t payload_copy_range(payload_t *payload, payload_input_t input, int64_t in
         if (length >= 0 && length - done < want)
             want = length - done;
         int64_t moved = 0;
-        if (kernel)
-            moved = move_in_kernel(input.fd, input_offset + done, output, want, &kernel);
-        if (moved < want && !kernel) {
-            int64_t got = read_full(input, buffer, want - moved, input_offset + done + moved);
-            if (got < 0) {
-                payload_error(payload, "error copying file: 0X%08X\n", (unsigned)errno);
+        unsigned char *bytes = buffer;
+        int64_t got = 0;
+        if (input.window && !chunk && length >= 0 && want <= PAYLOAD_WINDOW_FILE) {
+            bytes = window_bytes(input, buffer, size, input_offset + done, want, &got);
+        } else {
+            if (kernel)
+                moved = move_in_kernel(input.fd, input_offset + done, output, want, &kernel);
+            if (moved < want && !kernel) {
+                if (input.window)
+                    input.window->length = 0; /* the buffer is overwritten */
+                got = read_full(input, buffer, want - moved, input_offset + done + moved);
+            }
+        }
+        if (got < 0) {
+            payload_error(payload, "error copying file: 0X%08X\n", (unsigned)errno);
+            *failed = 1;
+            break;
+        }
+        if (got > 0) {
+            if (chunk)
+                chunk(bytes, got, user);
+            if (write_full(output, bytes, got) != 0) {
+                payload_error(payload, "error writing to file during copy: 0X%08X\n",
+                              (unsigned)errno);
                 *failed = 1;
                 break;
             }
-            if (got > 0) {
-                if (chunk)
-                    chunk(buffer, got, user);
-                if (write_full(output, buffer, got) != 0) {
-                    payload_error(payload, "error writing to file during copy: 0X%08X\n",
-                                  (unsigned)errno);
-                    *failed = 1;
-                    break;
-                }
-            }
-            moved += got;
         }
+        moved += got;
         if (moved == 0)
             break;
         done += moved;
@@ -415,6 +445,7 @@ typedef struct run_s {
     payload_t *payload;
     const str_t *target;
     payload_input_t input;
+    payload_window_t window;
     int own_input;
     payload_group_t *group;
     location_t location;
@@ -459,6 +490,7 @@ static void run_init(run_t *run, payload_t *payload, const str_t *target, int cr
     run->target = target;
     run->input.fd = -1;
     run->input.stream = NULL;
+    run->input.window = &run->window;
     run->directory = -1;
     run->create = create;
     run->umask_bits = -2;

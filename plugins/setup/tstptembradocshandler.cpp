@@ -9,14 +9,15 @@
 #include "tstptembradocsintropage.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,16 @@ char sCopyBuffer[kChunkSize];
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The type bits of a directory entry, from the entry itself where the
+// file system tells; 0 when it cannot be examined.
+mode_t entryType(int dir, const struct dirent *entry)
+{
+    if (entry->d_type != DT_UNKNOWN)
+        return DTTOIF(entry->d_type);
+    struct stat info;
+    return ::fstatat(dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_mode & S_IFMT : 0;
 }
 
 bool sameDirectory(const QString &a, const QString &b)
@@ -140,14 +151,9 @@ unsigned int TStpTembraDocsHandler::getSrcFileCount(const QString &dir)
     // link to a directory included (it may be made again as a link).
     quint64 count = 0;
     if (!dir.isEmpty()) {
-        QDirIterator entries(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                             QDirIterator::Subdirectories);
-        while (entries.hasNext()) {
-            entries.next();
-            const QFileInfo entry = entries.fileInfo();
-            if (!entry.isDir() || entry.isSymLink())
-                ++count;
-        }
+        const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+            count = countEntries(fd);
     }
     const unsigned int files = unsigned(qMin<quint64>(count, UINT_MAX));
     kivDebug(QStringLiteral("getSrcFileCount(): no \"filecount\" tag found in config file; defaulting to %1")
@@ -213,9 +219,6 @@ void TStpTembraDocsHandler::abort()
 
 bool TStpTembraDocsHandler::copyDir(const QString &src, const QString &dst)
 {
-    if (!m_treeRoot.isEmpty())
-        return copyTree(src, dst, false);
-
     // A null source would be the working directory.
     if (src.isEmpty()) {
         setErrorString(tr("no documentation directory was found"));
@@ -230,67 +233,176 @@ bool TStpTembraDocsHandler::copyDir(const QString &src, const QString &dst)
         setErrorString(tr("%1 is not a directory").arg(src));
         return false;
     }
-    m_treeRoot = source.canonicalFilePath();
-    const bool copied = copyTree(src, dst, true);
-    m_treeRoot.clear();
-    m_copying.clear();
+    const int from = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (from < 0) {
+        setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
+        return false;
+    }
+    // The chosen destination itself may be a link.
+    const int to = makeDirectory(AT_FDCWD, QFile::encodeName(dst), dst, true);
+    bool copied = false;
+    if (to >= 0) {
+        m_treeRoot = source.canonicalFilePath();
+        copied = copyTree(from, src, to, dst);
+        // The bar shows every file copied, also after a failure.
+        if (m_reportedFiles != m_copiedFiles)
+            reportProgress();
+        m_treeRoot.clear();
+        m_copying.clear();
+        ::close(to);
+    }
+    ::close(from);
     return copied;
 }
 
-bool TStpTembraDocsHandler::copyTree(const QString &src, const QString &dst, bool top)
+int TStpTembraDocsHandler::makeDirectory(int parent, const QByteArray &name, const QString &path, bool top)
 {
-    const QFileInfo target(dst);
-    // The chosen destination may be a link; a link in place of a directory
-    // of the tree would send the copy elsewhere.
-    if (!top && target.isSymLink()) {
-        setErrorString(tr("%1 is a symbolic link").arg(dst));
-        return false;
+    if (::mkdirat(parent, name.constData(), 0777) != 0 && errno != EEXIST) {
+        setErrorString(QStringLiteral("%1: %2").arg(path, systemError(errno)));
+        return -1;
     }
-    if (!target.exists()) {
-        if (::mkdir(QFile::encodeName(dst).constData(), 0777) != 0) {
-            setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(errno)));
-            return false;
-        }
-    } else if (!target.isDir()) {
-        setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(ENOTDIR)));
-        return false;
-    }
+    // Below the chosen destination a link in place of a directory would
+    // send the copy elsewhere.
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
+    if (fd >= 0)
+        return fd;
+    const int error = errno;
+    struct stat info;
+    if (!top && ::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        setErrorString(tr("%1 is a symbolic link").arg(path));
+    else
+        setErrorString(QStringLiteral("%1: %2").arg(path, systemError(error)));
+    return -1;
+}
 
-    const QString canonical = QFileInfo(src).canonicalFilePath();
-    m_copying.append(canonical);
-    const QFileInfoList entries =
-        QDir(src).entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    bool copied = true;
-    for (const QFileInfo &entry : entries) {
-        const QString sourcePath = entry.filePath();
-        const QString targetPath = QDir(dst).filePath(entry.fileName());
-        if (entry.isSymLink()) {
-            const QString resolved = entry.canonicalFilePath();
-            if (resolved.isEmpty()) {
-                kivDebug(QStringLiteral("tbdocsinstaller: %1 leads nowhere (to %2); not copied")
-                             .arg(sourcePath, entry.symLinkTarget()));
-                continue;
-            }
-            if (!insideTree(resolved)) {
-                // Made again as the same link: nothing outside the tree
-                // is read.
-                copied = copyLink(sourcePath, targetPath);
-                if (!copied)
-                    break;
-                continue;
-            }
-            if (entry.isDir() && m_copying.contains(resolved)) {
-                setErrorString(tr("%1 is a symbolic link to a directory that holds it").arg(sourcePath));
-                copied = false;
-                break;
-            }
+int TStpTembraDocsHandler::listDirectory(int fd, QVector<Entry> *entries)
+{
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (own >= 0)
+            ::close(own);
+        return error;
+    }
+    errno = 0;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            const QByteArray name(entry->d_name);
+            entries->append(Entry{name, QFile::decodeName(name).toLower(), entryType(fd, entry)});
         }
-        copied = entry.isDir() ? copyTree(sourcePath, targetPath, false) : copyFile(sourcePath, targetPath);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    // The order of QDir's listing: by name, ignoring case.
+    std::sort(entries->begin(), entries->end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    return error;
+}
+
+quint64 TStpTembraDocsHandler::countEntries(int fd)
+{
+    QVector<Entry> entries;
+    listDirectory(fd, &entries);
+    quint64 count = 0;
+    for (const Entry &entry : qAsConst(entries)) {
+        if (!S_ISDIR(entry.type)) {
+            ++count;
+            continue;
+        }
+        const int sub = ::openat(fd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0)
+            count += countEntries(sub);
+    }
+    ::close(fd);
+    return count;
+}
+
+bool TStpTembraDocsHandler::copyTree(int src, const QString &srcPath, int dst, const QString &dstPath)
+{
+    struct stat info;
+    if (::fstat(src, &info) != 0) {
+        setErrorString(QStringLiteral("%1: %2").arg(srcPath, systemError(errno)));
+        return false;
+    }
+    QVector<Entry> entries;
+    if (const int error = listDirectory(src, &entries)) {
+        setErrorString(QStringLiteral("%1: %2").arg(srcPath, systemError(error)));
+        return false;
+    }
+    m_copying.append(FileId{info.st_dev, info.st_ino});
+    bool copied = true;
+    for (const Entry &entry : qAsConst(entries)) {
+        const QString sourcePath = srcPath + QLatin1Char('/') + QFile::decodeName(entry.name);
+        const QString targetPath = dstPath + QLatin1Char('/') + QFile::decodeName(entry.name);
+        const mode_t type = entry.type;
+        if (S_ISREG(type)) {
+            copied = copyRegular(src, entry.name, sourcePath, dst, entry.name, targetPath);
+        } else if (S_ISDIR(type)) {
+            const int from = ::openat(src, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            copied = copySubtree(from, sourcePath, dst, entry.name, targetPath);
+        } else if (S_ISLNK(type)) {
+            copied = copyLinked(sourcePath, dst, entry.name, targetPath);
+        } else {
+            // A pipe or a device is never opened: that can block or act on it.
+            setErrorString(tr("%1 is not a regular file").arg(sourcePath));
+            copied = false;
+        }
         if (!copied)
             break;
     }
     m_copying.removeLast();
     return copied;
+}
+
+bool TStpTembraDocsHandler::copySubtree(int from, const QString &srcPath, int dst, const QByteArray &name,
+                                        const QString &dstPath)
+{
+    if (from < 0) {
+        setErrorString(QStringLiteral("%1: %2").arg(srcPath, systemError(errno)));
+        return false;
+    }
+    const int to = makeDirectory(dst, name, dstPath, false);
+    const bool copied = to >= 0 && copyTree(from, srcPath, to, dstPath);
+    if (to >= 0)
+        ::close(to);
+    ::close(from);
+    return copied;
+}
+
+bool TStpTembraDocsHandler::copyLinked(const QString &srcPath, int dst, const QByteArray &name,
+                                       const QString &dstPath)
+{
+    const QFileInfo link(srcPath);
+    const QString resolved = link.canonicalFilePath();
+    if (resolved.isEmpty()) {
+        kivDebug(QStringLiteral("tbdocsinstaller: %1 leads nowhere (to %2); not copied")
+                     .arg(srcPath, link.symLinkTarget()));
+        return true;
+    }
+    // Made again as the same link: nothing outside the tree is read.
+    if (!insideTree(resolved))
+        return copyLink(srcPath, dstPath);
+    // Inside the tree it is copied as what it leads to, read through the
+    // path it resolved to.
+    const QByteArray target = QFile::encodeName(resolved);
+    struct stat info;
+    if (::lstat(target.constData(), &info) != 0) {
+        setErrorString(QStringLiteral("%1: %2").arg(srcPath, systemError(errno)));
+        return false;
+    }
+    if (S_ISREG(info.st_mode))
+        return copyRegular(AT_FDCWD, target, srcPath, dst, name, dstPath);
+    if (!S_ISDIR(info.st_mode)) {
+        setErrorString(tr("%1 is not a regular file").arg(srcPath));
+        return false;
+    }
+    if (m_copying.contains(FileId{info.st_dev, info.st_ino})) {
+        setErrorString(tr("%1 is a symbolic link to a directory that holds it").arg(srcPath));
+        return false;
+    }
+    return copySubtree(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), srcPath, dst,
+                       name, dstPath);
 }
 
 bool TStpTembraDocsHandler::insideTree(const QString &canonicalPath) const
@@ -301,17 +413,14 @@ bool TStpTembraDocsHandler::insideTree(const QString &canonicalPath) const
 
 bool TStpTembraDocsHandler::copyFile(const QString &src, const QString &dst)
 {
-    const QByteArray srcName = QFile::encodeName(src);
-    const QByteArray dstName = QFile::encodeName(dst);
-
     // Examined before it is opened: opening a pipe or a device can block
     // or act on it.
+    QByteArray name = QFile::encodeName(src);
     struct stat info;
-    if (::lstat(srcName.constData(), &info) != 0) {
+    if (::lstat(name.constData(), &info) != 0) {
         setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
         return false;
     }
-    QByteArray openName = srcName;
     if (S_ISLNK(info.st_mode)) {
         const QString resolved = QFileInfo(src).canonicalFilePath();
         const QString root = m_treeRoot.isEmpty() ? QFileInfo(src).absoluteDir().canonicalPath() : m_treeRoot;
@@ -321,8 +430,8 @@ bool TStpTembraDocsHandler::copyFile(const QString &src, const QString &dst)
             setErrorString(tr("%1 is a symbolic link that leads out of the documentation").arg(src));
             return false;
         }
-        openName = QFile::encodeName(resolved);
-        if (::lstat(openName.constData(), &info) != 0) {
+        name = QFile::encodeName(resolved);
+        if (::lstat(name.constData(), &info) != 0) {
             setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
             return false;
         }
@@ -331,71 +440,77 @@ bool TStpTembraDocsHandler::copyFile(const QString &src, const QString &dst)
         setErrorString(tr("%1 is not a regular file").arg(src));
         return false;
     }
+    return copyRegular(AT_FDCWD, name, src, AT_FDCWD, QFile::encodeName(dst), dst);
+}
 
-    const int in = ::open(openName.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+bool TStpTembraDocsHandler::copyRegular(int srcDir, const QByteArray &srcName, const QString &src, int dstDir,
+                                        const QByteArray &dstName, const QString &dst)
+{
+    // Non-blocking and not followed: what was examined may have been
+    // replaced since by a pipe or a link.
+    const int in = ::openat(srcDir, srcName.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (in < 0) {
         setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
         return false;
     }
-    // It may have been replaced since it was examined.
+    struct stat info;
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
         setErrorString(tr("%1 is not a regular file").arg(src));
         return false;
     }
-    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
-    QFile source;
-    source.open(in, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-
-    const int out = ::open(dstName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int out = ::openat(dstDir, dstName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0) {
         setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(errno)));
+        ::close(in);
         return false;
     }
-    QFile target;
-    // Unbuffered: a write error shows at the write that met it.
-    target.open(out, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
 
     const QString destination = m_destinationDir.isEmpty() ? dst : m_destinationDir;
-    for (;;) {
-        if (source.atEnd())
-            break;
+    qint64 copied = 0;
+    QString failure;
+    // At its end once it has the size it had when it was opened: a short
+    // read needs no further read to tell that.
+    while (copied < info.st_size) {
         if (setupManager() && setupManager()->cancelling()) {
             setErrorString(tr("aborted\n\nYou may want to remove any files copied to %1.").arg(destination));
+            ::close(in);
+            ::close(out);
             return false;
         }
-        const qint64 count = source.read(sCopyBuffer, kChunkSize);
+        const ssize_t count = ::read(in, sCopyBuffer, kChunkSize);
+        if (count < 0 && errno == EINTR)
+            continue;
         if (count < 0) {
-            setErrorString(QStringLiteral("%1: %2").arg(src, source.errorString()));
-            removePartial(target, dstName);
-            return false;
+            failure = QStringLiteral("%1: %2").arg(src, systemError(errno));
+            break;
         }
         if (count == 0)
             break; // it became shorter while it was copied
-        qint64 written = 0;
-        while (written < count) {
-            const qint64 n = target.write(sCopyBuffer + written, count - written);
-            if (n < 0) {
-                setErrorString(QStringLiteral("%1: %2").arg(dst, target.errorString()));
-                removePartial(target, dstName);
-                return false;
-            }
-            written += n;
+        for (ssize_t written = 0; written < count && failure.isEmpty();) {
+            const ssize_t n = ::write(out, sCopyBuffer + written, size_t(count - written));
+            if (n > 0)
+                written += n;
+            else if (n == 0 || errno != EINTR)
+                failure = QStringLiteral("%1: %2").arg(dst, systemError(n < 0 ? errno : EIO));
         }
+        if (!failure.isEmpty())
+            break;
+        copied += count;
     }
-    source.close();
-    target.close();
+    ::close(in);
+    if (::close(out) != 0 && failure.isEmpty())
+        failure = QStringLiteral("%1: %2").arg(dst, systemError(errno));
+    if (!failure.isEmpty()) {
+        // A file cut short would pass for a copied one.
+        setErrorString(failure);
+        if (::unlinkat(dstDir, dstName.constData(), 0) != 0)
+            kivDebug(QStringLiteral("tbdocsinstaller: could not remove the partial file %1: %2")
+                         .arg(dst, systemError(errno)));
+        return false;
+    }
     countCopied();
     return true;
-}
-
-void TStpTembraDocsHandler::removePartial(QFile &target, const QByteArray &name)
-{
-    // A file cut short would pass for a copied one.
-    target.close();
-    if (::unlink(name.constData()) != 0)
-        kivDebug(QStringLiteral("tbdocsinstaller: could not remove the partial file %1: %2")
-                     .arg(QFile::decodeName(name), systemError(errno)));
 }
 
 bool TStpTembraDocsHandler::copyLink(const QString &src, const QString &dst)
@@ -446,5 +561,15 @@ void TStpTembraDocsHandler::countCopied()
     ++m_copiedFiles;
     if (m_copiedFiles > m_fileCount)
         m_fileCount = m_copiedFiles;
+    // The bar moves a thousandth of its length at a time, and at least
+    // every 256 files so that the window answers: one report for each small
+    // file cost more than copying it.
+    if (m_copiedFiles - m_reportedFiles >= qBound<quint64>(1, m_fileCount / 1000, 256))
+        reportProgress();
+}
+
+void TStpTembraDocsHandler::reportProgress()
+{
+    m_reportedFiles = m_copiedFiles;
     emit progressUpdate(int(qMin<quint64>(m_copiedFiles, INT_MAX)), int(qMin<quint64>(m_fileCount, INT_MAX)));
 }

@@ -4,16 +4,16 @@
 #include "tstphandler.h"
 
 #include <QString>
-#include <QStringList>
+#include <QVector>
 
-class QFile;
+#include <sys/types.h>
 
 // The handler of the type "tbdocsinstaller": installs a documentation tree
 // by copying its source directory (the "srcdir" element, found like every
 // configured file) into the directory the user chose on the destination
 // page, which it adds to the install action with the welcome page. Progress
-// counts copied files against "filecount"; the user's cancel is seen
-// between reads of 1 MiB.
+// counts copied files against "filecount", reported a thousandth of the
+// count at a time; the user's cancel is seen between reads of 1 MiB.
 //
 // The copy stays inside the source tree: symbolic links are followed only
 // to targets within it, a link that leads out of it is made again as the
@@ -54,29 +54,60 @@ private:
     // The unsigned number in the element, or def (with a log line naming
     // the reader) when it is missing or empty.
     unsigned int elementNumber(const char *reader, const QString &element, unsigned int def);
-    bool copyTree(const QString &src, const QString &dst, bool top);
+    struct FileId
+    {
+        dev_t device;
+        ino_t inode;
+        bool operator==(const FileId &other) const { return device == other.device && inode == other.inode; }
+    };
+    struct Entry
+    {
+        QByteArray name;
+        QString key; // what the entries are sorted by
+        mode_t type; // the type bits of st_mode
+    };
+    // The copy works on open directories, each entry named relative to
+    // its directory; the paths are for messages.
+    bool copyTree(int src, const QString &srcPath, int dst, const QString &dstPath);
+    // Copies the directory open as from (taking the descriptor) into a
+    // directory name below dst; from < 0 reports errno.
+    bool copySubtree(int from, const QString &srcPath, int dst, const QByteArray &name, const QString &dstPath);
+    // A link inside the tree is copied as what it leads to; one that
+    // leads out of it is made again as the same link.
+    bool copyLinked(const QString &srcPath, int dst, const QByteArray &name, const QString &dstPath);
+    bool copyRegular(int srcDir, const QByteArray &srcName, const QString &src, int dstDir,
+                     const QByteArray &dstName, const QString &dst);
+    // Makes (when missing) and opens the directory name below parent;
+    // below the top a link in its place is refused. -1 after an error.
+    int makeDirectory(int parent, const QByteArray &name, const QString &path, bool top);
+    // The entries of an open directory but "." and "..", in QDir's order;
+    // 0, or the error that cut the listing short.
+    static int listDirectory(int fd, QVector<Entry> *entries);
+    // The entries the copy of the open directory fd counts; closes fd.
+    static quint64 countEntries(int fd);
     bool insideTree(const QString &canonicalPath) const;
     // Makes dst a symbolic link with the text of the link src.
     bool copyLink(const QString &src, const QString &dst);
     // The text of a symbolic link; a null string, with the error string
     // set, when it cannot be read.
     QString linkText(const QString &path);
-    // One more entry copied: the counter and the progress.
+    // One more entry copied: the counter and, where the bar moves, the
+    // progress.
     void countCopied();
-    // Closes and removes a file whose copy failed part way.
-    void removePartial(QFile &target, const QByteArray &name);
+    void reportProgress();
 
     QString m_sourceDir;
     QString m_destinationDir;
     quint64 m_copiedFiles = 0;
     quint64 m_fileCount = 0;
+    quint64 m_reportedFiles = 0; // the counter at the last progress report
     QString m_errorString;
     // The configured source when it was found nowhere.
     QString m_missingSource;
-    // The canonical source root of the copy running, and the canonical
-    // directories being copied, outermost first.
+    // The canonical source root of the copy running, and the directories
+    // being copied, outermost first.
     QString m_treeRoot;
-    QStringList m_copying;
+    QVector<FileId> m_copying;
 };
 
 #endif // TSTPTEMBRADOCSHANDLER_H

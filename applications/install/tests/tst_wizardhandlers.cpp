@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,16 +50,24 @@ QStringList entryParts(const QString &entry)
     return QStringList{entry.left(first), entry.mid(first + 1, second - first - 1), entry.mid(second + 1)};
 }
 
+// A path with "%XX" for bytes that need not be UTF-8.
+QByteArray pathBytes(const QString &path)
+{
+    return QByteArray::fromPercentEncoding(QFile::encodeName(path));
+}
+
 // Makes the entries: "f:PATH:TEXT" a file, "x:PATH:TEXT" an executable
-// file, "l:PATH:TARGET" a symbolic link, "c:PATH:SOURCE" a copy.
+// file, "b:PATH:TEXT" a file with a pathBytes path, "l:PATH:TARGET" a
+// symbolic link, "c:PATH:SOURCE" a copy.
 bool makeEntries(const QStringList &entries, const Folders &folders)
 {
     for (const QString &entry : entries) {
         const QStringList parts = entryParts(entry);
         const QString path = folders.expand(parts.at(1));
         const QString text = folders.expand(parts.at(2));
-        InstallerFolder::makeDir(QFileInfo(path).absolutePath());
         const QString kind = parts.at(0);
+        if (kind != QLatin1String("b"))
+            InstallerFolder::makeDir(QFileInfo(path).absolutePath());
         bool ok = false;
         if (kind == QLatin1String("f") || kind == QLatin1String("x")) {
             QFile file(path);
@@ -71,11 +81,36 @@ bool makeEntries(const QStringList &entries, const Folders &folders)
             ok = QFile::link(text, path);
         } else if (kind == QLatin1String("c")) {
             ok = QFile::copy(text, path);
+        } else if (kind == QLatin1String("b")) {
+            const QByteArray bytes = pathBytes(path);
+            for (int slash = bytes.indexOf('/', 1); slash > 0; slash = bytes.indexOf('/', slash + 1))
+                ::mkdir(bytes.left(slash).constData(), 0755);
+            const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const QByteArray data = text.toUtf8();
+            ok = fd >= 0 && ::write(fd, data.constData(), size_t(data.size())) == data.size();
+            if (fd >= 0)
+                ok = ::close(fd) == 0 && ok;
         }
         if (!ok)
             return false;
     }
     return true;
+}
+
+// The bytes of the file at a path given as bytes; "<missing>" when it
+// cannot be read.
+QByteArray readBytes(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArrayLiteral("<missing>");
+    QByteArray bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
+        bytes.append(buffer, int(n));
+    ::close(fd);
+    return bytes;
 }
 
 QString linkText(const QString &path)
@@ -146,7 +181,8 @@ void tst_WizardHandlers::components_data()
     QTest::addColumn<QStringList>("entries");  // made before the run (makeEntries)
     QTest::addColumn<QString>("pathFirst");    // a folder put first on PATH; empty: none
     QTest::addColumn<bool>("success");
-    QTest::addColumn<QStringList>("expected"); // "f:PATH:TEXT", "l:PATH:TARGET", "!:PATH" absent, "q:NAME" in ROOT
+    QTest::addColumn<QStringList>("expected"); // "f:PATH:TEXT", "b:PATH:TEXT", "l:PATH:TARGET", "!:PATH" absent,
+                                               // "q:NAME" in ROOT
     QTest::addColumn<QString>("logged");       // one line of the log
 
     const QString script = QStringLiteral("#!/bin/sh\ncat \"$1\" > \"$2\"\npwd >> \"$2\"\n");
@@ -186,6 +222,13 @@ void tst_WizardHandlers::components_data()
            "<display_name>Docs</display_name><srcdir>docs</srcdir></component>"
         << QStringList{"f:BIN/docs/index.html:index", "f:OUT/shared.txt:shared", "l:BIN/docs/shared.txt:OUT/shared.txt"}
         << QString() << true << QStringList{"f:HOME/Help/index.html:index", "l:HOME/Help/shared.txt:OUT/shared.txt"}
+        << "@@@@ Setup succeeded for handler Docs";
+    QTest::newRow("documentation with file names that are not UTF-8")
+        << "<component name=\"docs\"><handler>tbdocsinstaller</handler>"
+           "<display_name>Docs</display_name><srcdir>docs</srcdir></component>"
+        << QStringList{"f:BIN/docs/index.html:index", "b:BIN/docs/caf%E9.html:latin", "b:BIN/docs/%FF%FE/page.html:page"}
+        << QString() << true
+        << QStringList{"f:HOME/Help/index.html:index", "b:HOME/Help/caf%E9.html:latin", "b:HOME/Help/%FF%FE/page.html:page"}
         << "@@@@ Setup succeeded for handler Docs";
 }
 
@@ -235,6 +278,8 @@ void tst_WizardHandlers::components()
         const QString kind = parts.at(0);
         if (kind == QLatin1String("f"))
             QCOMPARE(readText(path), folders.expand(parts.at(2)));
+        else if (kind == QLatin1String("b"))
+            QCOMPARE(readBytes(pathBytes(path)), folders.expand(parts.at(2)).toUtf8());
         else if (kind == QLatin1String("l"))
             QCOMPARE(linkText(path), folders.expand(parts.at(2)));
         else if (kind == QLatin1String("!"))

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,15 +224,19 @@ void tst_PayloadToolPack::sameBytesAsBefore()
 void tst_PayloadToolPack::sameBytesBeyondOneBuffer_data()
 {
     QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("apart"); // the archive on another file system than the files
     QTest::addColumn<QString>("expected"); // SHA-256 of the archive packed before
 
+    const QStringList large{"tiny:10:1:a", "huge:16777219:2:b", "mebi:1048576:3:a", "mid:100:4:b",
+                            "odd:3145727:5:a", "last:1:6:b"};
+    const QString largeHash = "8d2a5340856ce4344181c0095d93aaf9de00d5acb7e02bffc97097101d0816b7";
     QTest::newRow("small files past many writes")
-        << files(40, 70001, 1) + QStringList("empty:0:0:a") + files(3, 333, 100)
+        << files(40, 70001, 1) + QStringList("empty:0:0:a") + files(3, 333, 100) << false
         << "50f19a842ba9ae9f10cf1065326e029a37040db3092f387be89bc7ecfc7f54d8";
-    QTest::newRow("files past one copy buffer")
-        << QStringList({"tiny:10:1:a", "huge:16777219:2:b", "mebi:1048576:3:a", "mid:100:4:b",
-                        "odd:3145727:5:a", "last:1:6:b"})
-        << "8d2a5340856ce4344181c0095d93aaf9de00d5acb7e02bffc97097101d0816b7";
+    // The kernel copies file data within one file system; between two it
+    // refuses, and the data goes through memory.
+    QTest::newRow("files past one copy buffer") << large << false << largeHash;
+    QTest::newRow("files past one copy buffer, archive on another file system") << large << true << largeHash;
 }
 
 // Archives of larger sets against their SHA-256 from the packer before:
@@ -240,13 +245,25 @@ void tst_PayloadToolPack::sameBytesBeyondOneBuffer_data()
 void tst_PayloadToolPack::sameBytesBeyondOneBuffer()
 {
     QFETCH(QStringList, files);
+    QFETCH(bool, apart);
     QFETCH(QString, expected);
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
-    const Run r = pack(files, "setup");
+    std::unique_ptr<TmpfsMount> mount;
+    QString out = "setup";
+    if (apart) {
+        if (::geteuid() != 0)
+            QSKIP("mounting a file system needs the super-user");
+        QVERIFY2(privateMounts(), std::strerror(errno));
+        QVERIFY(QDir().mkpath(path("out")));
+        mount.reset(new TmpfsMount(path("out"), "size=64m"));
+        QVERIFY2(mount->isMounted(), qPrintable(mount->error()));
+        out = path("out/setup");
+    }
+    const Run r = pack(files, out);
     QVERIFY2(r.status == 0, r.err.constData());
     QCOMPARE(r.out, QByteArray("Found replacement : 334\nReplacement at 334 8\n"));
-    QCOMPARE(sha256(readAll(path("setup"))), expected);
+    QCOMPARE(sha256(readAll(apart ? out : path(out))), expected);
 }
 
 void tst_PayloadToolPack::whatStandsAtOut_data()

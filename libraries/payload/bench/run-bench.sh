@@ -9,17 +9,22 @@
 # $TMPDIR or /tmp), which is removed at the end. BENCH_RUNS (default 3)
 # sets how often each command runs; the median time counts.
 #
-# Three sets: 4 files of 256 MiB; 20,000 files of 4 KiB in 200 folders;
-# about 1 GiB of mixed sizes. For each, unpacking: the median seconds of
-# the three commands, "tar/payload" and "cp/payload" (above 1: payload-tool
-# is faster) and payload-tool's peak resident memory; packing: the median
-# seconds of payload-tool pack, tar -cf and cp -r (the same copy), and the
-# two ratios. Runs of the commands alternate. BENCH_CPUS (a taskset list)
-# pins every command. BENCH_COMPARE names another payload-tool (an older
-# build, say): its pack and unpack then run in the same rounds, right
-# before or after the first tool's (by turns), its archives must equal
-# the first tool's byte for byte, and a third table sets the two side by
-# side.
+# Four sets: 4 files of 256 MiB; 20,000 files of 4 KiB in 200 folders;
+# 20,000 files of 64 bytes in 200 folders; about 1 GiB of mixed sizes.
+# BENCH_SETS (default "large small tiny mixed") picks some of them. For
+# each, unpacking: the median seconds of payload-tool unpack, tar -xf,
+# cp -r and the floor (floor.c beside this script: the same folders and
+# files made and written by the simplest C loop, nothing read), the
+# ratios "tar/payload" and "cp/payload" (above 1: payload-tool is
+# faster) and "payload/floor", and payload-tool's peak resident memory;
+# packing: the median seconds of payload-tool pack, tar -cf and cp -r
+# (the same copy), and the two ratios. Runs of the commands alternate.
+# The lowest and highest of each command's runs follow its table.
+# BENCH_CPUS (a taskset list) pins every command. BENCH_COMPARE names
+# another payload-tool (an older build, say): its pack and unpack then
+# run in the same rounds, right before or after the first tool's (by
+# turns), its archives must equal the first tool's byte for byte, and a
+# third table sets the two side by side.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,6 +41,8 @@ fi
 
 work=$(mktemp -d "$base/payload-bench.XXXXXXXX")
 trap 'rm -rf "$work"' EXIT
+cc -O2 -o "$work/floor" "$here/floor.c"
+sets=${BENCH_SETS:-large small tiny mixed}
 timer=/usr/bin/time
 [ -x "$timer" ] || timer=
 pin=()
@@ -56,6 +63,13 @@ make_small() {
     local i
     for i in $(seq -w 0 199); do
         fill "$1/d$i" 100 4096 f
+    done
+}
+
+make_tiny() {
+    local i
+    for i in $(seq -w 0 199); do
+        fill "$1/d$i" 100 64 f
     done
 }
 
@@ -159,17 +173,29 @@ ratio() {
 packed=()
 compared=()
 echo "Unpacking:"
-printf '%-7s %7s %8s %8s %8s %9s %9s %9s\n' set files payload "tar -xf" "cp -r" tar/payl cp/payl "peak RSS"
+printf '%-7s %7s %8s %8s %8s %8s %9s %9s %10s %9s\n' set files payload "tar -xf" "cp -r" floor tar/payl cp/payl payl/floor \
+    "peak RSS"
+spreads=()
+# the lowest and highest of the given seconds
+spread() {
+    printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'
+}
+# the floor's loop makes the folders and files listed in $work/floor.list
+floor_run() {
+    "${pin[@]}" "$work/floor" "$1" <"$work/floor.list"
+}
 bench_set() {
     local set=$1 maker=$2 tree=$work/$1 archive=$work/$1.payload tarball=$work/$1.tar
-    local unpacked=$work/out-unpack untarred=$work/out-tar copied=$work/out-cp
+    local unpacked=$work/out-unpack untarred=$work/out-tar copied=$work/out-cp floored=$work/out-floor
     local compared_archive=$work/$1.compared unpacked_compared=$work/out-unpack-compared
     "$maker" "$tree"
     make_pack_args "$tree"
     printf '%s\0' "${pack_args[@]}" >"$work/pack.args"
     local files
     files=$(find "$tree" -type f | wc -l)
-    local p=() t=() c=() pp=() pt=() bp=() bu=() i
+    (cd "$tree" && find . -mindepth 1 -type d | sort | sed 's|^\./|d |' && find . -type f -printf 'f %s %P\n' | sort -k 3) \
+        >"$work/floor.list"
+    local p=() t=() c=() f=() pp=() pt=() bp=() bu=() i
     for ((i = 0; i < runs; i++)); do
         # pack and tar -cf write a new file each time, as cp -r writes a
         # new tree: on ext4 a file replaced by rename (pack) or emptied by
@@ -196,22 +222,27 @@ bench_set() {
         fi
         t+=("$(seconds "$untarred" tar -xf "$tarball" -C "$untarred")")
         c+=("$(seconds "$copied" cp -r "$tree" "$copied/tree")")
+        f+=("$(seconds "$floored" floor_run "$floored")")
     done
-    if [ "$set" = small ] || [ "$set" = large ]; then
+    if [ "$set" != mixed ]; then
         # the unpacked tree equals the source
         diff -r "$tree" "$unpacked" >/dev/null || { echo "unpacked tree differs from $tree" >&2; exit 1; }
     fi
-    rm -rf "$untarred" "$copied" "$unpacked_compared" "$compared_archive" "$tarball"
+    rm -rf "$untarred" "$copied" "$floored" "$unpacked_compared" "$compared_archive" "$tarball"
     local rss
     rm -rf "$unpacked" && mkdir -p "$unpacked"
     rss=$(peak_rss_kib "$archive" "$unpacked")
-    local mp mt mc
+    local mp mt mc mf
     mp=$(median "${p[@]}")
     mt=$(median "${t[@]}")
     mc=$(median "${c[@]}")
-    printf '%-7s %7d %7.2fs %7.2fs %7.2fs %8sx %8sx %9s\n' "$set" "$files" "$mp" "$mt" "$mc" \
-        "$(ratio "$mt" "$mp")" "$(ratio "$mc" "$mp")" \
+    mf=$(median "${f[@]}")
+    printf '%-7s %7d %7.2fs %7.2fs %7.2fs %7.2fs %8sx %8sx %9sx %9s\n' "$set" "$files" "$mp" "$mt" "$mc" "$mf" \
+        "$(ratio "$mt" "$mp")" "$(ratio "$mc" "$mp")" "$(ratio "$mp" "$mf")" \
         "$([ "$rss" = n/a ] && echo n/a || echo "$(ratio "$rss" 1024) MiB")"
+    spreads+=("$(printf '%-7s unpack %s, tar -xf %s, cp -r %s, floor %s; pack %s, tar -cf %s' "$set" \
+        "$(spread "${p[@]}")" "$(spread "${t[@]}")" "$(spread "${c[@]}")" "$(spread "${f[@]}")" \
+        "$(spread "${pp[@]}")" "$(spread "${pt[@]}")")")
     local mpp mpt
     mpp=$(median "${pp[@]}")
     mpt=$(median "${pt[@]}")
@@ -227,9 +258,9 @@ bench_set() {
     rm -rf "$tree" "$archive" "$unpacked"
 }
 
-bench_set large make_large
-bench_set small make_small
-bench_set mixed make_mixed
+for set in $sets; do
+    bench_set "$set" "make_$set"
+done
 
 echo "Packing:"
 printf '%-7s %7s %8s %8s %8s %9s %9s\n' set files pack "tar -cf" "cp -r" tar/pack pack/cp
@@ -240,3 +271,5 @@ if [ -n "$compare" ]; then
         "unp bef" "unp aft" bef/aft
     printf '%s\n' "${compared[@]}"
 fi
+echo "Lowest and highest seconds:"
+printf '%s\n' "${spreads[@]}"

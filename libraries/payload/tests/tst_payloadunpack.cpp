@@ -1,3 +1,4 @@
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -28,6 +29,8 @@ private slots:
     void unpackFromMemoryStream();
     void copyFile_data();
     void copyFile();
+    void smallFilesBesideLargeOnes_data();
+    void smallFilesBesideLargeOnes();
     void notificationOrder();
     void cancel_data();
     void cancel();
@@ -240,6 +243,57 @@ void tst_PayloadUnpack::copyFile()
     QCOMPARE(buffer, data.left(100));
     QCOMPARE(payload_fread_huge(buffer.data(), 0, 4, again), int64_t(0));
     fclose(again);
+}
+
+// Bytes without a period, so data taken from the wrong place shows.
+static QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(seed);
+    for (char &byte : bytes)
+        byte = char(generator.generate());
+    return bytes;
+}
+
+void tst_PayloadUnpack::smallFilesBesideLargeOnes_data()
+{
+    QTest::addColumn<bool>("memory"); // read through a memory stream
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<QString>("groups"); // the group of each file, a or b
+    // Small files come from one read of the archive that holds the files
+    // after them, large ones are copied on their own; a large file read
+    // through memory leaves other bytes where that read was kept.
+    const QList<int> mixed{100, 200 * 1024, 300, 65536, 65537, 7, 3 * 1024 * 1024, 1, 20000};
+    QTest::newRow("from the package file") << false << mixed << "aaaaaaaaa";
+    QTest::newRow("from a memory stream") << true << mixed << "aaaaaaaaa";
+    // Unpacked group by group: a large file of a is read over the bytes
+    // of b's small file kept from the first read.
+    const QList<int> interleaved{100, 300, 200 * 1024, 50};
+    QTest::newRow("groups interleaved, from the package file") << false << interleaved << "abab";
+    QTest::newRow("groups interleaved, from a memory stream") << true << interleaved << "abab";
+    QList<int> many;
+    for (int i = 0; i < 40; i++)
+        many << 9000 + i; // more than one read's worth
+    QTest::newRow("small files past one read") << false << many << QString(40, QLatin1Char('a'));
+}
+
+void tst_PayloadUnpack::smallFilesBesideLargeOnes()
+{
+    QFETCH(bool, memory);
+    QFETCH(QList<int>, sizes);
+    QFETCH(QString, groups);
+    QList<FileEntry> files;
+    for (int i = 0; i < sizes.size(); i++)
+        files << FileEntry{QString("f%1").arg(i), noise(sizes[i], quint32(i + 1)), groups.mid(i, 1), 0644, ""};
+    QVERIFY(makeArchive(path("mixed.bin"), {{"a", "a", ""}, {"b", "b", ""}}, files));
+    payload_t *p = loadedPayload(path("mixed.bin"));
+    QByteArray bytes = readFile(path("mixed.bin"));
+    FILE *stream = memory ? fmemopen(bytes.data(), size_t(bytes.size()), "r") : nullptr;
+    QCOMPARE(payload_unpack_handle(p, TStr(), TStr(target()), stream), 0);
+    if (stream)
+        fclose(stream);
+    for (const FileEntry &file : qAsConst(files))
+        QVERIFY2(readFile(target() + "/" + file.group + "/" + file.name) == file.content, qPrintable(file.name));
 }
 
 void tst_PayloadUnpack::notificationOrder()

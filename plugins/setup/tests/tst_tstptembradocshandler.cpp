@@ -6,6 +6,7 @@
 #include "testfiles.h"
 #include "tkivpluginpage.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -69,6 +70,9 @@ private slots:
     void sourceNotFound();
     void linksOutOfTheTree_data();
     void linksOutOfTheTree();
+    void progressSteps_data();
+    void progressSteps();
+    void namesAreBytes();
     void cancel();
     void danglingLinkIsLogged();
     void fullDestination_data();
@@ -389,6 +393,10 @@ void tst_TStpTembraDocsHandler::linksOutOfTheTree_data()
     QTest::newRow("the link of an earlier install stays")
         << QStringList{"f:TMP/secret.txt:S", "l:SRC/a.txt:TMP/secret.txt", "l:DST/a.txt:TMP/secret.txt"}
         << QStringList{"a.txt>TMP/secret.txt"} << QStringList();
+    QTest::newRow("link into a sibling folder whose name begins with the tree's")
+        << QStringList{"f:TMP/src-private/secret.txt:S", "l:SRC/a.txt:TMP/src-private/secret.txt",
+                       "l:SRC/d:TMP/src-private"}
+        << QStringList{"a.txt>TMP/src-private/secret.txt", "d>TMP/src-private"} << QStringList();
     QTest::newRow("another link of an earlier install is replaced")
         << QStringList{"f:TMP/secret.txt:S", "l:SRC/a.txt:TMP/secret.txt", "l:DST/a.txt:TMP/other"}
         << QStringList{"a.txt>TMP/secret.txt"} << QStringList();
@@ -420,6 +428,76 @@ void tst_TStpTembraDocsHandler::linksOutOfTheTree()
     // Nothing outside the tree was copied or changed.
     if (QFile::exists(s.f.path(QStringLiteral("secret.txt"))))
         QCOMPARE(readText(s.f.path(QStringLiteral("secret.txt"))), QStringLiteral("S"));
+}
+
+void tst_TStpTembraDocsHandler::progressSteps_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("filecount");
+    QTest::addColumn<bool>("pipeLast"); // the copy fails after the files
+    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<int>("maximum");
+
+    QList<int> thousandths;
+    for (int i = 2; i <= 2000; i += 2)
+        thousandths << i;
+    QTest::newRow("a thousandth of the bar at a time") << 2000 << "2000" << false << thousandths << 2000;
+    QTest::newRow("at least every 256 files, and the last one")
+        << 600 << "1000000" << false << QList<int>{256, 512, 600} << 1000000;
+    QTest::newRow("the files copied before a failure")
+        << 300 << "1000000" << true << QList<int>{256, 300} << 1000000;
+}
+
+void tst_TStpTembraDocsHandler::progressSteps()
+{
+    QFETCH(int, files);
+    QFETCH(QString, filecount);
+    QFETCH(bool, pipeLast);
+    QFETCH(QList<int>, positions);
+    QFETCH(int, maximum);
+
+    QStringList entries;
+    for (int i = 0; i < files; ++i)
+        entries << QStringLiteral("f:SRC/d%1/f%2.html:x").arg(i / 100).arg(i, 4, 10, QLatin1Char('0'));
+    if (pipeLast)
+        entries << QStringLiteral("p:SRC/zz-pipe");
+    Setup s;
+    QVERIFY(prepare(s, entries, QStringLiteral("<srcdir>src</srcdir><filecount>%1</filecount>").arg(filecount)));
+    QSignalSpy spy(s.handler, &TStpHandler::progressUpdate);
+    QCOMPARE(s.handler->setup(), !pipeLast);
+    QList<int> seen;
+    for (const QList<QVariant> &args : spy) {
+        seen << args.at(0).toInt();
+        QCOMPARE(args.at(1).toInt(), maximum);
+    }
+    QCOMPARE(seen, positions);
+    const int last = files - 1;
+    QVERIFY(QFileInfo::exists(
+        s.dst + QStringLiteral("/d%1/f%2.html").arg(last / 100).arg(last, 4, 10, QLatin1Char('0'))));
+}
+
+void tst_TStpTembraDocsHandler::namesAreBytes()
+{
+    // Names are copied as the bytes they are, UTF-8 or not.
+    Setup s;
+    QVERIFY(prepare(s, QStringList{"f:SRC/plain.txt:P"}, "<srcdir>src</srcdir>"));
+    const QByteArray names[] = {QByteArray("caf\xe9.txt"), QByteArray("\xff\xfe dir")};
+    const QByteArray source = QFile::encodeName(s.src) + '/';
+    int fd = ::open((source + names[0]).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "latin", 5), ssize_t(5));
+    ::close(fd);
+    QCOMPARE(::mkdir((source + names[1]).constData(), 0755), 0);
+    fd = ::open((source + names[1] + "/inner.txt").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+
+    QVERIFY2(s.handler->setup(), qPrintable(s.handler->lastMessage()));
+    const QByteArray target = QFile::encodeName(s.dst) + '/';
+    struct stat info;
+    QCOMPARE(::stat((target + names[0]).constData(), &info), 0);
+    QCOMPARE(qint64(info.st_size), qint64(5));
+    QCOMPARE(::stat((target + names[1] + "/inner.txt").constData(), &info), 0);
 }
 
 void tst_TStpTembraDocsHandler::cancel()

@@ -1,0 +1,202 @@
+#!/bin/bash
+# Benchmark of the documentation copy: the installer `setup` copying a
+# documentation tree of many small files, against `cp -r` of the same
+# tree. Not a test: it takes a few minutes and prints a table.
+#
+#   plugins/setup/bench/run-docs-bench.sh [BUILD]      (BUILD: build)
+#
+# Use a Release build. Run as root, as the installer requires. Needs
+# Xvfb, openbox and xdotool (missing ones are installed with apt-get).
+#
+# The tree: BENCH_FILES (default 20000) files of BENCH_FILE_SIZE bytes
+# (default 2048) in folders of 100, beside the installer, named by a
+# setup.xml with one documentation component. Each run starts the
+# installer on a private Xvfb with a window manager and fresh settings and
+# home folders, presses Return on every page up to the install list page
+# and reads the copy's time off the debug log (which carries
+# milliseconds): from "next page: StpListPage" to "@@@@ Setup succeeded
+# for handler" (the span also holds the first paint of that page, about
+# 0.1 s), and the installer's CPU time (utime+stime) over the same span,
+# read from /proc when those lines appear. The log is followed with
+# tail -F into grep (inotify, no polling). Then `cp -r` of the same tree
+# into a new folder, with cp's CPU time. Every output is removed and the
+# disk synced right before its run. BENCH_RUNS (default 7) rounds; the
+# median counts, with the lowest and highest. BENCH_CPUS (a taskset list)
+# pins the installer, its X server and window manager, and cp.
+# BENCH_BASELINE names another build, whose installer then runs in the
+# same rounds, by turns before and after this one.
+set -euo pipefail
+
+build=$(cd "${1:-build}" && pwd)
+runs=${BENCH_RUNS:-7}
+files=${BENCH_FILES:-20000}
+file_size=${BENCH_FILE_SIZE:-2048}
+pin=()
+[ -z "${BENCH_CPUS:-}" ] || pin=(taskset -c "$BENCH_CPUS")
+
+installer=$build/applications/install/setup
+[ -x "$installer" ] || { echo "run-docs-bench.sh: $installer is missing; build first" >&2; exit 1; }
+baseline=
+if [ -n "${BENCH_BASELINE:-}" ]; then
+    baseline=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
+    [ -x "$baseline" ] || { echo "run-docs-bench.sh: $baseline is missing" >&2; exit 1; }
+fi
+[ "$(id -u)" = 0 ] || { echo "run-docs-bench.sh: run as root (the installer requires it)" >&2; exit 1; }
+
+missing=
+for pair in Xvfb:xvfb openbox:openbox xdotool:xdotool /usr/bin/time:time; do
+    command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
+done
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/docs-bench.XXXXXXXX")
+xvfb=
+wm=
+child=
+cleanup() {
+    [ -n "$child" ] && kill "$child" 2>/dev/null || true
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# The installer folders: each installer with the same setup.xml and tree.
+tree=$work/tree
+mkdir -p "$tree"
+for ((i = 0; i < files; i += 100)); do
+    dir=$tree/part$((i / 100))
+    mkdir -p "$dir"
+    n=$((files - i < 100 ? files - i : 100))
+    head -c $((n * file_size)) /dev/urandom | split -b "$file_size" -d -a 3 --additional-suffix=.html - "$dir/page"
+done
+make_folder() {
+    mkdir -p "$1"
+    cp "$2" "$1/setup"
+    ln -s "$tree" "$1/docsrc"
+    cat >"$1/setup.xml" <<XML
+<?xml version="1.0" encoding="utf-8"?>
+<setup>
+  <product>Bench</product>
+  <version>1.0</version>
+  <component name="docs">
+    <handler>tbdocsinstaller</handler>
+    <display_name>Bench documentation</display_name>
+    <srcdir>docsrc</srcdir>
+    <size>1</size>
+    <filecount>$files</filecount>
+  </component>
+</setup>
+XML
+}
+make_folder "$work/this" "$installer"
+[ -z "$baseline" ] || make_folder "$work/baseline" "$baseline"
+
+displayfile=$work/display
+"${pin[@]}" Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+[ -s "$displayfile" ] || { echo "run-docs-bench.sh: Xvfb did not start" >&2; exit 1; }
+DISPLAY=:$(cat "$displayfile")
+export DISPLAY
+unset QT_QPA_PLATFORM
+"${pin[@]}" openbox >/dev/null 2>&1 &
+wm=$!
+
+# The COUNT-th line of FILE matching PATTERN, once process PID has written
+# it (tail follows the file through inotify); empty after SECONDS.
+nth_line() {
+    local file=$1 pattern=$2 count=$3 pid=$4 seconds=$5
+    timeout "$seconds" tail -n +1 -F --pid="$pid" "$file" 2>/dev/null | grep -m "$count" -- "$pattern" | tail -n 1 || true
+}
+
+ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+stamp_ms() {
+    local s=${1%% : *}
+    date -d "${s:0:19}.${s:20:3}" +%s%3N
+}
+
+# One install from FOLDER: prints "COPY_MS CPU_MS".
+install_run() {
+    local folder=$1 log=$work/setup.log pages=0 line cpu0 cpu1 start end
+    rm -rf "$work/home" "$work/settings"
+    mkdir -p "$work/home" "$work/settings/user" "$work/settings/system"
+    rm -f "$log"
+    touch "$log"
+    sync
+    (cd "$folder" && exec "${pin[@]}" env HOME="$work/home" XDG_CONFIG_HOME="$work/settings/user" \
+        XDG_CONFIG_DIRS="$work/settings/system" ./setup -p "log=$log" >/dev/null 2>&1) &
+    child=$!
+    # Return on each page up to the install list page; a page that has
+    # not gone after two seconds gets it again.
+    line=$(nth_line "$log" ' : next page: ' 1 "$child" 60)
+    while [ -n "$line" ] && [[ $line != *' : next page: StpListPage'* ]]; do
+        pages=$((pages + 1))
+        local w next=
+        w=$(timeout 10 xdotool search --sync --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
+        for _ in 1 2 3 4 5; do
+            if [ -n "$w" ]; then
+                xdotool windowactivate --sync "$w" >/dev/null 2>&1 || true
+                xdotool key --clearmodifiers Return 2>/dev/null || true
+            fi
+            next=$(nth_line "$log" ' : next page: ' $((pages + 1)) "$child" 2)
+            [ -n "$next" ] && break
+        done
+        line=$next
+    done
+    [ -n "$line" ] || { echo "run-docs-bench.sh: the installer did not reach the install list page" >&2; exit 1; }
+    cpu0=$(ticks "$child")
+    line=$(nth_line "$log" '@@@@ Setup ' 1 "$child" 600)
+    cpu1=$(ticks "$child")
+    case $line in
+    *'Setup succeeded'*) ;;
+    *) echo "run-docs-bench.sh: the copy did not succeed: $line" >&2; exit 1 ;;
+    esac
+    start=$(stamp_ms "$(grep -m 1 ' : next page: StpListPage' "$log")")
+    end=$(stamp_ms "$line")
+    kill "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+    child=
+    [ "$(find "$work/home/Help" -type f | wc -l)" = "$files" ] \
+        || { echo "run-docs-bench.sh: the copy is incomplete" >&2; exit 1; }
+    echo "$((end - start)) $(((cpu1 - cpu0) * 1000 / $(getconf CLK_TCK)))"
+}
+
+# One cp -r of the tree: prints "COPY_MS CPU_MS".
+cp_run() {
+    rm -rf "$work/cp"
+    sync
+    local start end
+    start=$(date +%s%N)
+    "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/cp.cpu" cp -r "$tree" "$work/cp"
+    end=$(date +%s%N)
+    echo "$(((end - start) / 1000000)) $(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/cp.cpu")"
+}
+
+: >"$work/this.times" >"$work/baseline.times" >"$work/cp.times"
+echo "$runs rounds of $files files..." >&2
+for i in $(seq "$runs"); do
+    if [ -n "$baseline" ] && ((i % 2)); then install_run "$work/baseline" >>"$work/baseline.times"; fi
+    install_run "$work/this" >>"$work/this.times"
+    if [ -n "$baseline" ] && ! ((i % 2)); then install_run "$work/baseline" >>"$work/baseline.times"; fi
+    cp_run >>"$work/cp.times"
+done
+
+# median (lowest-highest) of column COLUMN of FILE
+summary() {
+    awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { printf "%d ms (%d-%d)", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
+median() { awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+cp_ms=$(median "$work/cp.times" 1)
+echo
+echo "| measure | copy | installer CPU | copy / cp -r |"
+echo "|---|---|---|---|"
+echo "| cp -r | $(summary "$work/cp.times" 1) | $(summary "$work/cp.times" 2) (cp's) | |"
+echo "| installer ($build) | $(summary "$work/this.times" 1) | $(summary "$work/this.times" 2) | $(ratio "$(median "$work/this.times" 1)" "$cp_ms") |"
+if [ -n "$baseline" ]; then
+    echo "| installer ($BENCH_BASELINE) | $(summary "$work/baseline.times" 1) | $(summary "$work/baseline.times" 2) | $(ratio "$(median "$work/baseline.times" 1)" "$cp_ms") |"
+fi

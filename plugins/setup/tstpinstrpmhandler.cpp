@@ -23,12 +23,6 @@ QByteArray untilNul(QByteArray chunk)
     return chunk;
 }
 
-// An output chunk as text, up to its first NUL byte.
-QString chunkText(const QByteArray &chunk)
-{
-    return QString::fromLocal8Bit(untilNul(chunk));
-}
-
 // What the debug log and the installer keep of a check's output.
 const int kCheckAnswerLimit = 1024 * 1024;
 const int kCheckErrorLimit = 65536;
@@ -109,7 +103,9 @@ bool TStpInstRpmHandler::setup()
     m_errorCarry.clear();
     m_errorLog.restart();
     // A character may be split between two chunks.
+    m_outputDecoder.reset(QTextCodec::codecForLocale()->makeDecoder());
     m_errorDecoder.reset(QTextCodec::codecForLocale()->makeDecoder());
+    m_hashMarks.restart(TStpHashProgress::packageCount(m_arguments));
     process();
 
     const QString fileName = prepareRun();
@@ -144,7 +140,8 @@ bool TStpInstRpmHandler::setup()
         return false;
     }
 
-    emit progressUpdate(m_maximum, m_maximum);
+    // The next run starts from the beginning.
+    m_position = 0;
 
     // The state is set once the outcome is known: a failure shown first
     // and then taken back would be seen as a failure.
@@ -162,6 +159,8 @@ bool TStpInstRpmHandler::setup()
         restoreCursor();
         return false;
     }
+    // Full only now: the tool has done all of its work.
+    emit progressUpdate(m_maximum, m_maximum);
     setStatus(STP::StatusDone);
     restoreCursor();
     return true;
@@ -289,23 +288,12 @@ void TStpInstRpmHandler::readFromStdout()
 {
     if (!m_process)
         return;
-    // The read after the tool ended is the last of its run.
-    const bool running = m_process->state() != QProcess::NotRunning;
-    if (!m_hashRunBegun) {
-        m_hashMarks.restart(TStpHashProgress::packageCount(m_arguments));
-        m_hashRunBegun = true;
-    }
-    const QString text = chunkText(m_process->readAllStandardOutput());
-    if (!text.isEmpty() && m_hashMarks.read(text)
-        && (m_hashMarks.position() != m_position || m_hashMarks.maximum() != m_maximum)) {
+    const QByteArray bytes = untilNul(m_process->readAllStandardOutput());
+    const QString text = m_outputDecoder ? m_outputDecoder->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
+    if (!text.isEmpty() && m_hashMarks.read(text)) {
         m_position = m_hashMarks.position();
         m_maximum = m_hashMarks.maximum();
         emit progressUpdate(m_position, m_maximum);
-    }
-    if (!running) {
-        // The next run starts from the beginning.
-        m_hashRunBegun = false;
-        m_position = 0;
     }
 }
 

@@ -54,8 +54,9 @@ private:
     bool runCheck(const QString &program, const QStringList &arguments, QByteArray *output);
     void restoreCursor();
 
-    // The run's error output: decoded across chunk boundaries, and
-    // logged as a bounded head and tail.
+    // The run's output and error output, each decoded across chunk
+    // boundaries; the error output logged as a bounded head and tail.
+    std::unique_ptr<QTextDecoder> m_outputDecoder;
     std::unique_ptr<QTextDecoder> m_errorDecoder;
     TStpOutputLog m_errorLog;
     // The end of the error output so far, for a phrase split between
@@ -64,11 +65,9 @@ private:
     bool m_alreadyInstalled = false;
     bool m_crashed = false;
     bool m_errorShown = false; // the run's error output became messages
-    // The progress of the tool's hash marks; the run of the tool that
-    // reads them has begun.
+    // The progress shown, from the tool's hash marks.
     int m_maximum = 100;
     int m_position = 0;
-    bool m_hashRunBegun = false;
     TStpHashProgress m_hashMarks;
 };
 

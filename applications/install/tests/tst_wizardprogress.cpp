@@ -31,18 +31,22 @@ struct BarState
     }
 };
 
-// The bar's states after the install list page was shown, in order.
-QList<BarState> barStates(const QStringList &log)
+// The bar's states in order, from the first log line that begins with
+// from up to the first after it that begins with to (to the end without).
+QList<BarState> barStates(const QStringList &log, const QString &from = QStringLiteral("next page: StpListPage"),
+                          const QString &to = QString())
 {
     static const QRegularExpression probe(
         QStringLiteral("^progress probe: (-?\\d+) of (-?\\d+)\\.\\.(-?\\d+) (\\S*) (shown|hidden)$"));
     QList<BarState> states;
-    bool onListPage = false;
+    bool within = false;
     for (const QString &line : log) {
-        if (line == QLatin1String("next page: StpListPage"))
-            onListPage = true;
+        if (!within && line.startsWith(from))
+            within = true;
+        else if (within && !to.isEmpty() && line.startsWith(to))
+            break;
         const QRegularExpressionMatch match = probe.match(line);
-        if (!onListPage || !match.hasMatch())
+        if (!within || !match.hasMatch())
             continue;
         BarState state;
         state.value = match.captured(1).toInt();
@@ -108,6 +112,45 @@ QByteArray standInTool(const QString &holdDir)
            "exit 0\n";
 }
 
+// Builds the package NAME-1.0-1.noarch.rpm into dir with rpmbuild: one
+// file, and spec text (tags, scripts) added to its spec; its path, empty
+// when it could not be built.
+QString buildPackage(const QString &dir, const QString &name, const QString &spec)
+{
+    const QString file = QDir(dir).filePath(name + QStringLiteral(".spec"));
+    InstallerFolder::makeDir(dir);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)
+        || out.write(QStringLiteral("Name: %1\nVersion: 1.0\nRelease: 1\nSummary: test package\nLicense: MIT\n"
+                                    "BuildArch: noarch\nAutoReqProv: no\n%2\n%description\ntest package\n"
+                                    "%install\nmkdir -p %{buildroot}/opt/kivtest\n"
+                                    "echo %1 > %{buildroot}/opt/kivtest/%1.txt\n%files\n/opt/kivtest/%1.txt\n")
+                         .arg(name, spec)
+                         .toUtf8())
+            < 0)
+        return QString();
+    out.close();
+    QProcess build;
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    build.start(QStringLiteral("rpmbuild"),
+                QStringList{"--quiet", "--define", "_topdir " + dir, "--define", "__os_install_post %{nil}",
+                            "--define", "_build_id_links none", "-bb", file});
+    if (!build.waitForFinished(120000) || build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) {
+        qWarning("rpmbuild: %s", build.readAll().constData());
+        return QString();
+    }
+    const QString package = QDir(dir).filePath(QStringLiteral("RPMS/noarch/%1-1.0-1.noarch.rpm").arg(name));
+    return QFileInfo::exists(package) ? package : QString();
+}
+
+// b shows less than a.
+bool showsLess(const BarState &a, const BarState &b)
+{
+    const qint64 range = qint64(a.maximum) - a.minimum;
+    const qint64 next = qint64(b.maximum) - b.minimum;
+    return range > 0 && next > 0 && (qint64(b.value) - b.minimum) * range < (qint64(a.value) - a.minimum) * next;
+}
+
 QByteArray setupXml(const QString &body)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
@@ -124,6 +167,8 @@ class tst_WizardProgress : public WizardTestCase
 
 private slots:
     void packageTool();
+    void realPackage_data();
+    void realPackage();
     void documentationCopy();
 
 private:
@@ -227,6 +272,57 @@ void tst_WizardProgress::packageTool()
     for (int i = whileRunning.size(); i < states.size(); ++i)
         ended = ended || (states.at(i).value == 80 && states.at(i).maximum == 80 && states.at(i).text == "100%");
     QVERIFY2(ended, qPrintable(describe(states)));
+}
+
+void tst_WizardProgress::realPackage_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<bool>("success");
+    // What a package's script prints is no hash marks of the tool's.
+    QTest::newRow("a script that prints marks")
+        << "%post -p <lua>\nprint(\"# configuring\")\nprint(\"### done\")\n" << true;
+    QTest::newRow("a package that cannot be installed") << "Requires: kiv-no-such-capability" << false;
+}
+
+void tst_WizardProgress::realPackage()
+{
+    QFETCH(QString, spec);
+    QFETCH(bool, success);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    const QString package = buildPackage(QDir(folder.root()).filePath(QStringLiteral("build")),
+                                         QStringLiteral("kivscript"), spec);
+    QVERIFY(!package.isEmpty());
+    const QString root = QDir(folder.root()).filePath(QStringLiteral("rpmroot"));
+    InstallerFolder::makeDir(root);
+    QProcessEnvironment environment;
+    QVERIFY(prepare(folder,
+                    QStringLiteral("<component name=\"gadget\"><handler>instrpm</handler>"
+                                   "<display_name>Gadget files</display_name><installer>rpm</installer>"
+                                   "<command_line>-ivh --force-debian --root %1 --dbpath /var/lib/rpm %2"
+                                   "</command_line></component>")
+                        .arg(root, package),
+                    &environment));
+    Wizard wizard(folder, environment);
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray log = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: %1").arg(success ? 1 : 0)),
+             log.constData());
+    QCOMPARE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("opt/kivtest/kivscript.txt"))), success);
+
+    // From the tool's start to the handler's end the bar never goes back;
+    // it is full only at the end, once the tool has done its work.
+    const QList<BarState> states =
+        barStates(run.installer.log, QStringLiteral("instrpm: running"), QStringLiteral("@@@@ Setup"));
+    QVERIFY2(!states.isEmpty(), qPrintable(describe(barStates(run.installer.log))));
+    for (int i = 0; i < states.size(); ++i) {
+        QVERIFY2(i == 0 || !showsLess(states.at(i - 1), states.at(i)), qPrintable(describe(states)));
+        if (i + 1 < states.size())
+            QVERIFY2(!states.at(i).full(), qPrintable(describe(states)));
+    }
+    QVERIFY2(states.last().full() == success, qPrintable(describe(states)));
+    if (success)
+        QCOMPARE(states.last().text, QStringLiteral("100%"));
 }
 
 void tst_WizardProgress::documentationCopy()

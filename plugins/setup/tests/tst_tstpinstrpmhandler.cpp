@@ -374,8 +374,11 @@ void tst_TStpInstRpmHandler::outcome()
     QVERIFY(!cursors.isEmpty());
     QCOMPARE(cursors.first(), int(Qt::WaitCursor));
     QVERIFY(!QGuiApplication::overrideCursor());
+    // Full only when the tool has done its work.
     QCOMPARE(progress.first(), (QVariantList{0, 100}));
-    QCOMPARE(progress.last(), (QVariantList{100, 100}));
+    QCOMPARE(progress.count(), status == STP::StatusDone ? 2 : 1);
+    if (status == STP::StatusDone)
+        QCOMPARE(progress.last(), (QVariantList{100, 100}));
 }
 
 void tst_TStpInstRpmHandler::failureReason_data()
@@ -443,10 +446,10 @@ void tst_TStpInstRpmHandler::hashProgress_data()
         rpm << "print \\n";
     }
     QTest::newRow("rpm 4.18, two packages") << rpm << "-ivh a.rpm b.rpm" << 80 << 79;
-    QStringList single;
+    QStringList single{"print Updating / installing...\\n"};
     for (int i = 0; i < 30; ++i)
         single << "out 1 #" << "sleep 2";
-    QTest::newRow("marks one at a time from the start") << single << "-Uvh x.rpm" << 40 << 30;
+    QTest::newRow("marks one at a time, without labels") << single << "-Uvh x.rpm" << 40 << 30;
     QTest::newRow("no marks") << QStringList{"print error: nothing to do\\n"} << "-Uvh x.rpm" << 100 << 0;
 }
 

@@ -23,7 +23,7 @@ QByteArray untilNul(QByteArray chunk)
     return chunk;
 }
 
-// What the debug log and the installer keep of a check's output.
+// What the installer and the debug log keep of a check's output.
 const int kCheckAnswerLimit = 1024 * 1024;
 const int kCheckErrorLimit = 65536;
 
@@ -62,9 +62,7 @@ bool guiApplication()
 } // namespace
 
 TStpInstRpmHandler::TStpInstRpmHandler(TKivXmlNode *config, TStpManager *manager)
-    : TStpProgramHandler(config, manager, "instrpm"),
-      m_errorLog(QStringLiteral("Install Error: %1"),
-                 QStringLiteral("Install Error: [%1 characters of error output left out]"))
+    : TStpProgramHandler(config, manager, "instrpm")
 {
 }
 
@@ -101,7 +99,7 @@ bool TStpInstRpmHandler::setup()
     m_crashed = false;
     m_errorShown = false;
     m_errorCarry.clear();
-    m_errorLog.restart();
+    m_errorLog.clear();
     // A character may be split between two chunks.
     m_outputDecoder.reset(QTextCodec::codecForLocale()->makeDecoder());
     m_errorDecoder.reset(QTextCodec::codecForLocale()->makeDecoder());
@@ -180,7 +178,7 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     *end = waitForProgram();
     readFromStdout();
     readFromStderr();
-    m_errorLog.finish();
+    logErrorTail();
 
     // Killed or crashed: whatever it printed, nothing is known to be
     // installed.
@@ -200,31 +198,30 @@ bool TStpInstRpmHandler::packagesInstalled(const QString &program)
         return false;
     }
     const QStringList options = databaseOptions(m_arguments);
+    const QStringList format{QStringLiteral("--qf"), QStringLiteral("%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}\n")};
 
-    QByteArray output;
-    if (!runCheck(program,
-                  options + QStringList{QStringLiteral("-qp"), QStringLiteral("--qf"),
-                                        QStringLiteral("%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}\n")}
-                      + packages,
-                  &output))
+    QString output;
+    if (!runCheck(program, options + QStringList(QStringLiteral("-qp")) + format + packages, &output))
         return false;
-    const QStringList names = QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList names = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (names.size() != packages.size()) {
         kivDebug(QStringLiteral("instrpm: the package files name %1 packages, expected %2")
                      .arg(names.size())
                      .arg(packages.size()));
         return false;
     }
-    if (!runCheck(program, options + QStringList(QStringLiteral("-q")) + names, nullptr))
-        return false;
-    kivDebug(QStringLiteral("instrpm: every package is installed: %1").arg(names.join(QLatin1Char(' '))));
-    return true;
+    if (runCheck(program, options + QStringList(QStringLiteral("-q")) + format + names, &output)) {
+        kivDebug(QStringLiteral("instrpm: every package is installed: %1").arg(names.join(QLatin1Char(' '))));
+        return true;
+    }
+    return false;
 }
 
-bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arguments, QByteArray *output)
+bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arguments, QString *output)
 {
     kivDebug(QStringLiteral("instrpm: checking >>>%1<<<")
                  .arg((QStringList(program) + arguments).join(QStringLiteral("---"))));
+    output->clear();
     TStpProcess check(nullptr);
     check.setProgram(program);
     check.setArguments(arguments);
@@ -238,40 +235,31 @@ bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arg
     }
     // Read as it comes, and kept only in part: the answer is a few names,
     // and the error output is only logged.
-    QByteArray answer;
-    bool answerTooLong = false;
-    QByteArray errors;
-    qint64 errorsLeftOut = 0;
-    const auto readOutput = [&]() {
-        const QByteArray chunk = check.readAllStandardOutput();
-        if (answerTooLong || answer.size() + qint64(chunk.size()) > kCheckAnswerLimit)
-            answerTooLong = true;
-        else
-            answer += chunk;
-    };
-    const auto readErrors = [&]() {
-        const QByteArray chunk = check.readAllStandardError();
-        const int kept = qBound(0, kCheckErrorLimit - errors.size(), chunk.size());
-        errors += chunk.left(kept);
-        errorsLeftOut += chunk.size() - kept;
-    };
+    TStpBoundedOutput answer(kCheckAnswerLimit, 0);
+    TStpBoundedOutput errors(kCheckErrorLimit, 0);
+    QString errorText;
+    QTextCodec *codec = QTextCodec::codecForLocale();
+    std::unique_ptr<QTextDecoder> answerDecoder(codec->makeDecoder());
+    std::unique_ptr<QTextDecoder> errorDecoder(codec->makeDecoder());
+    const auto readOutput = [&]() { *output += answer.add(answerDecoder->toUnicode(check.readAllStandardOutput())); };
+    const auto readErrors = [&]() { errorText += errors.add(errorDecoder->toUnicode(check.readAllStandardError())); };
     connect(&check, &QProcess::readyReadStandardOutput, &check, readOutput);
     connect(&check, &QProcess::readyReadStandardError, &check, readErrors);
     check.waitWhileRunning();
     readOutput();
     readErrors();
-    bool ok = check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
-    if (!ok) {
-        QString text = QString::fromLocal8Bit(errors).trimmed();
-        if (errorsLeftOut > 0)
-            text += QStringLiteral(" [%1 bytes more left out]").arg(errorsLeftOut);
-        kivDebug(QStringLiteral("instrpm: check failed: %1").arg(text));
-    } else if (answerTooLong) {
-        kivDebug(QStringLiteral("instrpm: check failed: it printed more than %1 bytes").arg(kCheckAnswerLimit));
-        ok = false;
+    const bool ok = check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+    if (answer.leftOut() > 0) {
+        kivDebug(QStringLiteral("instrpm: check failed: it printed more than %1 characters").arg(kCheckAnswerLimit));
+        output->clear();
+        return false;
     }
-    if (output)
-        *output = ok ? answer : QByteArray();
+    if (!ok) {
+        QString text = errorText.trimmed();
+        if (errors.leftOut() > 0)
+            text += QStringLiteral(" [%1 characters more left out]").arg(errors.leftOut());
+        kivDebug(QStringLiteral("instrpm: check failed: %1").arg(text));
+    }
     return ok;
 }
 
@@ -314,7 +302,19 @@ void TStpInstRpmHandler::readFromStderr()
         m_errorShown = true;
         setError(STP::MessageInfo, text);
     }
-    m_errorLog.add(text);
+    const QString head = m_errorLog.add(text);
+    if (!head.isEmpty())
+        kivDebug(QStringLiteral("Install Error: %1").arg(head));
+}
+
+void TStpInstRpmHandler::logErrorTail()
+{
+    if (m_errorLog.leftOut() > 0)
+        kivDebug(QStringLiteral("Install Error: [%1 characters of error output left out]").arg(m_errorLog.leftOut()));
+    const QString tail = m_errorLog.tail();
+    if (!tail.isEmpty())
+        kivDebug(QStringLiteral("Install Error: %1").arg(tail));
+    m_errorLog.clear();
 }
 
 void TStpInstRpmHandler::restoreCursor()

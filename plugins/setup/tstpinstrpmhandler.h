@@ -3,7 +3,7 @@
 
 #include "tstpprogramhandler.h"
 #include "tstphashprogress.h"
-#include "tstpoutputlog.h"
+#include "tstpboundedoutput.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,14 +51,19 @@ private:
     // Whether every package file the command line names is installed, by
     // the same tool and database options.
     bool packagesInstalled(const QString &program);
-    bool runCheck(const QString &program, const QStringList &arguments, QByteArray *output);
+    // Runs the tool for a check; true when it ended with exit status 0.
+    // output: what it printed, also when it failed (empty when it printed
+    // more than a check answers).
+    bool runCheck(const QString &program, const QStringList &arguments, QString *output);
+    // Logs the end of the run's error output and what was left out of it.
+    void logErrorTail();
     void restoreCursor();
 
     // The run's output and error output, each decoded across chunk
     // boundaries; the error output logged as a bounded head and tail.
     std::unique_ptr<QTextDecoder> m_outputDecoder;
     std::unique_ptr<QTextDecoder> m_errorDecoder;
-    TStpOutputLog m_errorLog;
+    TStpBoundedOutput m_errorLog;
     // The end of the error output so far, for a phrase split between
     // two chunks.
     QString m_errorCarry;

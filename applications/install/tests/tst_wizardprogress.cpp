@@ -5,6 +5,7 @@
 // payload) runs on a real X server (Xvfb), pressed through with xdotool; a
 // probe plug-in beside the program writes every value of the bar to the
 // debug log.
+#include "rpmtestsupport.h"
 #include "wizardsupport.h"
 
 #include <QRegularExpression>
@@ -110,37 +111,6 @@ QByteArray standInTool(const QString &holdDir)
            "marks 20\nhold 2\nmarks 20\nprintf '\\n'\n"
            "hold 3\n"
            "exit 0\n";
-}
-
-// Builds the package NAME-1.0-1.noarch.rpm into dir with rpmbuild: one
-// file, and spec text (tags, scripts) added to its spec; its path, empty
-// when it could not be built.
-QString buildPackage(const QString &dir, const QString &name, const QString &spec)
-{
-    const QString file = QDir(dir).filePath(name + QStringLiteral(".spec"));
-    InstallerFolder::makeDir(dir);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly)
-        || out.write(QStringLiteral("Name: %1\nVersion: 1.0\nRelease: 1\nSummary: test package\nLicense: MIT\n"
-                                    "BuildArch: noarch\nAutoReqProv: no\n%2\n%description\ntest package\n"
-                                    "%install\nmkdir -p %{buildroot}/opt/kivtest\n"
-                                    "echo %1 > %{buildroot}/opt/kivtest/%1.txt\n%files\n/opt/kivtest/%1.txt\n")
-                         .arg(name, spec)
-                         .toUtf8())
-            < 0)
-        return QString();
-    out.close();
-    QProcess build;
-    build.setProcessChannelMode(QProcess::MergedChannels);
-    build.start(QStringLiteral("rpmbuild"),
-                QStringList{"--quiet", "--define", "_topdir " + dir, "--define", "__os_install_post %{nil}",
-                            "--define", "_build_id_links none", "-bb", file});
-    if (!build.waitForFinished(120000) || build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) {
-        qWarning("rpmbuild: %s", build.readAll().constData());
-        return QString();
-    }
-    const QString package = QDir(dir).filePath(QStringLiteral("RPMS/noarch/%1-1.0-1.noarch.rpm").arg(name));
-    return QFileInfo::exists(package) ? package : QString();
 }
 
 // b shows less than a.

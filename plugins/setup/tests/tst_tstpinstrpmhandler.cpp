@@ -560,15 +560,24 @@ void tst_TStpInstRpmHandler::largeErrorOutput_data()
     QTest::addColumn<QString>("ui");
     QTest::addColumn<int>("lines");     // of 128 characters
     QTest::addColumn<bool>("claimed"); // the output begins "... already installed"
+    QTest::addColumn<QString>("prefix"); // text before the lines
+    QTest::addColumn<QString>("suffix"); // and after them
 
-    QTest::newRow("full ui, 20 MiB") << "full" << 163840 << false;
-    QTest::newRow("no ui, 20 MiB") << "none" << 163840 << false;
-    QTest::newRow("within the head") << "none" << 100 << false;
-    QTest::newRow("beyond the head, within the tail") << "none" << 700 << false;
-    QTest::newRow("head and tail exactly") << "none" << 1024 << false;
-    QTest::newRow("head and tail and one line") << "full" << 1025 << false;
+    QTest::newRow("full ui, 20 MiB") << "full" << 163840 << false << "" << "";
+    QTest::newRow("no ui, 20 MiB") << "none" << 163840 << false << "" << "";
+    QTest::newRow("within the head") << "none" << 100 << false << "" << "";
+    QTest::newRow("beyond the head, within the tail") << "none" << 700 << false << "" << "";
+    QTest::newRow("head and tail exactly") << "none" << 1024 << false << "" << "";
+    QTest::newRow("head and tail and one line") << "full" << 1025 << false << "" << "";
     // The check runs the same tool, which floods its error output again.
-    QTest::newRow("claimed installed, the check floods too") << "none" << 163840 << true;
+    QTest::newRow("claimed installed, the check floods too") << "none" << 163840 << true << "" << "";
+    // A character outside the basic plane is two UTF-16 units: the head
+    // ends before it, the tail begins after it.
+    const QString clef = QString::fromUtf8("\xf0\x9d\x84\x9e");
+    QTest::newRow("a character outside the BMP at the head's end")
+        << "none" << 1000 << false << QString(65535, QLatin1Char('x')) + clef << "";
+    QTest::newRow("a character outside the BMP at the tail's start")
+        << "none" << 1000 << false << "" << clef + QString(65535, QLatin1Char('y'));
 }
 
 void tst_TStpInstRpmHandler::largeErrorOutput()
@@ -576,12 +585,26 @@ void tst_TStpInstRpmHandler::largeErrorOutput()
     QFETCH(QString, ui);
     QFETCH(int, lines);
     QFETCH(bool, claimed);
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
 
     const QString claim = QStringLiteral("package x is already installed");
     QStringList behaviour;
     if (claimed)
         behaviour << QStringLiteral("err ") + claim;
-    behaviour << QStringLiteral("errlines %1").arg(lines) << QStringLiteral("exit 1");
+    // Written as UTF-8 bytes, split wherever the pipe splits them.
+    const auto bytes = [](const QString &text) {
+        QString escaped;
+        for (const char c : text.toUtf8())
+            escaped += uchar(c) < 0x80 ? QString(QLatin1Char(c)) : QStringLiteral("\\x%1").arg(uchar(c), 2, 16);
+        return QStringLiteral("errpart ") + escaped;
+    };
+    if (!prefix.isEmpty())
+        behaviour << bytes(prefix);
+    behaviour << QStringLiteral("errlines %1").arg(lines);
+    if (!suffix.isEmpty())
+        behaviour << bytes(suffix);
+    behaviour << QStringLiteral("exit 1");
     useFakeTool(behaviour);
     SetupFixture f;
     QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm", QStringLiteral("<ui>%1</ui>").arg(ui)))));
@@ -593,10 +616,15 @@ void tst_TStpInstRpmHandler::largeErrorOutput()
     // The log: the first 64 KiB of the output as it came, then the note
     // of what was left out when something was, then the last 64 KiB.
     const int limit = 65536;
-    const QString output = (claimed ? claim + QLatin1Char('\n') : QString()) + errorLines(lines);
-    const int head = qMin(output.size(), limit);
-    const int tail = qMin(output.size() - head, limit);
-    const qint64 leftOut = output.size() - head - tail;
+    const QString output = (claimed ? claim + QLatin1Char('\n') : QString()) + prefix + errorLines(lines) + suffix;
+    int head = qMin(output.size(), limit);
+    if (head < output.size() && output.at(head - 1).isHighSurrogate())
+        --head;
+    int tail = qMin(output.size() - head, limit);
+    if (tail > 0 && output.at(output.size() - tail).isLowSurrogate())
+        --tail;
+    // In characters, a pair counting as one.
+    const qint64 leftOut = output.mid(head, output.size() - head - tail).toUcs4().size();
     const QString log = f.log.text();
     QVERIFY2(log.size() < 4 * limit, qPrintable(QStringLiteral("%1 characters logged").arg(log.size())));
 

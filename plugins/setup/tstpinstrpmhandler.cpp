@@ -146,12 +146,22 @@ bool TStpInstRpmHandler::setup()
     // "already installed" counts only when the tool ended by itself
     // and every package it was given is in its database now: a
     // transaction of several packages is refused as a whole.
-    if (!end.succeeded() && (!m_alreadyInstalled || m_crashed || !packagesInstalled(program))) {
+    QStringList missing;
+    if (!end.succeeded() && (!m_alreadyInstalled || m_crashed || !packagesInstalled(program, &missing))) {
         // The tool's own error output on the page tells why; a signal or
         // a failure without shown output is named here.
         if (end.signalled || !m_errorShown)
             reportEnd(end, tr("%1: the package tool ended with exit status %2"),
                       tr("%1: the package tool was ended by signal %2"));
+        // A transaction refused for the packages that are installed: a run
+        // after an interrupted one. The user learns which ones are not.
+        if (!missing.isEmpty()) {
+            const QString text = tr("%1: the package tool installs none of the packages while some are installed "
+                                    "already; not installed: %2")
+                                     .arg(displayName(), missing.join(QStringLiteral(", ")));
+            kivDebug(text);
+            setError(STP::MessageError, text);
+        }
         setStatus(STP::StatusFailed);
         emit aborted();
         restoreCursor();
@@ -186,7 +196,7 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     return true;
 }
 
-bool TStpInstRpmHandler::packagesInstalled(const QString &program)
+bool TStpInstRpmHandler::packagesInstalled(const QString &program, QStringList *missing)
 {
     QStringList packages;
     for (const QString &word : qAsConst(m_arguments)) {
@@ -214,6 +224,21 @@ bool TStpInstRpmHandler::packagesInstalled(const QString &program)
         kivDebug(QStringLiteral("instrpm: every package is installed: %1").arg(names.join(QLatin1Char(' '))));
         return true;
     }
+    // An installed package answers with its name; the tool names each one
+    // it does not find. A name it does not mention is not known missing.
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList notInstalled;
+    for (const QString &name : names) {
+        if (lines.contains(name))
+            continue;
+        bool named = false;
+        for (const QString &line : lines)
+            named = named || line.contains(name);
+        if (!named)
+            return false;
+        notInstalled.append(name);
+    }
+    *missing = notInstalled;
     return false;
 }
 

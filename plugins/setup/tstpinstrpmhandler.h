@@ -49,8 +49,9 @@ private:
     bool runTool(const QString &program, const QStringList &environment, const QStringList &arguments,
                  const QString &failureText, ProgramEnd *end);
     // Whether every package file the command line names is installed, by
-    // the same tool and database options.
-    bool packagesInstalled(const QString &program);
+    // the same tool and database options; missing gets the packages that
+    // are not (none when the check could not tell).
+    bool packagesInstalled(const QString &program, QStringList *missing);
     // Runs the tool for a check; true when it ended with exit status 0.
     // output: what it printed, also when it failed (empty when it printed
     // more than a check answers).

@@ -40,4 +40,15 @@ inline QString buildPackage(const QString &dir, const QString &name, const QStri
     return QFileInfo::exists(package) ? package : QString();
 }
 
+// Installs package into the private rpm root with the real rpm; true when
+// it was installed.
+inline bool installPackage(const QString &root, const QString &package)
+{
+    QProcess rpm;
+    rpm.setProcessChannelMode(QProcess::MergedChannels);
+    rpm.start(QStringLiteral("rpm"), QStringList{"-i", "--force-debian", "--root", root, "--dbpath", "/var/lib/rpm",
+                                                 package});
+    return rpm.waitForFinished(120000) && rpm.exitStatus() == QProcess::NormalExit && rpm.exitCode() == 0;
+}
+
 #endif // RPMTESTSUPPORT_H

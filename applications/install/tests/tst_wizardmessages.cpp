@@ -1,7 +1,10 @@
 // What the install list page of the real installer says about the
-// components' runs: the messages in the order they came. The installer
-// runs on a real X server (Xvfb), pressed through with xdotool; the page
-// probe beside the program writes what the window shows to the debug log.
+// components' runs: the messages in the order they came, and the packages
+// a refused transaction left uninstalled. The installer runs on a real X
+// server (Xvfb), pressed through with xdotool, with the real rpm into a
+// private root; the page probe beside the program writes what the window
+// shows to the debug log.
+#include "rpmtestsupport.h"
 #include "wizardsupport.h"
 
 namespace {
@@ -34,6 +37,7 @@ class tst_WizardMessages : public WizardTestCase
 
 private slots:
     void arrivalOrder();
+    void refusedTransaction();
 
 private:
     // The installer in folder with the page probe beside it and setup.xml
@@ -85,6 +89,36 @@ void tst_WizardMessages::arrivalOrder()
     QCOMPARE(lines.at(1), QStringLiteral("Could not locate rpm executable (missing-second)."));
     QVERIFY2(lines.at(2).startsWith(QLatin1String("Could not launch rpm executable (")), qPrintable(lines.at(2)));
     QCOMPARE(lines.at(3), lines.at(2));
+}
+
+void tst_WizardMessages::refusedTransaction()
+{
+    // An earlier run was interrupted after the first of two packages: rpm
+    // refuses the two together, and the page says which one is missing.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    const QString packages = QDir(folder.root()).filePath(QStringLiteral("build"));
+    const QString first = buildPackage(packages, QStringLiteral("kivfirst"));
+    const QString second = buildPackage(packages, QStringLiteral("kivsecond"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    const QString root = QDir(folder.root()).filePath(QStringLiteral("rpmroot"));
+    InstallerFolder::makeDir(root);
+    QVERIFY(installPackage(root, first));
+
+    const WizardRun result =
+        run(folder, QStringLiteral("<component name=\"gadget\"><handler>instrpm</handler>"
+                                   "<display_name>Gadget files</display_name><installer>rpm</installer>"
+                                   "<command_line>-ivh --force-debian --root %1 --dbpath /var/lib/rpm %2 %3"
+                                   "</command_line></component>")
+                        .arg(root, first, second));
+    const QByteArray log = result.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(result.listPageStayed, log.constData());
+    QVERIFY2(result.installer.logged(QStringLiteral("ListPage setting install success: 0")), log.constData());
+    QVERIFY(!QFileInfo::exists(QDir(root).filePath(QStringLiteral("opt/kivtest/kivsecond.txt"))));
+    const QString missing = QStringLiteral("Gadget files: the package tool installs none of the packages while some "
+                                           "are installed already; not installed: kivsecond-1.0-1.noarch");
+    const QStringList lines = shownMessages(result.installer.log);
+    QVERIFY2(!lines.isEmpty() && lines.last() == missing, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(result.installer.logged(missing), log.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_WizardMessages)

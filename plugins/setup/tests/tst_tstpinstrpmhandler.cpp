@@ -759,10 +759,20 @@ void tst_TStpInstRpmHandler::realTransactionIsWhole()
     const QString product = QStringLiteral("RpmBoth%1").arg(++m_product);
     f.action->setParam(QStringLiteral("product"), product, false);
     QVERIFY(f.load(setupXml(rpmComponent("ab", installCommand(root.path(), QStringList{m_packageA, m_packageB})))));
+    QSignalSpy messages(f.manager->handler(0), &TStpHandler::exceptionMessage);
+    QStringList shown;
+    connect(f.manager->handler(0), &TStpHandler::exceptionMessage, this,
+            [&shown, &f] { shown << f.manager->handler(0)->lastMessage(); });
     QCOMPARE(f.manager->start(), TStpManager::InstallFailed);
     QVERIFY(!rpmQuery(root.path(), QStringLiteral("kivtestb")));
     QVERIFY(!QFile::exists(root.filePath(QStringLiteral("opt/kivtest/kivtestb.txt"))));
     QVERIFY(f.log.contains(QStringLiteral("@@@@ Setup failed for handler ab package")));
+    // The page and the log say which package is missing.
+    const QString missing = QStringLiteral("ab package: the package tool installs none of the packages while some are "
+                                           "installed already; not installed: kivtestb-1.0-1.noarch");
+    QVERIFY2(!shown.isEmpty() && shown.last() == missing, qPrintable(shown.join(QLatin1Char('\n'))));
+    QCOMPARE(messages.last().at(0).value<STP::eMessageType>(), STP::MessageError);
+    QVERIFY(f.log.contains(missing));
     QVERIFY(!QFile::exists(QStringLiteral("%1/Brevicor/%2.conf").arg(m_system.path(), product)));
 }
 

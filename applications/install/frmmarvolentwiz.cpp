@@ -13,7 +13,6 @@
 #include "tkivpluginwidget.h"
 #include "tkivuiloader.h"
 
-#include <QAbstractAnimation>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -23,47 +22,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
-#include <QProgressBar>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStringList>
-#include <QStyleOptionProgressBar>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-// The style's own progress bar, drawn without its animation: Fusion moves
-// the stripes of a busy bar at 60 Hz, which repaints the window for as
-// long as a package tool runs. Fusion starts the animation while it draws
-// the bar; stopped at once, it ends (and is deleted) before its first
-// frame, and the bar stays as drawn. (Drawn without its style object, the
-// bar would start an animation of no target that runs for ever.)
-class TStillProgressStyle : public QProxyStyle
-{
-public:
-    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                     const QWidget *widget) const override
-    {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        if (element != CE_ProgressBarContents || !widget)
-            return;
-        const auto animations = widget->findChildren<QAbstractAnimation *>(QString(), Qt::FindDirectChildrenOnly);
-        for (QAbstractAnimation *animation : animations) {
-            if (animation->state() == QAbstractAnimation::Running)
-                animation->stop();
-        }
-    }
-};
-
-} // namespace
 
 namespace {
 
@@ -162,11 +131,6 @@ void frmMarvolentWiz::init()
     }
     ui()->setGlobalProperty(QStringLiteral("rootWidget"), form);
     setCentralWidget(form);
-    for (QProgressBar *bar : form->findChildren<QProgressBar *>()) {
-        auto *style = new TStillProgressStyle;
-        style->setParent(bar);
-        bar->setStyle(style);
-    }
     // The form is a dialog: Escape would reject it and hide the whole
     // interface inside the window.
     form->installEventFilter(this);

@@ -23,6 +23,7 @@
 #include "tstptembradocsintropage.h"
 #include "tstpunpackpage.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDialog>
@@ -150,8 +151,7 @@ private slots:
     void progressRange_data();
     void progressRange();
     void progressDisplay();
-    void progressBarStandsStill_data();
-    void progressBarStandsStill();
+    void progressBarAnimation();
     void buttonCaptions_data();
     void buttonCaptions();
     void refreshUi_data();
@@ -454,35 +454,35 @@ protected:
     }
 };
 
-void tst_FrmMarvolentWiz::progressBarStandsStill_data()
+void tst_FrmMarvolentWiz::progressBarAnimation()
 {
-    QTest::addColumn<int>("maximum");
-    QTest::addColumn<int>("value");
-    QTest::newRow("busy") << 0 << 0;
-    QTest::newRow("at a value") << 100 << 40;
-}
-
-void tst_FrmMarvolentWiz::progressBarStandsStill()
-{
-    // While a package tool runs the bar stands still, busy or at one value;
-    // the style must not repaint it on a timer meanwhile.
-    QFETCH(int, maximum);
-    QFETCH(int, value);
+    // A busy bar moves, as the style draws it, so that a long run does not
+    // look hung; once the bar shows a value, no animation repaints it.
     auto window = makeWindow();
     QProgressBar *bar = child<QProgressBar>(*window, "progressBar");
     QVERIFY(bar);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     TKivPluginWidget *widget = window->pluginWidget();
+    // What the window's start has left to do (the home page's showing,
+    // which ends any progress display) comes first.
+    QCoreApplication::processEvents();
     emit widget->progBegin();
-    emit widget->progRange(0, maximum);
-    emit widget->progUpdate(value);
+    emit widget->progRange(0, 0);
+    emit widget->progUpdate(0);
+    QVERIFY(bar->isVisible());
     AnimationCounter counter;
     bar->installEventFilter(&counter);
     bar->repaint();
-    QTest::qWait(500);
-    QCOMPARE(counter.updates, 0);
-    QCOMPARE(bar->value(), value);
+    QTRY_VERIFY(counter.updates >= 3);
+
+    emit widget->progRange(0, 100);
+    emit widget->progUpdate(40);
+    bar->repaint();
+    const auto animations = bar->findChildren<QAbstractAnimation *>();
+    for (QAbstractAnimation *animation : animations)
+        QVERIFY(animation->state() != QAbstractAnimation::Running);
+    QCOMPARE(bar->value(), 40);
     emit widget->progEnd();
 }
 

@@ -113,6 +113,18 @@ QByteArray standInTool(const QString &holdDir)
            "exit 0\n";
 }
 
+// How often the bar was painted, as the probe last wrote it; -1 before.
+int paintsOf(const QStringList &log)
+{
+    static const QRegularExpression painted(QStringLiteral("^progress probe: painted (\\d+)$"));
+    for (int i = log.size() - 1; i >= 0; --i) {
+        const QRegularExpressionMatch match = painted.match(log.at(i));
+        if (match.hasMatch())
+            return match.captured(1).toInt();
+    }
+    return -1;
+}
+
 // b shows less than a.
 bool showsLess(const BarState &a, const BarState &b)
 {
@@ -140,6 +152,7 @@ private slots:
     void realPackage_data();
     void realPackage();
     void documentationCopy();
+    void busyBarMoves();
 
 private:
     // The installer in folder with the probe beside it and setup.xml holding
@@ -329,6 +342,60 @@ void tst_WizardProgress::documentationCopy()
     QVERIFY2(!states.isEmpty() && states.last().maximum == 150 && states.last().value == 150,
              qPrintable(describe(states)));
     QCOMPARE(states.last().text, QStringLiteral("100%"));
+}
+
+void tst_WizardProgress::busyBarMoves()
+{
+    // An installer program has no progress of its own: while it runs, the
+    // bar is busy, and it moves, so that a long run does not look hung.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    const QString hold = QDir(folder.root()).filePath(QStringLiteral("hold"));
+    InstallerFolder::makeDir(hold);
+    QVERIFY(writeExecutable(QDir(folder.bin()).filePath(QStringLiteral("busy.sh")),
+                            "#!/bin/sh\n: > \"$1/started\"\nwhile [ ! -e \"$1/go\" ]; do sleep 0.05; done\n"));
+    QProcessEnvironment environment;
+    QVERIFY(prepare(folder,
+                    QStringLiteral("<component name=\"busy\"><handler>instexe</handler>"
+                                   "<display_name>Gadget setup program</display_name><ui>none</ui>"
+                                   "<installer>busy.sh</installer><command_line>%1</command_line></component>")
+                        .arg(hold),
+                    &environment));
+    environment.remove(QStringLiteral("QT_STYLE_OVERRIDE")); // the default style
+
+    QList<BarState> states;
+    int paintsWhenBusy = -1;
+    int paints = -1;
+    Wizard wizard(folder, environment);
+    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        const bool started = waitFor([&] { return QFileInfo::exists(QDir(hold).filePath("started")); }, 60000);
+        // Once the busy bar is shown, it is painted again and again.
+        if (started && waitFor(
+                           [&] {
+                               const QStringList log = InstallerFolder::readLog(folder.logPath());
+                               states = barStates(log);
+                               paints = paintsOf(log);
+                               const bool busy = !states.isEmpty() && states.last().shown
+                                   && states.last().minimum == 0 && states.last().maximum == 0;
+                               if (busy && paintsWhenBusy < 0)
+                                   paintsWhenBusy = paints;
+                               return busy && paintsWhenBusy >= 0 && paints >= paintsWhenBusy + 10;
+                           },
+                           20000)) {
+            states = barStates(InstallerFolder::readLog(folder.logPath()));
+        }
+        QFile go(QDir(hold).filePath(QStringLiteral("go")));
+        go.open(QIODevice::WriteOnly);
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray log = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 1")), log.constData());
+    QVERIFY2(!states.isEmpty() && states.last().shown && states.last().maximum == 0,
+             qPrintable(describe(states)));
+    QVERIFY2(paintsWhenBusy >= 0 && paints >= paintsWhenBusy + 10,
+             qPrintable(QStringLiteral("painted %1 times once busy, %2 in all").arg(paintsWhenBusy).arg(paints)));
 }
 
 QTEST_GUILESS_MAIN(tst_WizardProgress)

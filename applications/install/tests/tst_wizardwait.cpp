@@ -7,8 +7,9 @@
 #include "installtestsupport.h"
 #include "wizardsupport.h"
 
-// The installer while a package tool runs: it waits on the tool's own
-// events and animates nothing, so it does not wake up on its own.
+// The installer while a package tool runs and its bar shows a value: it
+// waits on the tool's own events and animates nothing, so it does not wake
+// up on its own.
 class tst_WizardWait : public WizardTestCase
 {
     Q_OBJECT
@@ -70,10 +71,13 @@ void tst_WizardWait::idleWhileThePackageToolRuns()
     const QString home = QDir(folder.root()).filePath(QStringLiteral("home"));
     for (const QString &dir : {marks, system, home})
         InstallerFolder::makeDir(dir);
-    // The stand-in package tool sleeps 3 s, says so and waits to be let go.
+    // The stand-in package tool prints half a package's hash marks, so that
+    // the bar shows a value (a busy bar moves), sleeps 3 s, says so and
+    // waits to be let go.
     const QString tool = QDir(folder.bin()).filePath(QStringLiteral("wait-tool"));
     QVERIFY(folder.writeFile(QStringLiteral("bin/wait-tool"),
-                             "#!/bin/sh\ntouch \"$1/started\"\nsleep 3\ntouch \"$1/slept\"\n"
+                             "#!/bin/sh\nprintf 'Updating / installing...\\n   1:wait-1.0-1    ####################'\n"
+                             "touch \"$1/started\"\nsleep 3\ntouch \"$1/slept\"\n"
                              "while [ ! -e \"$1/go\" ]; do sleep 0.1; done\n"));
     QVERIFY(QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner));
     QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),

@@ -13,6 +13,7 @@
 #include "tkivpluginwidget.h"
 #include "tkivuiloader.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
@@ -390,7 +392,24 @@ void frmMarvolentWiz::progressRange(int min, int max)
 {
     const QString name = QStringLiteral("progressBar");
     ui()->setChildProperty(this, name, QStringLiteral("maximum"), max);
-    ui()->setChildProperty(this, name, QStringLiteral("minimum"), min > max ? 0 : min);
+    const int minimum = min > max ? 0 : min;
+    ui()->setChildProperty(this, name, QStringLiteral("minimum"), minimum);
+    if (minimum == max) {
+        m_progressBusy = max == 0;
+        return;
+    }
+    // A bar that was busy keeps the style's busy animation as long as its
+    // value stays at the minimum (Fusion ends it only once the value is
+    // past it): a bar standing at its start would be repainted 60 times a
+    // second. Nothing moves on a bar with a range.
+    if (m_progressBusy) {
+        m_progressBusy = false;
+        if (QProgressBar *bar = findChild<QProgressBar *>(name)) {
+            const auto animations = bar->findChildren<QAbstractAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+            for (QAbstractAnimation *animation : animations)
+                animation->stop();
+        }
+    }
 }
 
 void frmMarvolentWiz::progressUpdate(int position)

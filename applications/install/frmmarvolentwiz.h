@@ -87,6 +87,8 @@ private:
     // Handed to the page widget, which never deletes it.
     TKivPluginManager *m_manager = nullptr;
     int m_progressDepth = 0;
+    // The bar was given the busy range (0..0).
+    bool m_progressBusy = false;
     bool m_scrolling = false;
     bool m_placing = false;
     bool m_placementPending = false;

@@ -457,7 +457,8 @@ protected:
 void tst_FrmMarvolentWiz::progressBarAnimation()
 {
     // A busy bar moves, as the style draws it, so that a long run does not
-    // look hung; once the bar shows a value, no animation repaints it.
+    // look hung; once the bar has a range, at its start (a package tool
+    // before its first marks) or at a value, no animation repaints it.
     auto window = makeWindow();
     QProgressBar *bar = child<QProgressBar>(*window, "progressBar");
     QVERIFY(bar);
@@ -468,21 +469,30 @@ void tst_FrmMarvolentWiz::progressBarAnimation()
     // which ends any progress display) comes first.
     QCoreApplication::processEvents();
     emit widget->progBegin();
-    emit widget->progRange(0, 0);
-    emit widget->progUpdate(0);
     QVERIFY(bar->isVisible());
     AnimationCounter counter;
     bar->installEventFilter(&counter);
-    bar->repaint();
-    QTRY_VERIFY(counter.updates >= 3);
-
-    emit widget->progRange(0, 100);
-    emit widget->progUpdate(40);
-    bar->repaint();
-    const auto animations = bar->findChildren<QAbstractAnimation *>();
-    for (QAbstractAnimation *animation : animations)
-        QVERIFY(animation->state() != QAbstractAnimation::Running);
-    QCOMPARE(bar->value(), 40);
+    const auto animating = [bar] {
+        const auto animations = bar->findChildren<QAbstractAnimation *>();
+        for (QAbstractAnimation *animation : animations) {
+            if (animation->state() == QAbstractAnimation::Running)
+                return true;
+        }
+        return false;
+    };
+    const QList<QPair<int, int>> steps{{0, 0}, {100, 0}, {100, 40}, {0, 0}};
+    for (const auto &step : steps) {
+        emit widget->progRange(0, step.first);
+        emit widget->progUpdate(step.second);
+        bar->repaint();
+        const int updates = counter.updates;
+        if (step.first == 0) {
+            QTRY_VERIFY2(counter.updates >= updates + 3, qPrintable(QStringLiteral("busy after %1").arg(updates)));
+        } else {
+            QVERIFY2(!animating(), qPrintable(QStringLiteral("%1 of %2").arg(step.second).arg(step.first)));
+            QCOMPARE(bar->value(), step.second);
+        }
+    }
     emit widget->progEnd();
 }
 

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTextCodec>
 #include <QTextDecoder>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -22,6 +23,12 @@ QByteArray untilNul(QByteArray chunk)
         chunk.truncate(nul);
     return chunk;
 }
+
+// The shortest time between two showings of the tool's progress: a
+// window frame. rpm prints a package's marks two at a time, and each
+// showing repaints the bar; more often than the screen shows is work for
+// nothing.
+const int kProgressFrameMs = 16;
 
 // What the installer and the debug log keep of a check's output.
 const int kCheckAnswerLimit = 1024 * 1024;
@@ -94,7 +101,7 @@ STP::eStatus TStpInstRpmHandler::status()
 
 bool TStpInstRpmHandler::setup()
 {
-    emit progressUpdate(m_position, m_maximum);
+    emitProgress(m_position, m_maximum);
     m_alreadyInstalled = false;
     m_crashed = false;
     m_errorShown = false;
@@ -138,6 +145,9 @@ bool TStpInstRpmHandler::setup()
         return false;
     }
 
+    // The last marks are shown before the outcome.
+    if (m_progressTimer && m_progressTimer->isActive())
+        emitProgress(m_position, m_maximum);
     // The next run starts from the beginning.
     m_position = 0;
 
@@ -168,7 +178,7 @@ bool TStpInstRpmHandler::setup()
         return false;
     }
     // Full only now: the tool has done all of its work.
-    emit progressUpdate(m_maximum, m_maximum);
+    emitProgress(m_maximum, m_maximum);
     setStatus(STP::StatusDone);
     restoreCursor();
     return true;
@@ -306,8 +316,32 @@ void TStpInstRpmHandler::readFromStdout()
     if (!text.isEmpty() && m_hashMarks.read(text)) {
         m_position = m_hashMarks.position();
         m_maximum = m_hashMarks.maximum();
-        emit progressUpdate(m_position, m_maximum);
+        showProgress();
     }
+}
+
+void TStpInstRpmHandler::showProgress()
+{
+    const qint64 since = m_progressShown.isValid() ? m_progressShown.elapsed() : kProgressFrameMs;
+    if (since >= kProgressFrameMs || !QCoreApplication::instance()) {
+        emitProgress(m_position, m_maximum);
+        return;
+    }
+    if (!m_progressTimer) {
+        m_progressTimer = new QTimer(this);
+        m_progressTimer->setSingleShot(true);
+        connect(m_progressTimer, &QTimer::timeout, this, [this] { emitProgress(m_position, m_maximum); });
+    }
+    if (!m_progressTimer->isActive())
+        m_progressTimer->start(int(kProgressFrameMs - since));
+}
+
+void TStpInstRpmHandler::emitProgress(int position, int maximum)
+{
+    if (m_progressTimer)
+        m_progressTimer->stop();
+    m_progressShown.start();
+    emit progressUpdate(position, maximum);
 }
 
 void TStpInstRpmHandler::readFromStderr()

@@ -5,12 +5,14 @@
 #include "tstphashprogress.h"
 #include "tstpboundedoutput.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 class QTextDecoder;
+class QTimer;
 
 // The handler of the type "instrpm": installs a component with the package
 // tool named by its "installer" element and the words of its
@@ -58,6 +60,11 @@ private:
     bool runCheck(const QString &program, const QStringList &arguments, QString *output);
     // Logs the end of the run's error output and what was left out of it.
     void logErrorTail();
+    // Shows the position and maximum: now when the last showing was a
+    // frame ago or more, else once that frame is over.
+    void showProgress();
+    // Shows them now, and marks them shown.
+    void emitProgress(int position, int maximum);
     void restoreCursor();
 
     // The run's output and error output, each decoded across chunk
@@ -75,6 +82,10 @@ private:
     int m_maximum = 100;
     int m_position = 0;
     TStpHashProgress m_hashMarks;
+    // When progress was last shown, and the timer that shows what came
+    // since at the end of that frame.
+    QElapsedTimer m_progressShown;
+    QTimer *m_progressTimer = nullptr;
 };
 
 #endif // TSTPINSTRPMHANDLER_H

@@ -434,7 +434,8 @@ void tst_TStpInstRpmHandler::hashProgress_data()
     QTest::addColumn<int>("highest"); // the highest position while the tool runs
 
     // rpm 4.18 through a pipe: the checks' lines whole, then each
-    // package's marks one at a time.
+    // package's marks one at a time, with a pause longer than a window
+    // frame after every second one (the bar is shown at most once a frame).
     const QString marks(40, QLatin1Char('#'));
     QStringList rpm{"print Verifying...                          " + marks + "\\n",
                     "print Preparing...                          " + marks + "\\n",
@@ -442,13 +443,13 @@ void tst_TStpInstRpmHandler::hashProgress_data()
     for (const char *name : {"a-1.0-1", "b-1.0-1"}) {
         rpm << QStringLiteral("print %1                             ").arg(QLatin1String(name));
         for (int i = 0; i < 40; ++i)
-            rpm << "out 1 #" << "sleep 2";
+            rpm << "out 1 #" << (i % 2 ? "sleep 20" : "sleep 1");
         rpm << "print \\n";
     }
     QTest::newRow("rpm 4.18, two packages") << rpm << "-ivh a.rpm b.rpm" << 80 << 79;
     QStringList single{"print Updating / installing...\\n"};
     for (int i = 0; i < 30; ++i)
-        single << "out 1 #" << "sleep 2";
+        single << "out 1 #" << (i % 2 ? "sleep 20" : "sleep 1");
     QTest::newRow("marks one at a time, without labels") << single << "-Uvh x.rpm" << 40 << 30;
     QTest::newRow("no marks") << QStringList{"print error: nothing to do\\n"} << "-Uvh x.rpm" << 100 << 0;
 }

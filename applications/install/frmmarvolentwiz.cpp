@@ -376,6 +376,7 @@ void frmMarvolentWiz::progressEnd()
     if (m_progressDepth == 0)
         ui()->hideChild(this, QStringLiteral("labelBusy"));
     updateCurrentPageGeometry();
+    releaseProgressPaint();
     ui()->hideChild(this, QStringLiteral("progressBar"));
     ui()->hideChild(this, QStringLiteral("progressMessage"));
     ui()->setChildProperty(this, QStringLiteral("progressMessage"), QStringLiteral("text"), QString());
@@ -391,6 +392,7 @@ void frmMarvolentWiz::progressMessage(QString message)
 void frmMarvolentWiz::progressRange(int min, int max)
 {
     const QString name = QStringLiteral("progressBar");
+    holdProgressPaint();
     ui()->setChildProperty(this, name, QStringLiteral("maximum"), max);
     const int minimum = min > max ? 0 : min;
     ui()->setChildProperty(this, name, QStringLiteral("minimum"), minimum);
@@ -414,8 +416,44 @@ void frmMarvolentWiz::progressRange(int min, int max)
 
 void frmMarvolentWiz::progressUpdate(int position)
 {
+    holdProgressPaint();
     ui()->setChildProperty(this, QStringLiteral("progressBar"), QStringLiteral("value"), position);
     QCoreApplication::processEvents();
+}
+
+void frmMarvolentWiz::holdProgressPaint()
+{
+    // A package's end and the next one's start, or a run's first states,
+    // come within a millisecond: each would repaint the bar at once, and
+    // only the last of them can be seen.
+    if (!m_progressFrame) {
+        m_progressFrame = new QTimer(this);
+        m_progressFrame->setSingleShot(true);
+        m_progressFrame->setInterval(16);
+        connect(m_progressFrame, &QTimer::timeout, this, &frmMarvolentWiz::releaseProgressPaint);
+    }
+    if (!m_progressFrame->isActive()) {
+        m_progressFrame->start();
+        return;
+    }
+    if (m_progressHeld)
+        return;
+    if (QWidget *bar = child("progressBar")) {
+        bar->setUpdatesEnabled(false);
+        m_progressHeld = true;
+    }
+}
+
+void frmMarvolentWiz::releaseProgressPaint()
+{
+    if (m_progressFrame)
+        m_progressFrame->stop();
+    if (!m_progressHeld)
+        return;
+    m_progressHeld = false;
+    // Paints the bar as it is now.
+    if (QWidget *bar = child("progressBar"))
+        bar->setUpdatesEnabled(true);
 }
 
 void frmMarvolentWiz::background(bool enable)

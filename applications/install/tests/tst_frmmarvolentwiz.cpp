@@ -152,6 +152,7 @@ private slots:
     void progressRange();
     void progressDisplay();
     void progressBarAnimation();
+    void progressPaintedOncePerFrame();
     void buttonCaptions_data();
     void buttonCaptions();
     void refreshUi_data();
@@ -493,6 +494,49 @@ void tst_FrmMarvolentWiz::progressBarAnimation()
             QCOMPARE(bar->value(), step.second);
         }
     }
+    emit widget->progEnd();
+}
+
+// An event filter that notes the bar's value at each paint.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QProgressBar *bar) : m_bar(bar) { bar->installEventFilter(this); }
+    QList<int> values;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar && event->type() == QEvent::Paint)
+            values << m_bar->value();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QProgressBar *m_bar;
+};
+
+void tst_FrmMarvolentWiz::progressPaintedOncePerFrame()
+{
+    // Values that come faster than the screen shows them (a package's end
+    // and the next one's start, marks in a burst) do not each repaint the
+    // bar; the last one is painted once the frame is over.
+    auto window = makeWindow();
+    QProgressBar *bar = child<QProgressBar>(*window, "progressBar");
+    QVERIFY(bar);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    TKivPluginWidget *widget = window->pluginWidget();
+    QCoreApplication::processEvents();
+    emit widget->progBegin();
+    emit widget->progRange(0, 50);
+    QTRY_VERIFY(bar->isVisible());
+    PaintRecorder paints(bar);
+    for (int value = 1; value <= 50; ++value)
+        emit widget->progUpdate(value);
+    QCOMPARE(bar->value(), 50);
+    QTRY_VERIFY2(!paints.values.isEmpty() && paints.values.last() == 50, qPrintable(QString::number(paints.values.size())));
+    QVERIFY2(paints.values.size() < 50, qPrintable(QString::number(paints.values.size())));
     emit widget->progEnd();
 }
 

@@ -455,21 +455,35 @@ protected:
     }
 };
 
+namespace {
+
+// A shown window with its progress display open, as an install run has
+// it; null when it was not shown. bar: its progress bar.
+std::unique_ptr<frmMarvolentWiz> windowInProgress(QProgressBar **bar)
+{
+    auto window = makeWindow();
+    *bar = child<QProgressBar>(*window, "progressBar");
+    window->show();
+    if (!*bar || !QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    // What the window's start has left to do (the home page's showing,
+    // which ends any progress display) comes first.
+    QCoreApplication::processEvents();
+    emit window->pluginWidget()->progBegin();
+    return window;
+}
+
+} // namespace
+
 void tst_FrmMarvolentWiz::progressBarAnimation()
 {
     // A busy bar moves, as the style draws it, so that a long run does not
     // look hung; once the bar has a range, at its start (a package tool
     // before its first marks) or at a value, no animation repaints it.
-    auto window = makeWindow();
-    QProgressBar *bar = child<QProgressBar>(*window, "progressBar");
-    QVERIFY(bar);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QProgressBar *bar = nullptr;
+    auto window = windowInProgress(&bar);
+    QVERIFY(window);
     TKivPluginWidget *widget = window->pluginWidget();
-    // What the window's start has left to do (the home page's showing,
-    // which ends any progress display) comes first.
-    QCoreApplication::processEvents();
-    emit widget->progBegin();
     QVERIFY(bar->isVisible());
     AnimationCounter counter;
     bar->installEventFilter(&counter);
@@ -521,14 +535,10 @@ void tst_FrmMarvolentWiz::progressPaintedOncePerFrame()
     // Values that come faster than the screen shows them (a package's end
     // and the next one's start, marks in a burst) do not each repaint the
     // bar; the last one is painted once the frame is over.
-    auto window = makeWindow();
-    QProgressBar *bar = child<QProgressBar>(*window, "progressBar");
-    QVERIFY(bar);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QProgressBar *bar = nullptr;
+    auto window = windowInProgress(&bar);
+    QVERIFY(window);
     TKivPluginWidget *widget = window->pluginWidget();
-    QCoreApplication::processEvents();
-    emit widget->progBegin();
     emit widget->progRange(0, 50);
     QTRY_VERIFY(bar->isVisible());
     PaintRecorder paints(bar);

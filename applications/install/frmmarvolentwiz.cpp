@@ -24,46 +24,17 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStringList>
-#include <QStyleOptionProgressBar>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-// The style's own progress bar, drawn without its animation: Fusion moves
-// the stripes of a busy bar at 60 Hz, which repaints the window for as
-// long as a package tool runs. Fusion starts the animation while it draws
-// the bar; stopped at once, it ends (and is deleted) before its first
-// frame, and the bar stays as drawn. (Drawn without its style object, the
-// bar would start an animation of no target that runs for ever.)
-class TStillProgressStyle : public QProxyStyle
-{
-public:
-    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                     const QWidget *widget) const override
-    {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        if (element != CE_ProgressBarContents || !widget)
-            return;
-        const auto animations = widget->findChildren<QAbstractAnimation *>(QString(), Qt::FindDirectChildrenOnly);
-        for (QAbstractAnimation *animation : animations) {
-            if (animation->state() == QAbstractAnimation::Running)
-                animation->stop();
-        }
-    }
-};
-
-} // namespace
 
 namespace {
 
@@ -162,11 +133,6 @@ void frmMarvolentWiz::init()
     }
     ui()->setGlobalProperty(QStringLiteral("rootWidget"), form);
     setCentralWidget(form);
-    for (QProgressBar *bar : form->findChildren<QProgressBar *>()) {
-        auto *style = new TStillProgressStyle;
-        style->setParent(bar);
-        bar->setStyle(style);
-    }
     // The form is a dialog: Escape would reject it and hide the whole
     // interface inside the window.
     form->installEventFilter(this);
@@ -410,6 +376,7 @@ void frmMarvolentWiz::progressEnd()
     if (m_progressDepth == 0)
         ui()->hideChild(this, QStringLiteral("labelBusy"));
     updateCurrentPageGeometry();
+    releaseProgressPaint();
     ui()->hideChild(this, QStringLiteral("progressBar"));
     ui()->hideChild(this, QStringLiteral("progressMessage"));
     ui()->setChildProperty(this, QStringLiteral("progressMessage"), QStringLiteral("text"), QString());
@@ -425,14 +392,68 @@ void frmMarvolentWiz::progressMessage(QString message)
 void frmMarvolentWiz::progressRange(int min, int max)
 {
     const QString name = QStringLiteral("progressBar");
+    holdProgressPaint();
     ui()->setChildProperty(this, name, QStringLiteral("maximum"), max);
-    ui()->setChildProperty(this, name, QStringLiteral("minimum"), min > max ? 0 : min);
+    const int minimum = min > max ? 0 : min;
+    ui()->setChildProperty(this, name, QStringLiteral("minimum"), minimum);
+    if (minimum == max) {
+        m_progressBusy = max == 0;
+        return;
+    }
+    // A bar that was busy keeps the style's busy animation as long as its
+    // value stays at the minimum (Fusion ends it only once the value is
+    // past it): a bar standing at its start would be repainted 60 times a
+    // second. Nothing moves on a bar with a range.
+    if (m_progressBusy) {
+        m_progressBusy = false;
+        if (QProgressBar *bar = findChild<QProgressBar *>(name)) {
+            const auto animations = bar->findChildren<QAbstractAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+            for (QAbstractAnimation *animation : animations)
+                animation->stop();
+        }
+    }
 }
 
 void frmMarvolentWiz::progressUpdate(int position)
 {
+    holdProgressPaint();
     ui()->setChildProperty(this, QStringLiteral("progressBar"), QStringLiteral("value"), position);
     QCoreApplication::processEvents();
+}
+
+void frmMarvolentWiz::holdProgressPaint()
+{
+    // A package's end and the next one's start, or a run's first states,
+    // come within a millisecond: each would repaint the bar at once, and
+    // only the last of them can be seen.
+    if (!m_progressFrame) {
+        m_progressFrame = new QTimer(this);
+        m_progressFrame->setSingleShot(true);
+        m_progressFrame->setInterval(16);
+        connect(m_progressFrame, &QTimer::timeout, this, &frmMarvolentWiz::releaseProgressPaint);
+    }
+    if (!m_progressFrame->isActive()) {
+        m_progressFrame->start();
+        return;
+    }
+    if (m_progressHeld)
+        return;
+    if (QWidget *bar = child("progressBar")) {
+        bar->setUpdatesEnabled(false);
+        m_progressHeld = true;
+    }
+}
+
+void frmMarvolentWiz::releaseProgressPaint()
+{
+    if (m_progressFrame)
+        m_progressFrame->stop();
+    if (!m_progressHeld)
+        return;
+    m_progressHeld = false;
+    // Paints the bar as it is now.
+    if (QWidget *bar = child("progressBar"))
+        bar->setUpdatesEnabled(true);
 }
 
 void frmMarvolentWiz::background(bool enable)

@@ -5,6 +5,7 @@
 #include <QScriptValue>
 #include <QString>
 
+class QTimer;
 class TKivPluginBase;
 class TKivPluginManager;
 class TKivPluginPage;
@@ -80,6 +81,10 @@ private:
     // lacks the parts.
     bool makePageAreaScroll();
     void showBusyMessage();
+    // The bar is painted at most once a window frame: painted in this
+    // frame already, its paints wait for the frame's end.
+    void holdProgressPaint();
+    void releaseProgressPaint();
 
     TKivPluginWidget *m_pluginWidget = nullptr;
     QScriptValue m_scriptScope;
@@ -87,6 +92,11 @@ private:
     // Handed to the page widget, which never deletes it.
     TKivPluginManager *m_manager = nullptr;
     int m_progressDepth = 0;
+    // The bar was given the busy range (0..0).
+    bool m_progressBusy = false;
+    // The frame of the bar's last paint, and whether paints wait for its end.
+    QTimer *m_progressFrame = nullptr;
+    bool m_progressHeld = false;
     bool m_scrolling = false;
     bool m_placing = false;
     bool m_placementPending = false;

@@ -4,7 +4,7 @@
 
 namespace {
 
-// The label text kept of a line: enough to tell the headers apart.
+// The label text kept of a line: enough to tell the section headers apart.
 const int kLabelLimit = 256;
 
 bool startsWith(const QString &label, const char *text)
@@ -40,60 +40,74 @@ void TStpHashProgress::restart(int packages)
 {
     *this = TStpHashProgress();
     m_packages = qMax(packages, 1);
+    m_maximum = int(qMin<qint64>(qint64(m_packages) * m_width, INT_MAX));
 }
 
 bool TStpHashProgress::read(const QString &text)
 {
-    const int position = this->position();
-    const int maximum = this->maximum();
+    const int position = m_position;
+    const int maximum = m_maximum;
     for (const QChar c : text) {
         if (c == QLatin1Char('\n')) {
             endLine();
+        } else if (m_lineSpoilt) {
+            continue;
         } else if (c == QLatin1Char('#')) {
             if (m_lineMarks == 0) {
-                m_lineCounts = m_section != SectionRemoving && !startsWith(m_label, "Verifying")
-                    && !startsWith(m_label, "Preparing");
+                m_lineCounts = m_section == SectionInstalling;
                 if (m_lineCounts && m_packageLines < INT_MAX)
                     ++m_packageLines;
             }
             if (m_lineMarks < INT_MAX)
                 ++m_lineMarks;
-        } else if (m_lineMarks == 0 && m_label.size() < kLabelLimit && c != QLatin1Char('\r')) {
+        } else if (m_lineMarks > 0) {
+            // Text after the marks: printed by a script, not by the tool.
+            if (!c.isSpace()) {
+                m_lineSpoilt = true;
+                if (m_lineCounts)
+                    --m_packageLines;
+                m_lineCounts = false;
+            }
+        } else if (m_label.size() < kLabelLimit && c != QLatin1Char('\r')) {
             m_label.append(c);
         }
     }
-    return position != this->position() || maximum != this->maximum();
+    update();
+    return position != m_position || maximum != m_maximum;
 }
 
 void TStpHashProgress::endLine()
 {
-    if (m_lineMarks > 0) {
+    if (m_lineMarks > 0 && !m_lineSpoilt) {
         if (!m_widthKnown) {
             m_width = m_lineMarks;
             m_widthKnown = true;
         }
         if (m_lineCounts)
             m_done += qMin(m_lineMarks, m_width);
-    } else if (startsWith(m_label, "Updating / installing")) {
-        m_section = SectionInstalling;
-    } else if (startsWith(m_label, "Cleaning up / removing")) {
-        m_section = SectionRemoving;
+    } else if (m_lineMarks == 0) {
+        if (startsWith(m_label, "Updating / installing"))
+            m_section = SectionInstalling;
+        else if (startsWith(m_label, "Cleaning up / removing"))
+            m_section = SectionRemoving;
     }
     m_label.clear();
     m_lineMarks = 0;
     m_lineCounts = false;
+    m_lineSpoilt = false;
 }
 
-int TStpHashProgress::maximum() const
+void TStpHashProgress::update()
 {
     const qint64 lines = qMax(m_packages, m_packageLines);
-    return int(qMin<qint64>(lines * m_width, INT_MAX));
-}
-
-int TStpHashProgress::position() const
-{
+    const qint64 maximum = qMin<qint64>(lines * m_width, INT_MAX);
     qint64 marks = m_done;
     if (m_lineCounts)
         marks += qMin(m_lineMarks, m_width);
-    return int(qMax<qint64>(0, qMin<qint64>(marks, qint64(maximum()) - 1)));
+    const qint64 position = qMax<qint64>(0, qMin(marks, maximum - 1));
+    // position / maximum against m_position / m_maximum, without rounding.
+    if (position * m_maximum >= qint64(m_position) * maximum) {
+        m_position = int(position);
+        m_maximum = int(maximum);
+    }
 }

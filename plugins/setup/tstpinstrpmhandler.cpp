@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTextCodec>
 #include <QTextDecoder>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -24,13 +25,13 @@ QByteArray untilNul(QByteArray chunk)
     return chunk;
 }
 
-// An output chunk as text, up to its first NUL byte.
-QString chunkText(const QByteArray &chunk)
-{
-    return QString::fromLocal8Bit(untilNul(chunk));
-}
+// The shortest time between two showings of the tool's progress: a
+// window frame. rpm prints a package's marks two at a time, and each
+// showing repaints the bar; more often than the screen shows is work for
+// nothing.
+const int kProgressFrameMs = 16;
 
-// What the debug log and the installer keep of a check's output.
+// What the installer and the debug log keep of a check's output.
 const int kCheckAnswerLimit = 1024 * 1024;
 const int kCheckErrorLimit = 65536;
 
@@ -79,9 +80,7 @@ bool guiApplication()
 } // namespace
 
 TStpInstRpmHandler::TStpInstRpmHandler(TKivXmlNode *config, TStpManager *manager)
-    : TStpProgramHandler(config, manager, "instrpm"),
-      m_errorLog(QStringLiteral("Install Error: %1"),
-                 QStringLiteral("Install Error: [%1 characters of error output left out]"))
+    : TStpProgramHandler(config, manager, "instrpm")
 {
 }
 
@@ -117,14 +116,16 @@ STP::eStatus TStpInstRpmHandler::status()
 
 bool TStpInstRpmHandler::setup()
 {
-    emit progressUpdate(m_position, m_maximum);
+    emitProgress(m_position, m_maximum);
     m_alreadyInstalled = false;
     m_crashed = false;
     m_errorShown = false;
     m_errorCarry.clear();
-    m_errorLog.restart();
+    m_errorLog.clear();
     // A character may be split between two chunks.
+    m_outputDecoder.reset(QTextCodec::codecForLocale()->makeDecoder());
     m_errorDecoder.reset(QTextCodec::codecForLocale()->makeDecoder());
+    m_hashMarks.restart(TStpHashProgress::packageCount(m_arguments));
     process();
 
     const QString fileName = prepareRun();
@@ -158,24 +159,40 @@ bool TStpInstRpmHandler::setup()
         return false;
     }
 
-    emit progressUpdate(m_maximum, m_maximum);
+    // The last marks are shown before the outcome.
+    if (m_progressTimer && m_progressTimer->isActive())
+        emitProgress(m_position, m_maximum);
+    // The next run starts from the beginning.
+    m_position = 0;
 
     // The state is set once the outcome is known: a failure shown first
     // and then taken back would be seen as a failure.
     // "already installed" counts only when the tool ended by itself
     // and every package it was given is in its database now: a
     // transaction of several packages is refused as a whole.
-    if (!end.succeeded() && (!m_alreadyInstalled || m_crashed || !packagesInstalled(program))) {
+    QStringList missing;
+    if (!end.succeeded() && (!m_alreadyInstalled || m_crashed || !packagesInstalled(program, &missing))) {
         // The tool's own error output on the page tells why; a signal or
         // a failure without shown output is named here.
         if (end.signalled || !m_errorShown)
             reportEnd(end, tr("%1: the package tool ended with exit status %2"),
                       tr("%1: the package tool was ended by signal %2"));
+        // A transaction refused for the packages that are installed: a run
+        // after an interrupted one. The user learns which ones are not.
+        if (!missing.isEmpty()) {
+            const QString text = tr("%1: the package tool installs none of the packages while some are installed "
+                                    "already; not installed: %2")
+                                     .arg(displayName(), missing.join(QStringLiteral(", ")));
+            kivDebug(text);
+            setError(STP::MessageError, text);
+        }
         setStatus(STP::StatusFailed);
         emit aborted();
         restoreCursor();
         return false;
     }
+    // Full only now: the tool has done all of its work.
+    emitProgress(m_maximum, m_maximum);
     setStatus(STP::StatusDone);
     restoreCursor();
     return true;
@@ -200,7 +217,7 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     *end = waitForProgram();
     readFromStdout();
     readFromStderr();
-    m_errorLog.finish();
+    logErrorTail();
 
     // Killed or crashed: whatever it printed, nothing is known to be
     // installed.
@@ -208,7 +225,7 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     return true;
 }
 
-bool TStpInstRpmHandler::packagesInstalled(const QString &program)
+bool TStpInstRpmHandler::packagesInstalled(const QString &program, QStringList *missing)
 {
     QStringList packages;
     for (const QString &word : qAsConst(m_arguments)) {
@@ -220,31 +237,45 @@ bool TStpInstRpmHandler::packagesInstalled(const QString &program)
         return false;
     }
     const QStringList options = databaseOptions(m_arguments);
+    const QStringList format{QStringLiteral("--qf"), QStringLiteral("%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}\n")};
 
-    QByteArray output;
-    if (!runCheck(program,
-                  options + QStringList{QStringLiteral("-qp"), QStringLiteral("--qf"),
-                                        QStringLiteral("%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}\n")}
-                      + packages,
-                  &output))
+    QString output;
+    if (!runCheck(program, options + QStringList(QStringLiteral("-qp")) + format + packages, &output))
         return false;
-    const QStringList names = QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList names = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (names.size() != packages.size()) {
         kivDebug(QStringLiteral("instrpm: the package files name %1 packages, expected %2")
                      .arg(names.size())
                      .arg(packages.size()));
         return false;
     }
-    if (!runCheck(program, options + QStringList(QStringLiteral("-q")) + names, nullptr))
-        return false;
-    kivDebug(QStringLiteral("instrpm: every package is installed: %1").arg(names.join(QLatin1Char(' '))));
-    return true;
+    if (runCheck(program, options + QStringList(QStringLiteral("-q")) + format + names, &output)) {
+        kivDebug(QStringLiteral("instrpm: every package is installed: %1").arg(names.join(QLatin1Char(' '))));
+        return true;
+    }
+    // An installed package answers with its name; the tool names each one
+    // it does not find. A name it does not mention is not known missing.
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList notInstalled;
+    for (const QString &name : names) {
+        if (lines.contains(name))
+            continue;
+        bool named = false;
+        for (const QString &line : lines)
+            named = named || line.contains(name);
+        if (!named)
+            return false;
+        notInstalled.append(name);
+    }
+    *missing = notInstalled;
+    return false;
 }
 
-bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arguments, QByteArray *output)
+bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arguments, QString *output)
 {
     kivDebug(QStringLiteral("instrpm: checking >>>%1<<<")
                  .arg((QStringList(program) + arguments).join(QStringLiteral("---"))));
+    output->clear();
     TKivChildProcess check;
     check.setProgram(program);
     check.setArguments(arguments);
@@ -257,40 +288,31 @@ bool TStpInstRpmHandler::runCheck(const QString &program, const QStringList &arg
     }
     // Read as it comes, and kept only in part: the answer is a few names,
     // and the error output is only logged.
-    QByteArray answer;
-    bool answerTooLong = false;
-    QByteArray errors;
-    qint64 errorsLeftOut = 0;
-    const auto readOutput = [&]() {
-        const QByteArray chunk = check.readAllStandardOutput();
-        if (answerTooLong || answer.size() + qint64(chunk.size()) > kCheckAnswerLimit)
-            answerTooLong = true;
-        else
-            answer += chunk;
-    };
-    const auto readErrors = [&]() {
-        const QByteArray chunk = check.readAllStandardError();
-        const int kept = qBound(0, kCheckErrorLimit - errors.size(), chunk.size());
-        errors += chunk.left(kept);
-        errorsLeftOut += chunk.size() - kept;
-    };
+    TStpBoundedOutput answer(kCheckAnswerLimit, 0);
+    TStpBoundedOutput errors(kCheckErrorLimit, 0);
+    QString errorText;
+    QTextCodec *codec = QTextCodec::codecForLocale();
+    std::unique_ptr<QTextDecoder> answerDecoder(codec->makeDecoder());
+    std::unique_ptr<QTextDecoder> errorDecoder(codec->makeDecoder());
+    const auto readOutput = [&]() { *output += answer.add(answerDecoder->toUnicode(check.readAllStandardOutput())); };
+    const auto readErrors = [&]() { errorText += errors.add(errorDecoder->toUnicode(check.readAllStandardError())); };
     connect(&check, &TKivChildProcess::readyReadStandardOutput, &check, readOutput);
     connect(&check, &TKivChildProcess::readyReadStandardError, &check, readErrors);
     check.waitWhileRunning();
     readOutput();
     readErrors();
-    bool ok = !check.crashed() && check.exitCode() == 0;
-    if (!ok) {
-        QString text = QString::fromLocal8Bit(errors).trimmed();
-        if (errorsLeftOut > 0)
-            text += QStringLiteral(" [%1 bytes more left out]").arg(errorsLeftOut);
-        kivDebug(QStringLiteral("instrpm: check failed: %1").arg(text));
-    } else if (answerTooLong) {
-        kivDebug(QStringLiteral("instrpm: check failed: it printed more than %1 bytes").arg(kCheckAnswerLimit));
-        ok = false;
+    const bool ok = !check.crashed() && check.exitCode() == 0;
+    if (answer.leftOut() > 0) {
+        kivDebug(QStringLiteral("instrpm: check failed: it printed more than %1 characters").arg(kCheckAnswerLimit));
+        output->clear();
+        return false;
     }
-    if (output)
-        *output = ok ? answer : QByteArray();
+    if (!ok) {
+        QString text = errorText.trimmed();
+        if (errors.leftOut() > 0)
+            text += QStringLiteral(" [%1 characters more left out]").arg(errors.leftOut());
+        kivDebug(QStringLiteral("instrpm: check failed: %1").arg(text));
+    }
     return ok;
 }
 
@@ -307,24 +329,37 @@ void TStpInstRpmHandler::readFromStdout()
 {
     if (!m_process)
         return;
-    // The read after the tool ended is the last of its run.
-    const bool running = m_process->isRunning();
-    if (!m_hashRunBegun) {
-        m_hashMarks.restart(TStpHashProgress::packageCount(m_arguments));
-        m_hashRunBegun = true;
-    }
-    const QString text = chunkText(m_process->readAllStandardOutput());
-    if (!text.isEmpty() && m_hashMarks.read(text)
-        && (m_hashMarks.position() != m_position || m_hashMarks.maximum() != m_maximum)) {
+    const QByteArray bytes = untilNul(m_process->readAllStandardOutput());
+    const QString text = m_outputDecoder ? m_outputDecoder->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
+    if (!text.isEmpty() && m_hashMarks.read(text)) {
         m_position = m_hashMarks.position();
         m_maximum = m_hashMarks.maximum();
-        emit progressUpdate(m_position, m_maximum);
+        showProgress();
     }
-    if (!running) {
-        // The next run starts from the beginning.
-        m_hashRunBegun = false;
-        m_position = 0;
+}
+
+void TStpInstRpmHandler::showProgress()
+{
+    const qint64 since = m_progressShown.isValid() ? m_progressShown.elapsed() : kProgressFrameMs;
+    if (since >= kProgressFrameMs || !QCoreApplication::instance()) {
+        emitProgress(m_position, m_maximum);
+        return;
     }
+    if (!m_progressTimer) {
+        m_progressTimer = new QTimer(this);
+        m_progressTimer->setSingleShot(true);
+        connect(m_progressTimer, &QTimer::timeout, this, [this] { emitProgress(m_position, m_maximum); });
+    }
+    if (!m_progressTimer->isActive())
+        m_progressTimer->start(int(kProgressFrameMs - since));
+}
+
+void TStpInstRpmHandler::emitProgress(int position, int maximum)
+{
+    if (m_progressTimer)
+        m_progressTimer->stop();
+    m_progressShown.start();
+    emit progressUpdate(position, maximum);
 }
 
 void TStpInstRpmHandler::readFromStderr()
@@ -344,7 +379,19 @@ void TStpInstRpmHandler::readFromStderr()
         m_errorShown = true;
         setError(STP::MessageInfo, text);
     }
-    m_errorLog.add(text);
+    const QString head = m_errorLog.add(text);
+    if (!head.isEmpty())
+        kivDebug(QStringLiteral("Install Error: %1").arg(head));
+}
+
+void TStpInstRpmHandler::logErrorTail()
+{
+    if (m_errorLog.leftOut() > 0)
+        kivDebug(QStringLiteral("Install Error: [%1 characters of error output left out]").arg(m_errorLog.leftOut()));
+    const QString tail = m_errorLog.tail();
+    if (!tail.isEmpty())
+        kivDebug(QStringLiteral("Install Error: %1").arg(tail));
+    m_errorLog.clear();
 }
 
 void TStpInstRpmHandler::restoreCursor()

@@ -3,14 +3,16 @@
 
 #include "tstpprogramhandler.h"
 #include "tstphashprogress.h"
-#include "tstpoutputlog.h"
+#include "tstpboundedoutput.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 class QTextDecoder;
+class QTimer;
 
 // The handler of the type "instrpm": installs a component with the package
 // tool named by its "installer" element and the words of its
@@ -52,27 +54,41 @@ private:
     bool runTool(const QString &program, const QStringList &environment, const QStringList &arguments,
                  ProgramEnd *end);
     // Whether every package file the command line names is installed, by
-    // the same tool and database options.
-    bool packagesInstalled(const QString &program);
-    bool runCheck(const QString &program, const QStringList &arguments, QByteArray *output);
+    // the same tool and database options; missing gets the packages that
+    // are not (none when the check could not tell).
+    bool packagesInstalled(const QString &program, QStringList *missing);
+    // Runs the tool for a check; true when it ended with exit status 0.
+    // output: what it printed, also when it failed (empty when it printed
+    // more than a check answers).
+    bool runCheck(const QString &program, const QStringList &arguments, QString *output);
+    // Logs the end of the run's error output and what was left out of it.
+    void logErrorTail();
+    // Shows the position and maximum: now when the last showing was a
+    // frame ago or more, else once that frame is over.
+    void showProgress();
+    // Shows them now, and marks them shown.
+    void emitProgress(int position, int maximum);
     void restoreCursor();
 
-    // The run's error output: decoded across chunk boundaries, and
-    // logged as a bounded head and tail.
+    // The run's output and error output, each decoded across chunk
+    // boundaries; the error output logged as a bounded head and tail.
+    std::unique_ptr<QTextDecoder> m_outputDecoder;
     std::unique_ptr<QTextDecoder> m_errorDecoder;
-    TStpOutputLog m_errorLog;
+    TStpBoundedOutput m_errorLog;
     // The end of the error output so far, for a phrase split between
     // two chunks.
     QString m_errorCarry;
     bool m_alreadyInstalled = false;
     bool m_crashed = false;
     bool m_errorShown = false; // the run's error output became messages
-    // The progress of the tool's hash marks; the run of the tool that
-    // reads them has begun.
+    // The progress shown, from the tool's hash marks.
     int m_maximum = 100;
     int m_position = 0;
-    bool m_hashRunBegun = false;
     TStpHashProgress m_hashMarks;
+    // When progress was last shown, and the timer that shows what came
+    // since at the end of that frame.
+    QElapsedTimer m_progressShown;
+    QTimer *m_progressTimer = nullptr;
 };
 
 #endif // TSTPINSTRPMHANDLER_H

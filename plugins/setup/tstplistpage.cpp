@@ -28,7 +28,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProcess>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -74,44 +77,6 @@ QIcon cachedStateIcon(const QString &image)
     if (it == icons.end())
         it = icons.insert(image, stateIcon(image));
     return it.value();
-}
-
-// The length of rich text as shown: a tag or a character reference counts
-// as one character.
-qint64 shownLength(const QStringRef &html)
-{
-    qint64 length = 0;
-    for (int i = 0; i < html.size(); ++i) {
-        const QChar c = html.at(i);
-        if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
-            const int end = html.indexOf(c == QLatin1Char('<') ? QLatin1Char('>') : QLatin1Char(';'), i);
-            if (end >= 0)
-                i = end;
-        }
-        ++length;
-    }
-    return length;
-}
-
-// The first position at or after at that does not lie inside a tag or a
-// character reference of the rich text html (the handlers' messages hold
-// only short ones).
-int safeCut(const QString &html, int at)
-{
-    if (at <= 0)
-        return 0;
-    if (at >= html.size())
-        return html.size();
-    for (int i = at - 1; i >= 0 && i >= at - 12; --i) {
-        const QChar c = html.at(i);
-        if (c == QLatin1Char(';') || c == QLatin1Char('>'))
-            break;
-        if (c == QLatin1Char('&') || c == QLatin1Char('<')) {
-            const int end = html.indexOf(c == QLatin1Char('<') ? QLatin1Char('>') : QLatin1Char(';'), at);
-            return end < 0 ? html.size() : end + 1;
-        }
-    }
-    return at;
 }
 
 } // namespace
@@ -194,6 +159,7 @@ bool TStpListPage::build(TKivFrame *pParent)
 
     m_messageView = new QTextBrowser(pParent);
     m_messageView->setObjectName(QStringLiteral("messageView"));
+    m_messageView->setUndoRedoEnabled(false);
     m_messageView->setFrameShape(QFrame::NoFrame);
     m_messageView->setPalette(m_listView->palette());
     m_messageView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -487,72 +453,77 @@ void TStpListPage::cancel()
 void TStpListPage::exceptionMessage(STP::eMessageType mtype, TStpHandler *handler)
 {
     const QString message = handler ? handler->lastMessage() : QString();
-    MessageTail &tail = addMessage(handler, message);
-    // The log gets the first messages of each component, as the page
-    // keeps the last ones.
-    if (tail.logged < kMessageLimit) {
-        const int head = safeCut(message, int(qMin<qint64>(message.size(), kMessageLimit - tail.logged)));
-        tail.logged += head;
-        tail.notLogged += message.size() - head;
-        kivDebug(QStringLiteral("!!!! ExceptionMessage(%1):%2").arg(int(mtype)).arg(message.left(head)));
-    } else {
-        tail.notLogged += message.size();
-    }
+    logMessage(mtype, handler, message);
+    addMessage(handler, message);
     if (mtype == STP::MessageError || mtype == STP::MessageFatal)
         m_failed = true;
     if (!m_messageTimer->isActive())
         m_messageTimer->start();
 }
 
-TStpListPage::MessageTail &TStpListPage::addMessage(TStpHandler *handler, const QString &message)
+void TStpListPage::logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message)
 {
-    int index = m_messageIndex.value(handler, -1);
+    int index = m_messageLogIndex.value(handler, -1);
     if (index < 0) {
-        index = int(m_messages.size());
-        m_messages.emplace_back();
-        m_messages.back().name = handler ? handler->displayName() : QString();
-        m_messageIndex.insert(handler, index);
+        index = int(m_messageLogs.size());
+        m_messageLogs.emplace_back();
+        m_messageLogs.back().name = handler ? handler->displayName() : QString();
+        m_messageLogIndex.insert(handler, index);
     }
-    MessageTail &tail = m_messages[size_t(index)];
-    QString text = message;
-    if (text.size() > kMessageLimit) {
-        const int cut = safeCut(text, text.size() - kMessageLimit);
-        tail.leftOut += shownLength(text.leftRef(cut));
-        text.remove(0, cut);
-    }
-    tail.kept += text.size();
-    tail.texts.push_back(text);
-    // The oldest text goes first, from its front: each character is
-    // dropped once.
-    while (tail.kept > kMessageLimit && !tail.texts.empty()) {
-        const QString &front = tail.texts.front();
-        const qint64 excess = tail.kept - kMessageLimit;
-        const int cut = excess >= front.size() - tail.offset ? front.size() : safeCut(front, tail.offset + int(excess));
-        tail.leftOut += shownLength(front.midRef(tail.offset, cut - tail.offset));
-        tail.kept -= cut - tail.offset;
-        if (cut >= front.size()) {
-            tail.texts.pop_front();
-            tail.offset = 0;
-        } else {
-            tail.offset = cut;
-        }
-    }
-    return tail;
+    // The log gets the first messages of each component, as the page
+    // keeps the newest ones.
+    const QString head = m_messageLogs[size_t(index)].head.add(message);
+    if (!head.isEmpty() || message.isEmpty())
+        kivDebug(QStringLiteral("!!!! ExceptionMessage(%1):%2").arg(QString::number(int(mtype)), head));
 }
 
-QString TStpListPage::messagesHtml() const
+void TStpListPage::logMessagesLeftOut()
 {
-    QStringList parts;
-    for (const MessageTail &tail : m_messages) {
-        if (tail.leftOut > 0)
-            parts << QStringLiteral("<i>%1</i>")
-                         .arg(tr("[%1 characters of earlier messages from %2 left out]")
-                                  .arg(QLocale().toString(tail.leftOut), tail.name)
-                                  .toHtmlEscaped());
-        for (size_t i = 0; i < tail.texts.size(); ++i)
-            parts << (i == 0 ? tail.texts[i].mid(tail.offset) : tail.texts[i]);
+    for (MessageLog &log : m_messageLogs) {
+        const qint64 notLogged = log.head.leftOut() - log.reported;
+        if (notLogged == 0)
+            continue;
+        kivDebug(QStringLiteral("!!!! ExceptionMessage: %1 characters of the messages of %2 not logged")
+                     .arg(QString::number(notLogged), log.name));
+        log.reported += notLogged;
     }
-    return parts.join(QStringLiteral("<br/>"));
+}
+
+void TStpListPage::addMessage(TStpHandler *handler, const QString &message)
+{
+    const qint64 end = m_messages.endPiece();
+    m_messages.add(message);
+    if (m_messages.endPiece() > end)
+        m_messageNames.push_back({handler ? handler->displayName() : QString(), message.size()});
+    // The components whose messages left the tail, whole or in part.
+    while (m_messageNamesFirst < m_messages.firstPiece() && !m_messageNames.empty()) {
+        noteLeftOut(m_messageNames.front().name);
+        m_messageNames.pop_front();
+        ++m_messageNamesFirst;
+    }
+    if (!m_messageNames.empty()
+        && m_messages.piece(m_messageNamesFirst).size() < m_messageNames.front().size)
+        noteLeftOut(m_messageNames.front().name);
+}
+
+void TStpListPage::noteLeftOut(const QString &name)
+{
+    if (m_leftOutNames.contains(name))
+        return;
+    if (m_leftOutNames.size() < 3)
+        m_leftOutNames.append(name);
+    else
+        m_moreLeftOut = true;
+}
+
+QString TStpListPage::leftOutNote() const
+{
+    QString names = m_leftOutNames.join(QStringLiteral(", "));
+    if (m_moreLeftOut)
+        names += QStringLiteral(", \u2026");
+    const QString note = tr("[%1 characters of earlier messages from %2 left out]")
+                             .arg(QLocale().toString(m_messages.leftOut()), names);
+    return QStringLiteral("<i>%1</i>").arg(note.toHtmlEscaped());
 }
 
 void TStpListPage::showMessages()
@@ -560,20 +531,55 @@ void TStpListPage::showMessages()
     m_messageTimer->stop();
     if (!m_messageView)
         return;
-    m_messageView->setHtml(messagesHtml());
-    m_messageView->setVisible(!m_messages.empty());
-}
+    QTextDocument *document = m_messageView->document();
+    QTextCursor cursor(document);
+    const int noteBlocks = m_noteShown ? 1 : 0;
+    const qint64 first = m_messages.firstPiece();
+    const qint64 shownEnd = m_shownFirst + qint64(m_shownSizes.size());
+    const int dropped = int(qBound<qint64>(0, first - m_shownFirst, qint64(m_shownSizes.size())));
 
-void TStpListPage::logMessagesLeftOut()
-{
-    for (MessageTail &tail : m_messages) {
-        if (tail.notLogged == 0)
-            continue;
-        kivDebug(QStringLiteral("!!!! ExceptionMessage: %1 characters of the messages of %2 not logged")
-                     .arg(tail.notLogged)
-                     .arg(tail.name));
-        tail.notLogged = 0;
+    // New messages go at the end, a block each; what is shown stays.
+    for (qint64 n = qMax(shownEnd, first); n < m_messages.endPiece(); ++n) {
+        const QStringRef text = m_messages.piece(n);
+        cursor.movePosition(QTextCursor::End);
+        if (m_noteShown || !m_shownSizes.empty())
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertHtml(text.toString());
+        m_shownSizes.push_back(text.size());
     }
+    // The blocks of the messages that were left out since go.
+    if (dropped > 0) {
+        cursor.setPosition(document->findBlockByNumber(noteBlocks).position());
+        const QTextBlock next = document->findBlockByNumber(noteBlocks + dropped);
+        if (next.isValid())
+            cursor.setPosition(next.position(), QTextCursor::KeepAnchor);
+        else
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        m_shownSizes.erase(m_shownSizes.begin(), m_shownSizes.begin() + dropped);
+    }
+    m_shownFirst = first;
+    // The first message, when it has lost its front since it was shown.
+    if (!m_shownSizes.empty() && m_messages.piece(first).size() != m_shownSizes.front()) {
+        const QTextBlock block = document->findBlockByNumber(noteBlocks);
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertHtml(m_messages.piece(first).toString());
+        m_shownSizes.front() = m_messages.piece(first).size();
+    }
+    // The note of what was left out heads the messages.
+    if (m_messages.leftOut() > 0) {
+        if (!m_noteShown) {
+            cursor.setPosition(0);
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            m_noteShown = true;
+        }
+        const QTextBlock block = document->firstBlock();
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertHtml(leftOutNote());
+    }
+    m_messageView->setVisible(m_noteShown || !m_shownSizes.empty());
 }
 
 bool TStpListPage::hiding()

@@ -3,6 +3,7 @@
 
 #include "stp.h"
 #include "tkivpluginpage.h"
+#include "tstpboundedoutput.h"
 
 #include <QHash>
 #include <QPointer>
@@ -27,15 +28,15 @@ class TStpManager;
 // The page of the install task on which the installation happens
 // ("StpListPage"). When shown it disables the navigation and runs the setup
 // manager's start() inside a progress bracket, with one row per component
-// showing its state and the handlers' messages below the rows (of each
-// component the latest 64 KiB, with a line saying how much was left out,
-// and shown at most ten times a second; the rows' states too are shown
-// at most ten times a second, so that thousands of components in a row
-// cost a few repaints). After
-// the run it sets the page title, the task's finish mode and the action
-// parameter "install_success", removes the unpacked files and moves on by
-// itself unless something went wrong, and writes the disk-usage statistics
-// when asked to. Leaving it may start a configured post-install program.
+// showing its state and the handlers' messages below the rows, in the
+// order they came: the newest 64 KiB of them, headed by a line saying how
+// much was left out, new ones added to what is shown at most ten times a
+// second (the rows' states too, so that thousands of components in a row
+// cost a few repaints). After the run it sets the page title, the task's
+// finish mode and the action parameter "install_success", removes the
+// unpacked files and moves on by itself unless something went wrong, and
+// writes the disk-usage statistics when asked to. Leaving it may start a
+// configured post-install program.
 //
 // The setup manager is the action's object "SetupManager"; the page runs
 // without it (nothing is installed, the run counts as failed).
@@ -96,38 +97,50 @@ private:
     QTreeWidgetItem *m_changedRow = nullptr;
     QTimer *m_stateTimer = nullptr;
     bool m_failed = false;
-    // The messages of one component, as rich text: the latest ones, up to
-    // kMessageLimit characters, and how much of the earlier ones was left
-    // out; the first text is shown from the offset on.
-    struct MessageTail
+    // The newest messages, as rich text, in the order they came; the
+    // display names of the components whose messages they are, from the
+    // first kept message on; and of whom messages were left out.
+    static const int kMessageLimit = 65536;
+    TStpBoundedOutput m_messages{0, kMessageLimit, TStpBoundedOutput::RichText};
+    struct MessageName
     {
         QString name;
-        std::deque<QString> texts;
-        int offset = 0;
-        qint64 kept = 0;
-        qint64 leftOut = 0;   // in characters as shown
-        qint64 logged = 0;    // in characters of the messages logged
-        qint64 notLogged = 0; // messages not logged, in characters
+        int size; // of the message as it came
     };
-    static const int kMessageLimit = 65536;
-    // Keeps message of handler; linear in its length.
-    MessageTail &addMessage(TStpHandler *handler, const QString &message);
-    // The messages as the view shows them.
-    QString messagesHtml() const;
+    std::deque<MessageName> m_messageNames;
+    qint64 m_messageNamesFirst = 0;
+    QStringList m_leftOutNames;
+    bool m_moreLeftOut = false;
+    void addMessage(TStpHandler *handler, const QString &message);
+    void noteLeftOut(const QString &name);
+    // The messages shown: one block each, after the note when there is
+    // one; the number of the first and the size of each as shown.
+    QTextBrowser *m_messageView = nullptr;
+    qint64 m_shownFirst = 0;
+    std::deque<int> m_shownSizes;
+    bool m_noteShown = false;
+    // Shows the messages that came since the last showing, a while after
+    // they came, so that many messages in a row cost one showing.
+    QTimer *m_messageTimer = nullptr;
     void showMessages();
+    QString leftOutNote() const;
+
+    // What the debug log keeps of each component's messages: the first
+    // kMessageLimit characters, in the order of their first message.
+    struct MessageLog
+    {
+        QString name;
+        TStpBoundedOutput head{kMessageLimit, 0, TStpBoundedOutput::RichText};
+        qint64 reported = 0; // characters left out and said so
+    };
+    std::vector<MessageLog> m_messageLogs;
+    QHash<TStpHandler *, int> m_messageLogIndex;
+    void logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message);
     // Logs how much of the messages the log left out.
     void logMessagesLeftOut();
     // Gives the rows the states that came since the last showing.
     void showStates();
 
-    // In the order of each component's first message.
-    std::vector<MessageTail> m_messages;
-    QHash<TStpHandler *, int> m_messageIndex;
-    // The messages, scrolled when they are more than it can show.
-    QTextBrowser *m_messageView = nullptr;
-    // Shows the messages a while after they came, so that many messages
-    // in a row cost one showing.
-    QTimer *m_messageTimer = nullptr;
     QString m_prolog;
     QLabel *m_prologLabel = nullptr;
     QCheckBox *m_checkBox = nullptr;

@@ -25,7 +25,9 @@
 #    two installers of another build to the same pairs, for a before/after
 #    comparison.
 # 2. While the package tool runs: a setup.xml whose instrpm component's
-#    installer is a script that sleeps 20 s; over 8 s of that wait, from
+#    installer is a script that prints half a package's hash marks (the
+#    bar then shows a value; a busy bar moves, as the style draws it) and
+#    sleeps 20 s; over 8 s of that wait, from
 #    1 s after its start (well before its end, whose completion work
 #    would otherwise be counted as waiting), the
 #    installer's utime+stime (/proc/PID/stat) in percent of one core and
@@ -231,7 +233,8 @@ echo "CPU while the package tool runs..." >&2
 wait_folder=$work/wait
 mkdir -p "$wait_folder"
 cp "$installer" "$wait_folder/setup"
-printf '#!/bin/sh\nexec /bin/sleep "$1"\n' >"$wait_folder/bench-wait-tool"
+printf '#!/bin/sh\nprintf "Updating / installing...\\n   1:wait-1.0-1    ####################"\nexec /bin/sleep "$1"\n' \
+    >"$wait_folder/bench-wait-tool"
 chmod 755 "$wait_folder/bench-wait-tool"
 cat >"$wait_folder/setup.xml" <<'XML'
 <?xml version="1.0" encoding="utf-8"?>

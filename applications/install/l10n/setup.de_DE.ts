@@ -289,6 +289,10 @@
         <source>%1: the package tool was ended by signal %2</source>
         <translation>%1: Das Paketwerkzeug wurde durch das Signal %2 beendet</translation>
     </message>
+    <message>
+        <source>%1: the package tool installs none of the packages while some are installed already; not installed: %2</source>
+        <translation>%1: Das Paketwerkzeug installiert keines der Pakete, solange einige schon installiert sind; nicht installiert: %2</translation>
+    </message>
 </context>
 <context>
     <name>TStpListPage</name>

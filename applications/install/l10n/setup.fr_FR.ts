@@ -289,6 +289,10 @@
         <source>%1: the package tool was ended by signal %2</source>
         <translation>%1 : l&apos;outil de paquets a été arrêté par le signal %2</translation>
     </message>
+    <message>
+        <source>%1: the package tool installs none of the packages while some are installed already; not installed: %2</source>
+        <translation>%1 : l&apos;outil de paquets n&apos;installe aucun des paquets tant que certains sont déjà installés ; non installés : %2</translation>
+    </message>
 </context>
 <context>
     <name>TStpListPage</name>

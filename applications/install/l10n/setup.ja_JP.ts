@@ -289,6 +289,10 @@
         <source>%1: the package tool was ended by signal %2</source>
         <translation>%1: パッケージツールはシグナル %2 により終了されました</translation>
     </message>
+    <message>
+        <source>%1: the package tool installs none of the packages while some are installed already; not installed: %2</source>
+        <translation>%1: 一部のパッケージが既にインストールされているため、パッケージツールはどのパッケージもインストールしません。未インストール: %2</translation>
+    </message>
 </context>
 <context>
     <name>TStpListPage</name>

@@ -289,6 +289,10 @@
         <source>%1: the package tool was ended by signal %2</source>
         <translation>%1：软件包工具被信号 %2 终止</translation>
     </message>
+    <message>
+        <source>%1: the package tool installs none of the packages while some are installed already; not installed: %2</source>
+        <translation>%1：部分软件包已安装，软件包工具不会安装其中任何一个；未安装：%2</translation>
+    </message>
 </context>
 <context>
     <name>TStpListPage</name>

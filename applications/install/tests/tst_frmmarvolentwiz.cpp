@@ -23,6 +23,7 @@
 #include "tstptembradocsintropage.h"
 #include "tstpunpackpage.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QDialog>
 #include <QGuiApplication>
@@ -137,8 +138,8 @@ private slots:
     void progressRange_data();
     void progressRange();
     void progressDisplay();
-    void progressBarStandsStill_data();
-    void progressBarStandsStill();
+    void progressBarAnimation();
+    void progressPaintedOncePerFrame();
     void buttonCaptions_data();
     void buttonCaptions();
     void refreshUi_data();
@@ -441,35 +442,98 @@ protected:
     }
 };
 
-void tst_FrmMarvolentWiz::progressBarStandsStill_data()
+namespace {
+
+// A shown window with its progress display open, as an install run has
+// it; null when it was not shown. bar: its progress bar.
+std::unique_ptr<frmMarvolentWiz> windowInProgress(QProgressBar **bar)
 {
-    QTest::addColumn<int>("maximum");
-    QTest::addColumn<int>("value");
-    QTest::newRow("busy") << 0 << 0;
-    QTest::newRow("at a value") << 100 << 40;
+    auto window = makeWindow();
+    *bar = child<QProgressBar>(*window, "progressBar");
+    window->show();
+    if (!*bar || !QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    // What the window's start has left to do (the home page's showing,
+    // which ends any progress display) comes first.
+    QCoreApplication::processEvents();
+    emit window->pluginWidget()->progBegin();
+    return window;
 }
 
-void tst_FrmMarvolentWiz::progressBarStandsStill()
+} // namespace
+
+void tst_FrmMarvolentWiz::progressBarAnimation()
 {
-    // While a package tool runs the bar stands still, busy or at one value;
-    // the style must not repaint it on a timer meanwhile.
-    QFETCH(int, maximum);
-    QFETCH(int, value);
-    auto window = makeWindow();
-    QProgressBar *bar = child<QProgressBar>(*window, "progressBar");
-    QVERIFY(bar);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // A busy bar moves, as the style draws it, so that a long run does not
+    // look hung; once the bar has a range, at its start (a package tool
+    // before its first marks) or at a value, no animation repaints it.
+    QProgressBar *bar = nullptr;
+    auto window = windowInProgress(&bar);
+    QVERIFY(window);
     TKivPluginWidget *widget = window->pluginWidget();
-    emit widget->progBegin();
-    emit widget->progRange(0, maximum);
-    emit widget->progUpdate(value);
+    QVERIFY(bar->isVisible());
     AnimationCounter counter;
     bar->installEventFilter(&counter);
-    bar->repaint();
-    QTest::qWait(500);
-    QCOMPARE(counter.updates, 0);
-    QCOMPARE(bar->value(), value);
+    const auto animating = [bar] {
+        const auto animations = bar->findChildren<QAbstractAnimation *>();
+        for (QAbstractAnimation *animation : animations) {
+            if (animation->state() == QAbstractAnimation::Running)
+                return true;
+        }
+        return false;
+    };
+    const QList<QPair<int, int>> steps{{0, 0}, {100, 0}, {100, 40}, {0, 0}};
+    for (const auto &step : steps) {
+        emit widget->progRange(0, step.first);
+        emit widget->progUpdate(step.second);
+        bar->repaint();
+        const int updates = counter.updates;
+        if (step.first == 0) {
+            QTRY_VERIFY2(counter.updates >= updates + 3, qPrintable(QStringLiteral("busy after %1").arg(updates)));
+        } else {
+            QVERIFY2(!animating(), qPrintable(QStringLiteral("%1 of %2").arg(step.second).arg(step.first)));
+            QCOMPARE(bar->value(), step.second);
+        }
+    }
+    emit widget->progEnd();
+}
+
+// An event filter that notes the bar's value at each paint.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QProgressBar *bar) : m_bar(bar) { bar->installEventFilter(this); }
+    QList<int> values;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar && event->type() == QEvent::Paint)
+            values << m_bar->value();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QProgressBar *m_bar;
+};
+
+void tst_FrmMarvolentWiz::progressPaintedOncePerFrame()
+{
+    // Values that come faster than the screen shows them (a package's end
+    // and the next one's start, marks in a burst) do not each repaint the
+    // bar; the last one is painted once the frame is over.
+    QProgressBar *bar = nullptr;
+    auto window = windowInProgress(&bar);
+    QVERIFY(window);
+    TKivPluginWidget *widget = window->pluginWidget();
+    emit widget->progRange(0, 50);
+    QTRY_VERIFY(bar->isVisible());
+    PaintRecorder paints(bar);
+    for (int value = 1; value <= 50; ++value)
+        emit widget->progUpdate(value);
+    QCOMPARE(bar->value(), 50);
+    QTRY_VERIFY2(!paints.values.isEmpty() && paints.values.last() == 50, qPrintable(QString::number(paints.values.size())));
+    QVERIFY2(paints.values.size() < 50, qPrintable(QString::number(paints.values.size())));
     emit widget->progEnd();
 }
 

@@ -129,8 +129,39 @@ class tst_WizardLimits : public WizardTestCase
 private slots:
     void floodedErrorOutput_data();
     void floodedErrorOutput();
+    void manyNoisyComponents();
     void manyComponents();
+
+private:
+    // The installer in folder with the page probe beside it, the fake
+    // package tool playing behaviour and setup.xml holding components, run
+    // until the probe has seen the install list page as the run left it
+    // (the heading changes then); seen tells whether it did.
+    WizardRun runToPageEnd(InstallerFolder &folder, const QStringList &behaviour, const QString &components,
+                           bool *seen);
 };
+
+WizardRun tst_WizardLimits::runToPageEnd(InstallerFolder &folder, const QStringList &behaviour,
+                                         const QString &components, bool *seen)
+{
+    *seen = false;
+    const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
+    InstallerFolder::makeDir(system);
+    if (!folder.isValid() || !folder.addFile(QStringLiteral(PAGE_PROBE_PLUGIN), QStringLiteral("bin"))
+        || !installFakeRpm(folder.bin(), behaviour)
+        || !folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(components)))
+        return WizardRun();
+    Wizard wizard(folder, wizardEnvironment(m_display, system));
+    wizard.setTimeout(20 * 60 * 1000);
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        LogFollower log(folder.logPath());
+        *seen = log.waitFor(w, "ListPage setting install success: ") && log.waitFor(w, " : page probe: end");
+        return true;
+    });
+    return wizard.pressThrough();
+}
 
 void tst_WizardLimits::floodedErrorOutput_data()
 {
@@ -147,31 +178,15 @@ void tst_WizardLimits::floodedErrorOutput()
     const int lines = 1638400;
     const qint64 output = qint64(lines) * 128;
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
-    QVERIFY(folder.isValid());
-    QVERIFY(folder.addFile(QStringLiteral(PAGE_PROBE_PLUGIN), QStringLiteral("bin")));
-    QVERIFY(installFakeRpm(folder.bin(), QStringList{QStringLiteral("errlines %1").arg(lines), QStringLiteral("exit 1")}));
-    const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
-    InstallerFolder::makeDir(system);
-    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
-                             setupXml(QStringLiteral("<component name=\"tool\"><handler>instrpm</handler>"
-                                                     "<display_name>Gadget package</display_name><ui>%1</ui>"
-                                                     "<installer>%2/tools/rpm</installer>"
-                                                     "<command_line>-ivh gadget.rpm</command_line></component>")
-                                          .arg(ui, folder.bin()))));
-
-    Wizard wizard(folder, wizardEnvironment(m_display, system));
-    wizard.setTimeout(20 * 60 * 1000);
-    // Next waits until the probe has seen the page as the run left it
-    // (the heading changes then).
     bool seen = false;
-    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
-        if (page != QLatin1String("StpListPage"))
-            return false;
-        LogFollower log(folder.logPath());
-        seen = log.waitFor(w, "ListPage setting install success: ") && log.waitFor(w, " : page probe: end");
-        return true;
-    });
-    const WizardRun run = wizard.pressThrough();
+    const WizardRun run =
+        runToPageEnd(folder, QStringList{QStringLiteral("errlines %1").arg(lines), QStringLiteral("exit 1")},
+                     QStringLiteral("<component name=\"tool\"><handler>instrpm</handler>"
+                                    "<display_name>Gadget package</display_name><ui>%1</ui>"
+                                    "<installer>%2/tools/rpm</installer>"
+                                    "<command_line>-ivh gadget.rpm</command_line></component>")
+                         .arg(ui, folder.bin()),
+                     &seen);
     const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
 
     // The run ended as for any failed package.
@@ -207,6 +222,51 @@ void tst_WizardLimits::floodedErrorOutput()
         // Only why the package failed.
         QCOMPARE(shownLines, QStringList(QStringLiteral("Gadget package: the package tool ended with exit status 1")));
     }
+}
+
+void tst_WizardLimits::manyNoisyComponents()
+{
+    // 200 package components that each write 100 KiB of error output and
+    // fail, named with markup: the page keeps the newest messages within
+    // its bound, under a note that names the components as written.
+    const int count = 200;
+    const int lines = 800;
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QString components;
+    for (int i = 1; i <= count; ++i)
+        components += QStringLiteral("<component name=\"c%1\"><handler>instrpm</handler>"
+                                     "<display_name>&lt;b&gt;Tools&lt;/b&gt; &amp; more %1</display_name>"
+                                     "<installer>%2/tools/rpm</installer>"
+                                     "<command_line>-ivh tools-%1.rpm</command_line></component>")
+                          .arg(i)
+                          .arg(folder.bin());
+    bool seen = false;
+    const WizardRun run = runToPageEnd(
+        folder, QStringList{QStringLiteral("errlines %1").arg(lines), QStringLiteral("exit 1")}, components, &seen);
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(!run.timedOut, describe.constData());
+    QVERIFY2(seen, describe.constData());
+    QVERIFY2(run.listPageStayed, describe.constData());
+    int failed = 0;
+    for (const QString &line : run.installer.log) {
+        if (line.startsWith(QLatin1String("@@@@ Setup failed for handler <b>Tools</b> & more ")))
+            ++failed;
+    }
+    QCOMPARE(failed, count);
+    const qint64 begun = loggedAt(folder.logPath(), "next page: StpListPage");
+    const qint64 ended = loggedAt(folder.logPath(), "ListPage setting install success: 0");
+    qInfo("%d components of %d KiB of error output each: %lld ms on the install list page", count, lines / 8,
+          ended - begun);
+
+    const QString shown = lastMessageView(run.installer.log);
+    QVERIFY2(shown.size() < 70000, qPrintable(QString::number(shown.size())));
+    const QStringList shownLines = shown.split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
+    QVERIFY(!shownLines.isEmpty());
+    static const QRegularExpression note(
+        QStringLiteral("^\\[[0-9,.\\s]+ characters of earlier messages from <b>Tools</b> & more 1, "
+                       "<b>Tools</b> & more 2, <b>Tools</b> & more 3, \u2026 left out\\]$"));
+    QVERIFY2(note.match(shownLines.first()).hasMatch(), qPrintable(shownLines.first()));
+    QCOMPARE(shownLines.last(), errorLine(lines - 1));
 }
 
 void tst_WizardLimits::manyComponents()

@@ -5,6 +5,7 @@
 // payload) runs on a real X server (Xvfb), pressed through with xdotool; a
 // probe plug-in beside the program writes every value of the bar to the
 // debug log.
+#include "rpmtestsupport.h"
 #include "wizardsupport.h"
 
 #include <QRegularExpression>
@@ -31,18 +32,22 @@ struct BarState
     }
 };
 
-// The bar's states after the install list page was shown, in order.
-QList<BarState> barStates(const QStringList &log)
+// The bar's states in order, from the first log line that begins with
+// from up to the first after it that begins with to (to the end without).
+QList<BarState> barStates(const QStringList &log, const QString &from = QStringLiteral("next page: StpListPage"),
+                          const QString &to = QString())
 {
     static const QRegularExpression probe(
         QStringLiteral("^progress probe: (-?\\d+) of (-?\\d+)\\.\\.(-?\\d+) (\\S*) (shown|hidden)$"));
     QList<BarState> states;
-    bool onListPage = false;
+    bool within = false;
     for (const QString &line : log) {
-        if (line == QLatin1String("next page: StpListPage"))
-            onListPage = true;
+        if (!within && line.startsWith(from))
+            within = true;
+        else if (within && !to.isEmpty() && line.startsWith(to))
+            break;
         const QRegularExpressionMatch match = probe.match(line);
-        if (!onListPage || !match.hasMatch())
+        if (!within || !match.hasMatch())
             continue;
         BarState state;
         state.value = match.captured(1).toInt();
@@ -108,6 +113,26 @@ QByteArray standInTool(const QString &holdDir)
            "exit 0\n";
 }
 
+// How often the bar was painted, as the probe last wrote it; -1 before.
+int paintsOf(const QStringList &log)
+{
+    static const QRegularExpression painted(QStringLiteral("^progress probe: painted (\\d+)$"));
+    for (int i = log.size() - 1; i >= 0; --i) {
+        const QRegularExpressionMatch match = painted.match(log.at(i));
+        if (match.hasMatch())
+            return match.captured(1).toInt();
+    }
+    return -1;
+}
+
+// b shows less than a.
+bool showsLess(const BarState &a, const BarState &b)
+{
+    const qint64 range = qint64(a.maximum) - a.minimum;
+    const qint64 next = qint64(b.maximum) - b.minimum;
+    return range > 0 && next > 0 && (qint64(b.value) - b.minimum) * range < (qint64(a.value) - a.minimum) * next;
+}
+
 QByteArray setupXml(const QString &body)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
@@ -124,7 +149,10 @@ class tst_WizardProgress : public WizardTestCase
 
 private slots:
     void packageTool();
+    void realPackage_data();
+    void realPackage();
     void documentationCopy();
+    void busyBarMoves();
 
 private:
     // The installer in folder with the probe beside it and setup.xml holding
@@ -229,6 +257,57 @@ void tst_WizardProgress::packageTool()
     QVERIFY2(ended, qPrintable(describe(states)));
 }
 
+void tst_WizardProgress::realPackage_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<bool>("success");
+    // What a package's script prints is no hash marks of the tool's.
+    QTest::newRow("a script that prints marks")
+        << "%post -p <lua>\nprint(\"# configuring\")\nprint(\"### done\")\n" << true;
+    QTest::newRow("a package that cannot be installed") << "Requires: kiv-no-such-capability" << false;
+}
+
+void tst_WizardProgress::realPackage()
+{
+    QFETCH(QString, spec);
+    QFETCH(bool, success);
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    const QString package = buildPackage(QDir(folder.root()).filePath(QStringLiteral("build")),
+                                         QStringLiteral("kivscript"), spec);
+    QVERIFY(!package.isEmpty());
+    const QString root = QDir(folder.root()).filePath(QStringLiteral("rpmroot"));
+    InstallerFolder::makeDir(root);
+    QProcessEnvironment environment;
+    QVERIFY(prepare(folder,
+                    QStringLiteral("<component name=\"gadget\"><handler>instrpm</handler>"
+                                   "<display_name>Gadget files</display_name><installer>rpm</installer>"
+                                   "<command_line>-ivh --force-debian --root %1 --dbpath /var/lib/rpm %2"
+                                   "</command_line></component>")
+                        .arg(root, package),
+                    &environment));
+    Wizard wizard(folder, environment);
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray log = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: %1").arg(success ? 1 : 0)),
+             log.constData());
+    QCOMPARE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("opt/kivtest/kivscript.txt"))), success);
+
+    // From the tool's start to the handler's end the bar never goes back;
+    // it is full only at the end, once the tool has done its work.
+    const QList<BarState> states =
+        barStates(run.installer.log, QStringLiteral("instrpm: running"), QStringLiteral("@@@@ Setup"));
+    QVERIFY2(!states.isEmpty(), qPrintable(describe(barStates(run.installer.log))));
+    for (int i = 0; i < states.size(); ++i) {
+        QVERIFY2(i == 0 || !showsLess(states.at(i - 1), states.at(i)), qPrintable(describe(states)));
+        if (i + 1 < states.size())
+            QVERIFY2(!states.at(i).full(), qPrintable(describe(states)));
+    }
+    QVERIFY2(states.last().full() == success, qPrintable(describe(states)));
+    if (success)
+        QCOMPARE(states.last().text, QStringLiteral("100%"));
+}
+
 void tst_WizardProgress::documentationCopy()
 {
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
@@ -263,6 +342,60 @@ void tst_WizardProgress::documentationCopy()
     QVERIFY2(!states.isEmpty() && states.last().maximum == 150 && states.last().value == 150,
              qPrintable(describe(states)));
     QCOMPARE(states.last().text, QStringLiteral("100%"));
+}
+
+void tst_WizardProgress::busyBarMoves()
+{
+    // An installer program has no progress of its own: while it runs, the
+    // bar is busy, and it moves, so that a long run does not look hung.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    const QString hold = QDir(folder.root()).filePath(QStringLiteral("hold"));
+    InstallerFolder::makeDir(hold);
+    QVERIFY(writeExecutable(QDir(folder.bin()).filePath(QStringLiteral("busy.sh")),
+                            "#!/bin/sh\n: > \"$1/started\"\nwhile [ ! -e \"$1/go\" ]; do sleep 0.05; done\n"));
+    QProcessEnvironment environment;
+    QVERIFY(prepare(folder,
+                    QStringLiteral("<component name=\"busy\"><handler>instexe</handler>"
+                                   "<display_name>Gadget setup program</display_name><ui>none</ui>"
+                                   "<installer>busy.sh</installer><command_line>%1</command_line></component>")
+                        .arg(hold),
+                    &environment));
+    environment.remove(QStringLiteral("QT_STYLE_OVERRIDE")); // the default style
+
+    QList<BarState> states;
+    int paintsWhenBusy = -1;
+    int paints = -1;
+    Wizard wizard(folder, environment);
+    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        const bool started = waitFor([&] { return QFileInfo::exists(QDir(hold).filePath("started")); }, 60000);
+        // Once the busy bar is shown, it is painted again and again.
+        if (started && waitFor(
+                           [&] {
+                               const QStringList log = InstallerFolder::readLog(folder.logPath());
+                               states = barStates(log);
+                               paints = paintsOf(log);
+                               const bool busy = !states.isEmpty() && states.last().shown
+                                   && states.last().minimum == 0 && states.last().maximum == 0;
+                               if (busy && paintsWhenBusy < 0)
+                                   paintsWhenBusy = paints;
+                               return busy && paintsWhenBusy >= 0 && paints >= paintsWhenBusy + 10;
+                           },
+                           20000)) {
+            states = barStates(InstallerFolder::readLog(folder.logPath()));
+        }
+        QFile go(QDir(hold).filePath(QStringLiteral("go")));
+        go.open(QIODevice::WriteOnly);
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray log = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 1")), log.constData());
+    QVERIFY2(!states.isEmpty() && states.last().shown && states.last().maximum == 0,
+             qPrintable(describe(states)));
+    QVERIFY2(paintsWhenBusy >= 0 && paints >= paintsWhenBusy + 10,
+             qPrintable(QStringLiteral("painted %1 times once busy, %2 in all").arg(paintsWhenBusy).arg(paints)));
 }
 
 QTEST_GUILESS_MAIN(tst_WizardProgress)

@@ -7,13 +7,15 @@
 #include "installtestsupport.h"
 #include "wizardsupport.h"
 
-// The installer while a package tool runs: it waits on the tool's own
-// events and animates nothing, so it does not wake up on its own.
+// The installer while a package tool runs and its bar has a range: it
+// waits on the tool's own events and animates nothing, so it does not wake
+// up on its own.
 class tst_WizardWait : public WizardTestCase
 {
     Q_OBJECT
 
 private slots:
+    void idleWhileThePackageToolRuns_data();
     void idleWhileThePackageToolRuns();
 };
 
@@ -61,8 +63,20 @@ bool waitForFile(const QString &path, int ms)
 
 } // namespace
 
+void tst_WizardWait::idleWhileThePackageToolRuns_data()
+{
+    // What the stand-in package tool prints before it sleeps.
+    QTest::addColumn<QByteArray>("output");
+    // The bar at its start (a busy bar moves: the run begins with one).
+    QTest::newRow("before its first marks") << QByteArray();
+    // The bar at a value.
+    QTest::newRow("half a package's marks")
+        << QByteArray("Updating / installing...\\n   1:wait-1.0-1    ####################");
+}
+
 void tst_WizardWait::idleWhileThePackageToolRuns()
 {
+    QFETCH(QByteArray, output);
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
     const QString marks = QDir(folder.root()).filePath(QStringLiteral("marks"));
@@ -70,10 +84,12 @@ void tst_WizardWait::idleWhileThePackageToolRuns()
     const QString home = QDir(folder.root()).filePath(QStringLiteral("home"));
     for (const QString &dir : {marks, system, home})
         InstallerFolder::makeDir(dir);
-    // The stand-in package tool sleeps 3 s, says so and waits to be let go.
+    // The stand-in package tool prints its output, sleeps 3 s, says so and
+    // waits to be let go.
     const QString tool = QDir(folder.bin()).filePath(QStringLiteral("wait-tool"));
     QVERIFY(folder.writeFile(QStringLiteral("bin/wait-tool"),
-                             "#!/bin/sh\ntouch \"$1/started\"\nsleep 3\ntouch \"$1/slept\"\n"
+                             "#!/bin/sh\nprintf '" + output + "'\n"
+                             "touch \"$1/started\"\nsleep 3\ntouch \"$1/slept\"\n"
                              "while [ ! -e \"$1/go\" ]; do sleep 0.1; done\n"));
     QVERIFY(QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner));
     QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),

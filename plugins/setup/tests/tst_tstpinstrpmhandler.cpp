@@ -365,8 +365,11 @@ void tst_TStpInstRpmHandler::outcome()
     QVERIFY(!cursors.isEmpty());
     QCOMPARE(cursors.first(), int(Qt::WaitCursor));
     QVERIFY(!QGuiApplication::overrideCursor());
+    // Full only when the tool has done its work.
     QCOMPARE(progress.first(), (QVariantList{0, 100}));
-    QCOMPARE(progress.last(), (QVariantList{100, 100}));
+    QCOMPARE(progress.count(), status == STP::StatusDone ? 2 : 1);
+    if (status == STP::StatusDone)
+        QCOMPARE(progress.last(), (QVariantList{100, 100}));
 }
 
 void tst_TStpInstRpmHandler::failureReason_data()
@@ -422,7 +425,8 @@ void tst_TStpInstRpmHandler::hashProgress_data()
     QTest::addColumn<int>("highest"); // the highest position while the tool runs
 
     // rpm 4.18 through a pipe: the checks' lines whole, then each
-    // package's marks one at a time.
+    // package's marks one at a time, with a pause longer than a window
+    // frame after every second one (the bar is shown at most once a frame).
     const QString marks(40, QLatin1Char('#'));
     QStringList rpm{"print Verifying...                          " + marks + "\\n",
                     "print Preparing...                          " + marks + "\\n",
@@ -430,14 +434,14 @@ void tst_TStpInstRpmHandler::hashProgress_data()
     for (const char *name : {"a-1.0-1", "b-1.0-1"}) {
         rpm << QStringLiteral("print %1                             ").arg(QLatin1String(name));
         for (int i = 0; i < 40; ++i)
-            rpm << "out 1 #" << "sleep 2";
+            rpm << "out 1 #" << (i % 2 ? "sleep 20" : "sleep 1");
         rpm << "print \\n";
     }
     QTest::newRow("rpm 4.18, two packages") << rpm << "-ivh a.rpm b.rpm" << 80 << 79;
-    QStringList single;
+    QStringList single{"print Updating / installing...\\n"};
     for (int i = 0; i < 30; ++i)
-        single << "out 1 #" << "sleep 2";
-    QTest::newRow("marks one at a time from the start") << single << "-Uvh x.rpm" << 40 << 30;
+        single << "out 1 #" << (i % 2 ? "sleep 20" : "sleep 1");
+    QTest::newRow("marks one at a time, without labels") << single << "-Uvh x.rpm" << 40 << 30;
     QTest::newRow("no marks") << QStringList{"print error: nothing to do\\n"} << "-Uvh x.rpm" << 100 << 0;
 }
 
@@ -548,15 +552,24 @@ void tst_TStpInstRpmHandler::largeErrorOutput_data()
     QTest::addColumn<QString>("ui");
     QTest::addColumn<int>("lines");     // of 128 characters
     QTest::addColumn<bool>("claimed"); // the output begins "... already installed"
+    QTest::addColumn<QString>("prefix"); // text before the lines
+    QTest::addColumn<QString>("suffix"); // and after them
 
-    QTest::newRow("full ui, 20 MiB") << "full" << 163840 << false;
-    QTest::newRow("no ui, 20 MiB") << "none" << 163840 << false;
-    QTest::newRow("within the head") << "none" << 100 << false;
-    QTest::newRow("beyond the head, within the tail") << "none" << 700 << false;
-    QTest::newRow("head and tail exactly") << "none" << 1024 << false;
-    QTest::newRow("head and tail and one line") << "full" << 1025 << false;
+    QTest::newRow("full ui, 20 MiB") << "full" << 163840 << false << "" << "";
+    QTest::newRow("no ui, 20 MiB") << "none" << 163840 << false << "" << "";
+    QTest::newRow("within the head") << "none" << 100 << false << "" << "";
+    QTest::newRow("beyond the head, within the tail") << "none" << 700 << false << "" << "";
+    QTest::newRow("head and tail exactly") << "none" << 1024 << false << "" << "";
+    QTest::newRow("head and tail and one line") << "full" << 1025 << false << "" << "";
     // The check runs the same tool, which floods its error output again.
-    QTest::newRow("claimed installed, the check floods too") << "none" << 163840 << true;
+    QTest::newRow("claimed installed, the check floods too") << "none" << 163840 << true << "" << "";
+    // A character outside the basic plane is two UTF-16 units: the head
+    // ends before it, the tail begins after it.
+    const QString clef = QString::fromUtf8("\xf0\x9d\x84\x9e");
+    QTest::newRow("a character outside the BMP at the head's end")
+        << "none" << 1000 << false << QString(65535, QLatin1Char('x')) + clef << "";
+    QTest::newRow("a character outside the BMP at the tail's start")
+        << "none" << 1000 << false << "" << clef + QString(65535, QLatin1Char('y'));
 }
 
 void tst_TStpInstRpmHandler::largeErrorOutput()
@@ -564,12 +577,26 @@ void tst_TStpInstRpmHandler::largeErrorOutput()
     QFETCH(QString, ui);
     QFETCH(int, lines);
     QFETCH(bool, claimed);
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
 
     const QString claim = QStringLiteral("package x is already installed");
     QStringList behaviour;
     if (claimed)
         behaviour << QStringLiteral("err ") + claim;
-    behaviour << QStringLiteral("errlines %1").arg(lines) << QStringLiteral("exit 1");
+    // Written as UTF-8 bytes, split wherever the pipe splits them.
+    const auto bytes = [](const QString &text) {
+        QString escaped;
+        for (const char c : text.toUtf8())
+            escaped += uchar(c) < 0x80 ? QString(QLatin1Char(c)) : QStringLiteral("\\x%1").arg(uchar(c), 2, 16);
+        return QStringLiteral("errpart ") + escaped;
+    };
+    if (!prefix.isEmpty())
+        behaviour << bytes(prefix);
+    behaviour << QStringLiteral("errlines %1").arg(lines);
+    if (!suffix.isEmpty())
+        behaviour << bytes(suffix);
+    behaviour << QStringLiteral("exit 1");
     useFakeTool(behaviour);
     SetupFixture f;
     QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm", QStringLiteral("<ui>%1</ui>").arg(ui)))));
@@ -581,10 +608,15 @@ void tst_TStpInstRpmHandler::largeErrorOutput()
     // The log: the first 64 KiB of the output as it came, then the note
     // of what was left out when something was, then the last 64 KiB.
     const int limit = 65536;
-    const QString output = (claimed ? claim + QLatin1Char('\n') : QString()) + errorLines(lines);
-    const int head = qMin(output.size(), limit);
-    const int tail = qMin(output.size() - head, limit);
-    const qint64 leftOut = output.size() - head - tail;
+    const QString output = (claimed ? claim + QLatin1Char('\n') : QString()) + prefix + errorLines(lines) + suffix;
+    int head = qMin(output.size(), limit);
+    if (head < output.size() && output.at(head - 1).isHighSurrogate())
+        --head;
+    int tail = qMin(output.size() - head, limit);
+    if (tail > 0 && output.at(output.size() - tail).isLowSurrogate())
+        --tail;
+    // In characters, a pair counting as one.
+    const qint64 leftOut = output.mid(head, output.size() - head - tail).toUcs4().size();
     const QString log = f.log.text();
     QVERIFY2(log.size() < 4 * limit, qPrintable(QStringLiteral("%1 characters logged").arg(log.size())));
 
@@ -723,10 +755,20 @@ void tst_TStpInstRpmHandler::realTransactionIsWhole()
     const QString product = QStringLiteral("RpmBoth%1").arg(++m_product);
     f.action->setParam(QStringLiteral("product"), product, false);
     QVERIFY(f.load(setupXml(rpmComponent("ab", installCommand(root.path(), QStringList{m_packageA, m_packageB})))));
+    QSignalSpy messages(f.manager->handler(0), &TStpHandler::exceptionMessage);
+    QStringList shown;
+    connect(f.manager->handler(0), &TStpHandler::exceptionMessage, this,
+            [&shown, &f] { shown << f.manager->handler(0)->lastMessage(); });
     QCOMPARE(f.manager->start(), TStpManager::InstallFailed);
     QVERIFY(!rpmQuery(root.path(), QStringLiteral("kivtestb")));
     QVERIFY(!QFile::exists(root.filePath(QStringLiteral("opt/kivtest/kivtestb.txt"))));
     QVERIFY(f.log.contains(QStringLiteral("@@@@ Setup failed for handler ab package")));
+    // The page and the log say which package is missing.
+    const QString missing = QStringLiteral("ab package: the package tool installs none of the packages while some are "
+                                           "installed already; not installed: kivtestb-1.0-1.noarch");
+    QVERIFY2(!shown.isEmpty() && shown.last() == missing, qPrintable(shown.join(QLatin1Char('\n'))));
+    QCOMPARE(messages.last().at(0).value<STP::eMessageType>(), STP::MessageError);
+    QVERIFY(f.log.contains(missing));
     QVERIFY(!QFile::exists(QStringLiteral("%1/Brevicor/%2.conf").arg(m_system.path(), product)));
 }
 

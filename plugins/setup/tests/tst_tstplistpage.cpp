@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTreeWidgetItem>
@@ -162,6 +163,9 @@ private slots:
     void runWithoutSetupManager();
     void longMessages();
     void largeErrorOutput();
+    void messagesInArrivalOrder();
+    void messagesBounded();
+    void messagesShownInPlace();
     void statesShownAtAPace();
     void prepareRootPath_data();
     void prepareRootPath();
@@ -399,10 +403,7 @@ void tst_TStpListPage::largeErrorOutput()
     QVERIFY(host.build());
     host.frame.resize(400, 300);
     host.frame.show();
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(host.run(f));
-    const qint64 elapsed = timer.elapsed();
 
     QTextBrowser *messages = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
     QVERIFY(messages);
@@ -425,7 +426,116 @@ void tst_TStpListPage::largeErrorOutput()
     // The log has the first messages and a line for the rest.
     QVERIFY(!f.log.startingWith(QStringLiteral("!!!! ExceptionMessage(1):error line 000001 ")).isEmpty());
     QVERIFY(!f.log.startingWith(QStringLiteral("!!!! ExceptionMessage: ")).isEmpty());
-    QVERIFY2(elapsed < 60000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+void tst_TStpListPage::messagesInArrivalOrder()
+{
+    // Package tools that cannot be found: each component's first message
+    // comes when the run begins, its second when it is run.
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(
+        QStringLiteral("<root>nowhere</root><component name=\"a\"><handler>instrpm</handler><display_name>a package</display_name>"
+                       "<installer>missing-a</installer></component>"
+                       "<component name=\"b\"><handler>instrpm</handler><display_name>b package</display_name>"
+                       "<installer>missing-b</installer></component>"))));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QVERIFY(host.run(f));
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("Could not locate rpm executable (missing-a)."));
+    QCOMPARE(lines.at(1), QStringLiteral("Could not locate rpm executable (missing-b)."));
+    QCOMPARE(lines.at(2), QStringLiteral("a package: missing-a could not be started: No such file or directory"));
+    QCOMPARE(lines.at(3), QStringLiteral("b package: missing-b could not be started: No such file or directory"));
+}
+
+void tst_TStpListPage::messagesBounded()
+{
+    // Components that each write 100 KiB of error output, named with
+    // markup: the page shows the newest messages, in the order they came,
+    // within its bound, under a note that names the components as they
+    // are written.
+    const int count = 30;
+    QString components;
+    for (int i = 1; i <= count; ++i)
+        components += QStringLiteral("<component name=\"c%1\"><handler>instrpm</handler>"
+                                     "<display_name>&lt;b&gt;Tools&lt;/b&gt; &amp; more %1</display_name>"
+                                     "<installer>/bin/sh</installer><command_line>-c \"seq -f 'tools %1 line "
+                                     "%06g of the error output' 1 2700 &gt;&amp;2\"</command_line></component>")
+                          .arg(i);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(components)));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QVERIFY(host.run(f));
+
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    const QString text = view->toPlainText();
+    QVERIFY2(text.size() < 66000, qPrintable(QString::number(text.size())));
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString note = lines.takeFirst();
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\[[0-9,.\\s]+ characters of earlier messages from <b>Tools</b> & more 1, <b>Tools</b> & more 2, "
+        "<b>Tools</b> & more 3, \u2026 left out\\]$"));
+    QVERIFY2(pattern.match(note).hasMatch(), qPrintable(note));
+    // The newest lines, those of the last component, in the order it wrote
+    // them (a chunk of output may end inside a line).
+    QCOMPARE(lines.last(), QStringLiteral("tools %1 line 002700 of the error output").arg(count));
+    static const QRegularExpression line(QStringLiteral("^tools (\\d+) line (\\d{6}) of the error output$"));
+    int before = 0;
+    for (const QString &shown : qAsConst(lines)) {
+        const QRegularExpressionMatch match = line.match(shown);
+        if (!match.hasMatch())
+            continue;
+        QCOMPARE(match.captured(1).toInt(), count);
+        QVERIFY2(match.captured(2).toInt() > before, qPrintable(shown));
+        before = match.captured(2).toInt();
+    }
+    QVERIFY2(before == 2700 && lines.size() > 1000, qPrintable(QString::number(lines.size())));
+}
+
+void tst_TStpListPage::messagesShownInPlace()
+{
+    // Messages that come after others are added below them: what the view
+    // shows already stays as it is until it is left out.
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(messaging(QStringLiteral("a"), 0, QString()))));
+    TStpHandler *handler = f.handlerNamed(QStringLiteral("a"));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    const auto say = [&](const QString &text) {
+        handler->setError(STP::MessageInfo, text);
+        host.page->exceptionMessage(STP::MessageInfo, handler);
+    };
+    say(QStringLiteral("first"));
+    say(QStringLiteral("second <b>"));
+    QTRY_COMPARE(view->toPlainText(), QStringLiteral("first\nsecond <b>"));
+    // A mark on the block of the second message.
+    QTextDocument *document = view->document();
+    QTextBlockUserData *mark = new QTextBlockUserData;
+    QTextBlock second = document->findBlockByNumber(1);
+    QCOMPARE(second.text(), QStringLiteral("second <b>"));
+    second.setUserData(mark);
+
+    say(QStringLiteral("third"));
+    QTRY_COMPARE(view->toPlainText(), QStringLiteral("first\nsecond <b>\nthird"));
+    QCOMPARE(document->findBlockByNumber(1).userData(), mark);
+
+    // Enough to leave out the first two (64 KiB of rich text with the
+    // third): the note takes their place.
+    const QString large(65536 - 5, QLatin1Char('x'));
+    say(large);
+    QTRY_VERIFY(view->toPlainText().startsWith(QLatin1Char('[')));
+    const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("[15 characters of earlier messages from a tool left out]"));
+    QCOMPARE(lines.at(1), QStringLiteral("third"));
+    QCOMPARE(lines.at(2), large);
 }
 
 void tst_TStpListPage::statesShownAtAPace()

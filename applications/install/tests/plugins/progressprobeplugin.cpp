@@ -2,10 +2,13 @@
 // changes: "progress probe: VALUE of MINIMUM..MAXIMUM TEXT shown|hidden",
 // TEXT being what the bar shows ("50%"). Every value the bar takes is
 // written as it is set; range and visibility changes are seen within 20 ms.
+// How often the bar was painted, when that changed: "progress probe:
+// painted N", seen within 20 ms too.
 #include "probesnapshot.h"
 #include "tkivpluginmanager.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
@@ -13,6 +16,27 @@
 namespace {
 
 QPointer<QProgressBar> sBar;
+int sPaints = 0;
+
+class PaintCounter : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++sPaints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void reportPaints()
+{
+    static int last = 0;
+    if (sPaints == last)
+        return;
+    last = sPaints;
+    kivDebug(QStringLiteral("progress probe: painted %1").arg(sPaints));
+}
 
 void report()
 {
@@ -40,11 +64,15 @@ void look()
             if (bar) {
                 sBar = bar;
                 QObject::connect(bar, &QProgressBar::valueChanged, &report);
+                auto *counter = new PaintCounter;
+                counter->setParent(bar);
+                bar->installEventFilter(counter);
                 break;
             }
         }
     }
     report();
+    reportPaints();
 }
 
 } // namespace

@@ -1,0 +1,125 @@
+// What the install list page of the real installer says about the
+// components' runs: the messages in the order they came, and the packages
+// a refused transaction left uninstalled. The installer runs on a real X
+// server (Xvfb), pressed through with xdotool, with the real rpm into a
+// private root; the page probe beside the program writes what the window
+// shows to the debug log.
+#include "rpmtestsupport.h"
+#include "wizardsupport.h"
+
+namespace {
+
+QByteArray setupXml(const QString &body)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
+                          "<version>2.0</version>%1</setup>\n")
+        .arg(body)
+        .toUtf8();
+}
+
+// The lines of the page's message view as the probe saw it last.
+QStringList shownMessages(const QStringList &log)
+{
+    const QString prefix = QStringLiteral("page probe: view messageView: ");
+    QString shown;
+    for (const QString &line : log) {
+        if (line.startsWith(prefix))
+            shown = line.mid(prefix.size());
+    }
+    return shown.split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class tst_WizardMessages : public WizardTestCase
+{
+    Q_OBJECT
+
+private slots:
+    void arrivalOrder();
+    void refusedTransaction();
+
+private:
+    // The installer in folder with the page probe beside it and setup.xml
+    // holding body; the run, once the probe has seen the page as the run
+    // left it.
+    WizardRun run(InstallerFolder &folder, const QString &body);
+};
+
+WizardRun tst_WizardMessages::run(InstallerFolder &folder, const QString &body)
+{
+    const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
+    InstallerFolder::makeDir(system);
+    if (!folder.isValid() || !folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(body))
+        || !folder.addFile(QStringLiteral(PAGE_PROBE_PLUGIN), QStringLiteral("bin")))
+        return WizardRun();
+    Wizard wizard(folder, wizardEnvironment(m_display, system));
+    // Next waits until the probe has seen the page after the run.
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        w.waitFor([&] {
+            const QStringList log = InstallerFolder::readLog(folder.logPath());
+            const int ended = log.indexOf(QRegularExpression(QStringLiteral("ListPage setting install success: .")));
+            return ended >= 0 && log.indexOf(QStringLiteral("page probe: end"), ended) >= 0;
+        });
+        return true;
+    });
+    return wizard.pressThrough();
+}
+
+void tst_WizardMessages::arrivalOrder()
+{
+    // Two package tools that are found nowhere: each component says so
+    // when the run begins and again when it is run.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    const WizardRun result = run(folder,
+                                 QStringLiteral("<root>nowhere</root>"
+                                                "<component name=\"a\"><handler>instrpm</handler>"
+                                                "<display_name>First files</display_name>"
+                                                "<installer>missing-first</installer></component>"
+                                                "<component name=\"b\"><handler>instrpm</handler>"
+                                                "<display_name>Second files</display_name>"
+                                                "<installer>missing-second</installer></component>"));
+    const QByteArray log = result.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(result.listPageStayed, log.constData());
+    const QStringList lines = shownMessages(result.installer.log);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("Could not locate rpm executable (missing-first)."));
+    QCOMPARE(lines.at(1), QStringLiteral("Could not locate rpm executable (missing-second)."));
+    QCOMPARE(lines.at(2), QStringLiteral("First files: missing-first could not be started: No such file or directory"));
+    QCOMPARE(lines.at(3), QStringLiteral("Second files: missing-second could not be started: No such file or directory"));
+}
+
+void tst_WizardMessages::refusedTransaction()
+{
+    // An earlier run was interrupted after the first of two packages: rpm
+    // refuses the two together, and the page says which one is missing.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    const QString packages = QDir(folder.root()).filePath(QStringLiteral("build"));
+    const QString first = buildPackage(packages, QStringLiteral("kivfirst"));
+    const QString second = buildPackage(packages, QStringLiteral("kivsecond"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    const QString root = QDir(folder.root()).filePath(QStringLiteral("rpmroot"));
+    InstallerFolder::makeDir(root);
+    QVERIFY(installPackage(root, first));
+
+    const WizardRun result =
+        run(folder, QStringLiteral("<component name=\"gadget\"><handler>instrpm</handler>"
+                                   "<display_name>Gadget files</display_name><installer>rpm</installer>"
+                                   "<command_line>-ivh --force-debian --root %1 --dbpath /var/lib/rpm %2 %3"
+                                   "</command_line></component>")
+                        .arg(root, first, second));
+    const QByteArray log = result.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(result.listPageStayed, log.constData());
+    QVERIFY2(result.installer.logged(QStringLiteral("ListPage setting install success: 0")), log.constData());
+    QVERIFY(!QFileInfo::exists(QDir(root).filePath(QStringLiteral("opt/kivtest/kivsecond.txt"))));
+    const QString missing = QStringLiteral("Gadget files: the package tool installs none of the packages while some "
+                                           "are installed already; not installed: kivsecond-1.0-1.noarch");
+    const QStringList lines = shownMessages(result.installer.log);
+    QVERIFY2(!lines.isEmpty() && lines.last() == missing, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(result.installer.logged(missing), log.constData());
+}
+
+QTEST_GUILESS_MAIN(tst_WizardMessages)
+#include "tst_wizardmessages.moc"

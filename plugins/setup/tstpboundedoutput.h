@@ -1,0 +1,59 @@
+#ifndef TSTPBOUNDEDOUTPUT_H
+#define TSTPBOUNDEDOUTPUT_H
+
+#include <QString>
+
+#include <deque>
+
+// A bounded head and tail of a text that comes in pieces: a program's
+// output, the messages of an install run. add() hands back the part of
+// each piece that joins the first headLimit characters (for the caller to
+// log or keep as it comes); the last tailLimit characters are kept, and
+// what lies between is counted. A cut never falls inside a surrogate
+// pair, nor, in rich text, inside a tag or a character reference: the
+// head ends before such a unit, the tail begins after it. Keeps at most
+// twice tailLimit characters; the cost is linear in the text.
+class TStpBoundedOutput
+{
+public:
+    enum Format { PlainText, RichText };
+
+    explicit TStpBoundedOutput(int headLimit = 65536, int tailLimit = 65536, Format format = PlainText);
+
+    // Begins a new text: nothing kept, nothing left out.
+    void clear();
+    // Adds the next piece of the text; answers the part of it that joined
+    // the head (empty once the head is full).
+    QString add(const QString &text);
+
+    // The characters between the head and the tail, left out: a surrogate
+    // pair, and in rich text a tag or a character reference, counts as one.
+    qint64 leftOut() const { return m_leftOut; }
+    // The tail: the last tailLimit characters at most.
+    QString tail() const;
+
+    // The tail's pieces in the order they came, numbered from the first
+    // piece added since clear(): from firstPiece() to before endPiece().
+    // A piece is what of one add() went to the tail; the first may have
+    // lost its front since. The text holds until the next add() or clear().
+    qint64 firstPiece() const { return m_first; }
+    qint64 endPiece() const { return m_first + qint64(m_pieces.size()); }
+    QStringRef piece(qint64 number) const;
+
+private:
+    // Drops characters from the front of the tail until it fits.
+    void trim();
+
+    int m_headLimit;
+    int m_tailLimit;
+    Format m_format;
+    qint64 m_headSize = 0;
+    bool m_headFull = false;
+    std::deque<QString> m_pieces;
+    int m_offset = 0; // where the tail begins in the first piece
+    qint64 m_kept = 0;
+    qint64 m_first = 0;
+    qint64 m_leftOut = 0;
+};
+
+#endif // TSTPBOUNDEDOUTPUT_H

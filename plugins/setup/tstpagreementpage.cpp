@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QSpacerItem>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -321,6 +322,8 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
     m_reject->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_choice->addButton(m_accept, 0);
     m_choice->addButton(m_reject, 1);
+    m_accept->installEventFilter(this);
+    m_reject->installEventFilter(this);
     QHBoxLayout *buttonRow = new QHBoxLayout();
     buttonRow->addItem(rowSpacer());
     buttonRow->addWidget(m_accept);
@@ -343,6 +346,21 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
     mainLayout->addWidget(m_text);
     mainLayout->addLayout(buttonRow);
     return true;
+}
+
+bool TStpAgreementPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The caption's shortcut chooses at once: the toolkit's animated click
+    // would leave Next disabled for 100 ms, and a Next pressed meanwhile,
+    // by Return or the mouse, would be lost.
+    if (event->type() == QEvent::Shortcut && (watched == m_accept || watched == m_reject)
+        && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        QAbstractButton *button = static_cast<QAbstractButton *>(watched);
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return true;
+    }
+    return TKivPluginPage::eventFilter(watched, event);
 }
 
 void TStpAgreementPage::updateNext()

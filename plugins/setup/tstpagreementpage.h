@@ -88,6 +88,9 @@ public slots:
     // Loads the agreement: 2 when one was loaded, else 0.
     TKivPluginPage::showState initialize();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Next by the accept button (and, while required, the scroll to the end).
     void updateNext();

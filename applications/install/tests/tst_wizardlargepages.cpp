@@ -1,7 +1,8 @@
 // The real installer on a real X server (Xvfb) with pages at the sizes a
 // configuration allows: a licence of ten megabytes and five thousand
-// components. The user's clicks and keys go in through xdotool; the window
-// probe beside the program says where the buttons are.
+// components; and the licence's choice followed at once by Next. The
+// user's clicks and keys go in through xdotool; the window probe beside
+// the program says where the buttons are.
 #include "wizardsupport.h"
 
 namespace {
@@ -19,10 +20,11 @@ QByteArray licenceText(int bytes)
     return text + '\n';
 }
 
-QByteArray setupXml()
+// A licence and count components in groups of 100.
+QByteArray setupXml(int count)
 {
     QString components;
-    for (int i = 1; i <= kComponents; ++i)
+    for (int i = 1; i <= count; ++i)
         components += QStringLiteral("<component name=\"c%1\"><handler>instexe</handler>"
                                      "<display_name>Component %1</display_name><group>Group %2</group>"
                                      "<installer>/bin/true</installer></component>")
@@ -68,6 +70,8 @@ class tst_WizardLargePages : public WizardTestCase
 
 private slots:
     void largePages();
+    void nextRightAfterAccepting_data();
+    void nextRightAfterAccepting();
 };
 
 void tst_WizardLargePages::largePages()
@@ -75,7 +79,7 @@ void tst_WizardLargePages::largePages()
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
     QVERIFY(folder.writeFile(QStringLiteral("bin/license_en_US.txt"), licenceText(10 * 1024 * 1024)));
-    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml()));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(kComponents)));
     const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
     InstallerFolder::makeDir(system);
     const QString log = folder.logPath();
@@ -136,6 +140,61 @@ void tst_WizardLargePages::largePages()
     QVERIFY2(nextWhileTextCameLeft, "Next did not leave the licence page while its text was coming");
     // The rows were listed once: going back and forth builds nothing again.
     QCOMPARE(linesWith(log, QStringLiteral("component page listed ")), 1);
+}
+
+void tst_WizardLargePages::nextRightAfterAccepting_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("click"); // Next clicked, or Return
+    QTest::newRow("small licence, Next clicked") << 2000 << true;
+    QTest::newRow("small licence, Return") << 2000 << false;
+    QTest::newRow("10 MiB licence, Next clicked") << 10 * 1024 * 1024 << true;
+}
+
+void tst_WizardLargePages::nextRightAfterAccepting()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, click);
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.writeFile(QStringLiteral("bin/license_en_US.txt"), licenceText(bytes)));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(1)));
+    const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
+    InstallerFolder::makeDir(system);
+    const QString log = folder.logPath();
+
+    Wizard wizard(folder, wizardEnvironment(m_display, system));
+    bool reached = false;
+    bool left = false;
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpAgreementPage"))
+            return false;
+        reached = true;
+        const WindowSnapshot shown =
+            w.waitForSnapshot([](const WindowSnapshot &s) { return !s.button(QStringLiteral("btnNext")).isEmpty(); });
+        // Alt+A and at once Next, as a quick user or a script gives them
+        // (one xdotool call, the window focused first): the one press of
+        // Next leaves the page.
+        const QString id = shown.value(QStringLiteral("id "));
+        QStringList input{QStringLiteral("windowfocus"), id, QStringLiteral("key"), QStringLiteral("--window"), id,
+                          QStringLiteral("alt+a")};
+        if (click) {
+            const QPoint at = shown.inWindow(shown.button(QStringLiteral("btnNext")));
+            input << QStringLiteral("mousemove") << QStringLiteral("--window") << id << QString::number(at.x())
+                  << QString::number(at.y()) << QStringLiteral("click") << QStringLiteral("1");
+        } else {
+            input << QStringLiteral("Return");
+        }
+        const int before = linesWith(log, kPageChange);
+        w.xdotool(input);
+        w.settle();
+        left = linesWith(log, kPageChange) > before;
+        w.stop();
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    QVERIFY2(reached, run.installer.describe().right(3000).toLocal8Bit().constData());
+    QVERIFY2(left, "Next right after Alt+A did not leave the licence page");
 }
 
 QTEST_GUILESS_MAIN(tst_WizardLargePages)

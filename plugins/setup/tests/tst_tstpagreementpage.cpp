@@ -89,6 +89,7 @@ private slots:
     void textComesInSteps();
     void textLeavesWithThePage_data();
     void textLeavesWithThePage();
+    void shortcutsChooseAtOnce();
 
 private:
     struct Page
@@ -663,6 +664,33 @@ void tst_TStpAgreementPage::textLeavesWithThePage()
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     QVERIFY(QTest::qWaitFor([&] { return !p.page->isShowingText(); }, 60000));
     QCOMPARE(bar->value(), 0);
+}
+
+void tst_TStpAgreementPage::shortcutsChooseAtOnce()
+{
+    Page p;
+    QVERIFY(writeFile(p.f.path(QStringLiteral("eula.txt")), "Terms"));
+    QVERIFY(load(p, agreement(QString(), QStringLiteral("<path>eula.txt</path><text_agree>I &amp;accept</text_agree>"
+                                                       "<text_reject>I &amp;reject</text_reject>"))));
+    QVERIFY(p.page->prepare());
+    QVERIFY(build(p));
+    enter(p);
+    p.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.frame.data()));
+    const QList<QRadioButton *> buttons = p.frame->findChildren<QRadioButton *>();
+    QRadioButton *accept = buttons.at(0);
+    QRadioButton *reject = buttons.at(1);
+    QSignalSpy next(p.page, &TKivPluginPage::enableNext);
+
+    // The caption's key chooses, and Next follows, before the window
+    // reads its next event: a Next pressed right after is not lost.
+    QTest::keyClick(p.frame.data(), Qt::Key_A, Qt::AltModifier);
+    QVERIFY(accept->isChecked());
+    QCOMPARE(next.last().at(0).toBool(), true);
+    QVERIFY(accept->hasFocus());
+    QTest::keyClick(p.frame.data(), Qt::Key_R, Qt::AltModifier);
+    QVERIFY(reject->isChecked());
+    QCOMPARE(next.last().at(0).toBool(), false);
 }
 
 QTEST_MAIN(tst_TStpAgreementPage)

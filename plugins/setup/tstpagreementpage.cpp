@@ -10,12 +10,16 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QSpacerItem>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -34,6 +38,29 @@ TStpManager *setupManagerOf(TKivPluginAction *action)
 QSpacerItem *rowSpacer()
 {
     return new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+// The time one step of putting the text into the view may take before the
+// window answers again: well under the tenth of a second that a user
+// notices. The text goes in by whole lines of about a piece each.
+const int kStepMs = 15;
+const int kPieceChars = 8192;
+// How long after the page change a text taken out of the view is freed.
+const int kFreeDelayMs = 50;
+
+// The end of the line that holds position from: just after its line break
+// ("\r\n" counts as one, so that no piece ends between the two), or the
+// end of the text.
+int lineEnd(const QString &text, int from)
+{
+    for (int i = from; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n'))
+            return i + 1;
+        if (c == QLatin1Char('\r'))
+            return i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n') ? i + 2 : i + 1;
+    }
+    return text.size();
 }
 
 // The bytes up to the first NUL, or all of them.
@@ -57,6 +84,8 @@ TStpAgreementPage::TStpAgreementPage(TKivPluginAction *action)
 
     setListName(tr("License"));
     setParam(QStringLiteral("pageTitle"), tr("License Agreement"), true);
+    m_textSteps.setInterval(0);
+    connect(&m_textSteps, &QTimer::timeout, this, &TStpAgreementPage::showTextStep);
     m_root = m_manager ? m_manager->configuration() : nullptr;
     m_agreement = m_root ? m_root->platformChild(QStringLiteral("agreement")) : TKivXmlNode::nullNode();
 }
@@ -299,7 +328,10 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
 
     m_text = new QTextEdit(pParent);
     m_text->setReadOnly(true);
-    m_text->setText(m_agreementText);
+    // An empty copy of the view's own document, settings and all; the
+    // text comes when the page is shown.
+    m_blank = m_text->document()->clone(this);
+    m_text->setDocument(m_blank);
 
     m_choice = new QButtonGroup(pParent);
     m_choice->setExclusive(true);
@@ -312,6 +344,8 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
     m_reject->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_choice->addButton(m_accept, 0);
     m_choice->addButton(m_reject, 1);
+    m_accept->installEventFilter(this);
+    m_reject->installEventFilter(this);
     QHBoxLayout *buttonRow = new QHBoxLayout();
     buttonRow->addItem(rowSpacer());
     buttonRow->addWidget(m_accept);
@@ -322,9 +356,33 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
 
     connect(m_choice, SIGNAL(idClicked(int)), this, SLOT(decision(int)));
     connect(m_text->verticalScrollBar(), SIGNAL(sliderMoved(int)), this, SLOT(textMoving(int)));
+    // The place the user left comes back once the text reaches it; where
+    // the user scrolls to meanwhile stands.
+    connect(m_text->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_scrollValue > 0 && maximum >= m_scrollValue) {
+            m_text->verticalScrollBar()->setValue(m_scrollValue);
+            m_scrollValue = 0;
+        }
+    });
+    connect(m_text->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_scrollValue = 0; });
     mainLayout->addWidget(m_text);
     mainLayout->addLayout(buttonRow);
     return true;
+}
+
+bool TStpAgreementPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The caption's shortcut chooses at once: the toolkit's animated click
+    // would leave Next disabled for 100 ms, and a Next pressed meanwhile,
+    // by Return or the mouse, would be lost.
+    if (event->type() == QEvent::Shortcut && (watched == m_accept || watched == m_reject)
+        && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        QAbstractButton *button = static_cast<QAbstractButton *>(watched);
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return true;
+    }
+    return TKivPluginPage::eventFilter(watched, event);
 }
 
 void TStpAgreementPage::updateNext()
@@ -363,8 +421,10 @@ void TStpAgreementPage::locationChanged(const QString &s)
     clearTried();
     if (!loadMappedAgreement(s) && !m_tried.isEmpty())
         setLoadFailure();
-    if (m_text)
-        m_text->setText(m_agreementText);
+    // Another country's text starts at its top.
+    dropText();
+    m_scrollValue = 0;
+    showText();
     updateChoice();
     updateNext();
 }
@@ -380,10 +440,73 @@ bool TStpAgreementPage::showing()
 bool TStpAgreementPage::shown()
 {
     emit background(false);
+    showText();
     return true;
 }
 
 bool TStpAgreementPage::hiding()
 {
+    dropText();
     return true;
+}
+
+void TStpAgreementPage::showText()
+{
+    if (!m_text || !m_blank)
+        return;
+    dropText();
+    m_shown = m_blank->clone(this);
+    m_shown->setUndoRedoEnabled(false);
+    m_text->setDocument(m_shown);
+    if (Qt::mightBeRichText(m_agreementText)) {
+        // The toolkit reads rich text in one piece.
+        m_shown->setHtml(m_agreementText);
+        kivDebug(
+            QStringLiteral("Agreement page: the text is in the view (%1 characters)").arg(m_agreementText.size()));
+        return;
+    }
+    m_pendingText = m_agreementText;
+    m_shownUpTo = 0;
+    // The first lines come once the page change is done.
+    m_textSteps.start();
+}
+
+void TStpAgreementPage::showTextStep()
+{
+    if (!m_text || !m_shown) {
+        m_textSteps.stop();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor cursor(m_shown);
+    cursor.movePosition(QTextCursor::End);
+    while (m_shownUpTo < m_pendingText.size() && clock.elapsed() < kStepMs) {
+        const int end = lineEnd(m_pendingText, qMin(m_shownUpTo + kPieceChars, m_pendingText.size()));
+        cursor.insertText(m_pendingText.mid(m_shownUpTo, end - m_shownUpTo));
+        m_shownUpTo = end;
+    }
+    if (m_shownUpTo < m_pendingText.size())
+        return;
+    m_textSteps.stop();
+    m_pendingText.clear();
+    kivDebug(QStringLiteral("Agreement page: the text is in the view (%1 characters)").arg(m_shownUpTo));
+}
+
+void TStpAgreementPage::dropText()
+{
+    m_textSteps.stop();
+    m_pendingText.clear();
+    if (!m_shown)
+        return;
+    if (m_text) {
+        // A place not reached yet by the text is kept.
+        if (m_scrollValue == 0)
+            m_scrollValue = m_text->verticalScrollBar()->value();
+        m_text->setDocument(m_blank);
+    }
+    // Freeing a laid-out text of many megabytes takes a while of its own:
+    // a moment after the page change, so that the window answers between.
+    QTimer::singleShot(kFreeDelayMs, m_shown.data(), &QObject::deleteLater);
+    m_shown = nullptr;
 }

@@ -7,10 +7,12 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QButtonGroup;
 class QComboBox;
 class QRadioButton;
+class QTextDocument;
 class QTextEdit;
 class TKivFrame;
 class TKivPluginAction;
@@ -35,6 +37,11 @@ class TStpManager;
 //     (an empty line)
 // Each entry's header and the four lines below it are read; scanning goes
 // on six lines below the header.
+//
+// The text view holds the agreement only while the page is shown: it is
+// put in from the top in steps of a few milliseconds, so that the window
+// answers while a licence of many megabytes comes, and taken out when the
+// page is left, so that the window's later refreshes do not read it again.
 class TStpAgreementPage : public TKivPluginPage
 {
     Q_OBJECT
@@ -57,6 +64,8 @@ public:
     // Whether the text shown is an agreement that was loaded.
     bool agreementLoaded() const { return m_loaded; }
     const QMap<QString, TStpCountry> &countryMap() const { return m_countries; }
+    // Whether the agreement is still being put into the text view.
+    bool isShowingText() const { return m_textSteps.isActive(); }
 
 public slots:
     // True when willShow() answers more than 1: whenever there is an
@@ -79,6 +88,9 @@ public slots:
     // Loads the agreement: 2 when one was loaded, else 0.
     TKivPluginPage::showState initialize();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Next by the accept button (and, while required, the scroll to the end).
     void updateNext();
@@ -94,6 +106,13 @@ private:
     // Forgets the files tried.
     void clearTried();
     QStringList searchList();
+    // Puts the agreement text into the view, from the top: plain text in
+    // steps, rich text (as the toolkit's text edit recognises it) at once.
+    void showText();
+    void showTextStep();
+    // Takes the text out of the view; the scroll position is kept for the
+    // next time it is shown.
+    void dropText();
 
     QPointer<QTextEdit> m_text;
     QPointer<QButtonGroup> m_choice;
@@ -116,6 +135,17 @@ private:
     bool m_boxBuilt = false;
     TKivXmlNode *m_root = nullptr;
     TKivXmlNode *m_agreement = nullptr;
+
+    // The view's document while it shows no text; the page owns it.
+    QPointer<QTextDocument> m_blank;
+    // The document that holds the text while the page is shown.
+    QPointer<QTextDocument> m_shown;
+    QTimer m_textSteps;
+    // The plain text being put in, and how much of it is in.
+    QString m_pendingText;
+    int m_shownUpTo = 0;
+    // Where the user left the text, until the text shown reaches there.
+    int m_scrollValue = 0;
 };
 
 #endif // TSTPAGREEMENTPAGE_H

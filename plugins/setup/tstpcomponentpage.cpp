@@ -13,10 +13,19 @@
 #include "tstpmanager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
+
+namespace {
+
+// The time one step of adding rows may take before the window answers
+// again: well under the tenth of a second that a user notices.
+const int kStepMs = 15;
+
+} // namespace
 
 TStpComponentPage::TStpComponentPage(TKivPluginAction *action)
     : TKivPluginPage(action, QStringLiteral("StpComponentPage"),
@@ -25,6 +34,8 @@ TStpComponentPage::TStpComponentPage(TKivPluginAction *action)
 {
     setParam(QStringLiteral("pageTitle"), title(), true);
     setListName(tr("Configuration"));
+    m_fill.setInterval(0);
+    connect(&m_fill, &QTimer::timeout, this, &TStpComponentPage::fillStep);
 }
 
 TStpComponentPage::~TStpComponentPage() = default;
@@ -117,6 +128,9 @@ bool TStpComponentPage::build(TKivFrame *pParent)
     m_tree->setHeaderHidden(true);
     m_tree->setSortingEnabled(false);
     m_tree->setFrameShape(QFrame::NoFrame);
+    // One line per row: where a row lies is known without measuring the
+    // rows above it, so a change of one box costs the same for every row.
+    m_tree->setUniformRowHeights(true);
     layout->addWidget(m_tree, 0);
 
     const QString footer =
@@ -162,70 +176,123 @@ void TStpComponentPage::reload()
 {
     if (!m_manager || !m_tree)
         return;
+    m_fill.stop();
     m_handlerToRow.clear();
     m_rowToHandler.clear();
     m_groupToRow.clear();
+    m_pendingGroup = nullptr;
+    m_pendingRows.clear();
+    m_icons.clear();
 
-    m_mirroring = true;
     const int count = m_manager->handlerCount();
     kivDebug(QStringLiteral("component page scanning %1 handlers").arg(count));
     TKivXmlNode *config = m_manager->configuration();
     TKivXmlNode *expand =
         config ? config->child(QStringLiteral("expand_groups_on_load"), TKivDomFilter::null(), 0)
                : TKivXmlNode::nullNode();
-    const bool expandGroups = expand->isNull() || expand->data().toLower() == QLatin1String("true");
+    m_expandGroups = expand->isNull() || expand->data().toLower() == QLatin1String("true");
 
+    // A listed component is chosen unless its default is "unchecked"; the
+    // choices take effect before the first row shows the scheduled flags.
+    m_checks.fill(TStpHandler::DefaultChecked, count);
+    bool changed = false;
     for (int i = 0; i < count; ++i) {
         TStpHandler *h = m_manager->handler(i);
-        if (!h->canSelectForInstallation()) {
-            kivDebug(QStringLiteral("not adding handler for %1 since it is not available").arg(h->displayName()));
+        if (!h->canSelectForInstallation())
             continue;
-        }
-        const QString image = statusImageName(h->status());
-        QString group = h->group();
-        if (group.isEmpty())
-            group = QStringLiteral("all");
-        kivDebug(QStringLiteral("component page loading component:%1").arg(h->displayName()));
-
-        QTreeWidgetItem *groupRow = m_groupToRow.value(group);
-        if (!groupRow) {
-            groupRow = new QTreeWidgetItem(m_tree, QStringList(group));
-            const QPixmap box = kivLoadPixmap(QStringLiteral("setup_box.png"));
-            if (!box.isNull())
-                groupRow->setIcon(0, QIcon(box));
-            groupRow->setExpanded(expandGroups);
-            m_groupToRow.insert(group, groupRow);
-        }
-
-        QTreeWidgetItem *row = new QTreeWidgetItem(groupRow, QStringList(h->displayName()));
-        switch (h->defaultCheck()) {
-        case TStpHandler::DefaultChecked:
-            row->setCheckState(0, Qt::Checked);
-            break;
-        case TStpHandler::DefaultDisabled:
-            row->setCheckState(0, Qt::Checked);
-            row->setFlags(row->flags() & ~Qt::ItemIsEnabled);
-            break;
-        case TStpHandler::DefaultUnchecked:
-            row->setCheckState(0, Qt::Unchecked);
-            break;
-        }
-        h->setSelected(row->checkState(0) != Qt::Unchecked);
-        if (h->componentDisabled())
-            row->setFlags(row->flags() & ~Qt::ItemIsEnabled);
-        if (!image.isEmpty()) {
-            const QPixmap icon = kivLoadPixmap(image);
-            if (!icon.isNull())
-                row->setIcon(0, QIcon(icon));
-        }
-        m_handlerToRow.insert(h, row);
-        m_rowToHandler.insert(row, h);
+        m_checks[i] = h->defaultCheck();
+        changed = h->setSelected(m_checks.at(i) != TStpHandler::DefaultUnchecked) != 0 || changed;
     }
-    m_mirroring = false;
-    // The selections just read (an "unchecked" default among them) take
-    // effect before the boxes show the scheduled flags.
-    m_manager->updateHandlerStates();
+    if (changed)
+        m_manager->updateHandlerStates();
+
+    m_nextHandler = 0;
+    fillStep();
+}
+
+void TStpComponentPage::fillStep()
+{
+    if (!m_manager || !m_tree || m_manager->handlerCount() != m_checks.size()) {
+        // The handler list was built again: its rows come with a reload.
+        m_fill.stop();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (m_nextHandler < m_checks.size() && clock.elapsed() < kStepMs) {
+        addRow(m_manager->handler(m_nextHandler), m_checks.at(m_nextHandler));
+        ++m_nextHandler;
+    }
+    placeRows();
+    if (m_nextHandler < m_checks.size()) {
+        m_fill.start();
+        return;
+    }
+    m_fill.stop();
     updateDependencies();
+    kivDebug(QStringLiteral("component page listed %1 components").arg(m_handlerToRow.size()));
+}
+
+void TStpComponentPage::addRow(TStpHandler *h, TStpHandler::eDefaultCheck check)
+{
+    if (!h->canSelectForInstallation()) {
+        kivDebug(QStringLiteral("not adding handler for %1 since it is not available").arg(h->displayName()));
+        return;
+    }
+    const QString image = statusImageName(h->status());
+    QString group = h->group();
+    if (group.isEmpty())
+        group = QStringLiteral("all");
+    kivDebug(QStringLiteral("component page loading component:%1").arg(h->displayName()));
+
+    QTreeWidgetItem *groupRow = m_groupToRow.value(group);
+    if (!groupRow) {
+        groupRow = new QTreeWidgetItem(QStringList(group));
+        const QIcon box = icon(QStringLiteral("setup_box.png"));
+        if (!box.isNull())
+            groupRow->setIcon(0, box);
+        m_tree->addTopLevelItem(groupRow);
+        groupRow->setExpanded(m_expandGroups);
+        m_groupToRow.insert(group, groupRow);
+    }
+    if (groupRow != m_pendingGroup) {
+        placeRows();
+        m_pendingGroup = groupRow;
+    }
+
+    QTreeWidgetItem *row = new QTreeWidgetItem(QStringList(h->displayName()));
+    row->setCheckState(0, check == TStpHandler::DefaultUnchecked ? Qt::Unchecked : Qt::Checked);
+    if (check == TStpHandler::DefaultDisabled || h->componentDisabled())
+        row->setFlags(row->flags() & ~Qt::ItemIsEnabled);
+    if (!image.isEmpty()) {
+        const QIcon status = icon(image);
+        if (!status.isNull())
+            row->setIcon(0, status);
+    }
+    mirror(row, h);
+    m_pendingRows.append(row);
+    m_handlerToRow.insert(h, row);
+    m_rowToHandler.insert(row, h);
+}
+
+void TStpComponentPage::placeRows()
+{
+    if (m_pendingGroup && !m_pendingRows.isEmpty()) {
+        m_mirroring = true;
+        m_pendingGroup->addChildren(m_pendingRows);
+        m_mirroring = false;
+    }
+    m_pendingRows.clear();
+}
+
+QIcon TStpComponentPage::icon(const QString &image)
+{
+    auto it = m_icons.constFind(image);
+    if (it == m_icons.cend()) {
+        const QPixmap pixmap = kivLoadPixmap(image);
+        it = m_icons.insert(image, pixmap.isNull() ? QIcon() : QIcon(pixmap));
+    }
+    return it.value();
 }
 
 void TStpComponentPage::start()
@@ -269,16 +336,22 @@ void TStpComponentPage::updateDependencies()
     const bool mirroring = m_mirroring;
     m_mirroring = true;
     for (auto it = m_rowToHandler.cbegin(); it != m_rowToHandler.cend(); ++it) {
-        TStpHandler *h = it.value();
-        if (!h)
-            continue;
-        QTreeWidgetItem *row = it.key();
-        row->setCheckState(0, h->isScheduled() ? Qt::Checked : Qt::Unchecked);
-        // A component the configuration disables stays disabled.
-        const bool enabled = h->isEnabled() && !h->componentDisabled();
-        row->setFlags(enabled ? row->flags() | Qt::ItemIsEnabled : row->flags() & ~Qt::ItemIsEnabled);
+        if (TStpHandler *h = it.value())
+            mirror(it.key(), h);
     }
     m_mirroring = mirroring;
+}
+
+void TStpComponentPage::mirror(QTreeWidgetItem *row, TStpHandler *h)
+{
+    const Qt::CheckState state = h->isScheduled() ? Qt::Checked : Qt::Unchecked;
+    if (row->checkState(0) != state)
+        row->setCheckState(0, state);
+    // A component the configuration disables stays disabled.
+    const bool enabled = h->isEnabled() && !h->componentDisabled();
+    const Qt::ItemFlags flags = enabled ? row->flags() | Qt::ItemIsEnabled : row->flags() & ~Qt::ItemIsEnabled;
+    if (flags != row->flags())
+        row->setFlags(flags);
 }
 
 TStpHandler *TStpComponentPage::handlerForItem(QTreeWidgetItem *item)

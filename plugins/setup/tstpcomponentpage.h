@@ -4,9 +4,13 @@
 #include "tkivpluginpage.h"
 #include "tstphandler.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <QVector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -20,6 +24,11 @@ class TStpManager;
 // between components; the page then mirrors the resolved state into every
 // box and shows the clicked component's message as the page footer. Shown
 // only when some component of the configuration has a group.
+//
+// The rows are added in steps of a few milliseconds each, so that the
+// window answers while thousands of them come; the choices that the rows
+// show are made before the first row, so Next and the install see them all
+// along.
 //
 // The rows belong to the tree, the tree to the page's frame, the handlers to
 // the setup manager; the page's maps own none of them.
@@ -60,9 +69,24 @@ public slots:
     // Null for a handler that is not listed.
     QTreeWidgetItem *itemForHandler(TStpHandler *handler);
 
+    // Whether rows are still to come.
+    bool isFilling() const { return m_fill.isActive(); }
+
 private:
     // A box changed; the changes the page makes itself are not the user's.
     void rowChanged(QTreeWidgetItem *item, int column);
+    // Adds the rows of the next handlers for one step's time; the last
+    // step mirrors the resolved state into every box.
+    void fillStep();
+    // The row of a handler that can be chosen, built apart from the tree
+    // and showing the handler's state; the group's row is made when needed.
+    void addRow(TStpHandler *handler, TStpHandler::eDefaultCheck check);
+    // Puts the rows built so far into their group rows.
+    void placeRows();
+    // The row's box and enabled flag from the handler's resolved state;
+    // a row that shows them already is left alone.
+    static void mirror(QTreeWidgetItem *row, TStpHandler *handler);
+    QIcon icon(const QString &image);
 
     QPointer<QTreeWidget> m_tree;
     QPointer<TStpManager> m_manager;
@@ -72,6 +96,17 @@ private:
     QMap<QString, QTreeWidgetItem *> m_groupToRow;
     // Set while the page itself writes check states and flags.
     bool m_mirroring = false;
+
+    QTimer m_fill;
+    // The next handler to list, and the default checks read before the
+    // first row, one per handler.
+    int m_nextHandler = 0;
+    QVector<TStpHandler::eDefaultCheck> m_checks;
+    bool m_expandGroups = true;
+    // Rows built in this step that wait for their group row.
+    QTreeWidgetItem *m_pendingGroup = nullptr;
+    QList<QTreeWidgetItem *> m_pendingRows;
+    QHash<QString, QIcon> m_icons;
 };
 
 #endif // TSTPCOMPONENTPAGE_H

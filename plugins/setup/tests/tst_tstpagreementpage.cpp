@@ -2,8 +2,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -36,6 +39,26 @@ const QByteArray kFrance =
 const QByteArray kOther = entry(QStringLiteral("000"), QStringLiteral("All Other Countries.htm"),
                                 QStringLiteral("Other Countries"), QStringLiteral("00_00"));
 
+// Numbered lines of the lengths 1 to 200 in turn, each ended by eol, about
+// bytes long in all.
+QByteArray lines(int bytes, const QByteArray &eol)
+{
+    QByteArray text;
+    text.reserve(bytes + 256);
+    for (int n = 0; text.size() < bytes; ++n)
+        text += QByteArray::number(n).rightJustified(n % 200 + 1, '.', true) + eol;
+    return text;
+}
+
+// Where two texts first differ, for a failure message.
+QString firstDifference(const QString &a, const QString &b)
+{
+    int i = 0;
+    while (i < a.size() && i < b.size() && a.at(i) == b.at(i))
+        ++i;
+    return QStringLiteral("the texts differ at %1 of %2 and %3 characters").arg(i).arg(a.size()).arg(b.size());
+}
+
 } // namespace
 
 class tst_TStpAgreementPage : public QObject
@@ -64,6 +87,11 @@ private slots:
     void countryChosenInTheBox();
     void countryRowOnlyForTheMap_data();
     void countryRowOnlyForTheMap();
+    void textComesInSteps_data();
+    void textComesInSteps();
+    void textLeavesWithThePage_data();
+    void textLeavesWithThePage();
+    void shortcutsChooseAtOnce();
 
 private:
     struct Page
@@ -75,6 +103,9 @@ private:
     // The configuration with {dir} replaced by the fixture folder.
     bool load(Page &p, const QString &body);
     bool build(Page &p);
+    // The page entered as the page widget enters it, once its text is in
+    // the view; the view.
+    QTextEdit *enter(Page &p);
 };
 
 void tst_TStpAgreementPage::initTestCase()
@@ -101,6 +132,16 @@ bool tst_TStpAgreementPage::load(Page &p, const QString &body)
 bool tst_TStpAgreementPage::build(Page &p)
 {
     return p.page->build(p.frame.data());
+}
+
+QTextEdit *tst_TStpAgreementPage::enter(Page &p)
+{
+    p.page->showing();
+    p.frame->show();
+    p.page->shown();
+    if (!QTest::qWaitFor([&p] { return !p.page->isShowingText(); }, 60000))
+        qWarning("the agreement text is still coming into the view");
+    return p.frame->findChild<QTextEdit *>();
 }
 
 void tst_TStpAgreementPage::identity()
@@ -190,8 +231,7 @@ void tst_TStpAgreementPage::loadFailure()
     QCOMPARE(p.f.action->nextPage(), p.page);
     QVERIFY(!p.page->agreementLoaded());
     QVERIFY(build(p));
-    p.frame->show();
-    QTextEdit *text = p.frame->findChild<QTextEdit *>();
+    QTextEdit *text = enter(p);
     QCOMPARE(text->toPlainText(), message);
     QVERIFY(text->toHtml().contains(QLatin1String("color:#ff0000")));
 
@@ -249,7 +289,7 @@ void tst_TStpAgreementPage::localeMode()
 
     if (shown && p.page->agreementLoaded()) {
         QVERIFY(build(p));
-        QCOMPARE(p.frame->findChild<QTextEdit *>()->toPlainText(), text);
+        QCOMPARE(enter(p)->toPlainText(), text);
     }
 }
 
@@ -272,9 +312,8 @@ void tst_TStpAgreementPage::choosing()
     QVERIFY(load(p, agreement(QString(), QStringLiteral("<path>eula.txt</path>"))));
     QVERIFY(p.page->prepare());
     QVERIFY(build(p));
-    p.frame->show();
     QCOMPARE(p.frame->layout()->objectName(), QStringLiteral("mainLayout"));
-    QTextEdit *text = p.frame->findChild<QTextEdit *>();
+    QTextEdit *text = enter(p);
     QVERIFY(text->isReadOnly());
     QCOMPARE(text->toPlainText(), QStringLiteral("Terms"));
 
@@ -469,7 +508,7 @@ void tst_TStpAgreementPage::countryChosenInTheBox()
     QVERIFY(p.page->prepare());
     QVERIFY(build(p));
     QComboBox *combo = p.frame->findChild<QComboBox *>();
-    QTextEdit *text = p.frame->findChild<QTextEdit *>();
+    QTextEdit *text = enter(p);
     QCOMPARE(text->toPlainText(), QStringLiteral("Deutsch"));
     QRadioButton *accept = p.frame->findChildren<QRadioButton *>().at(0);
     accept->setChecked(true);
@@ -530,6 +569,144 @@ void tst_TStpAgreementPage::countryRowOnlyForTheMap()
            && !(first->isVisibleTo(p.frame.data()) && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus)))
         first = first->nextInFocusChain();
     QCOMPARE(first == box, countryRow);
+}
+
+void tst_TStpAgreementPage::textComesInSteps_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("large"); // more than a user waits for at once
+    const int mib = 1024 * 1024;
+    QTest::newRow("lines") << lines(mib, "\n") << true;
+    QTest::newRow("CR LF lines") << lines(mib, "\r\n") << true;
+    QTest::newRow("CR lines") << lines(mib, "\r") << true;
+    QTest::newRow("short CR LF lines") << QByteArray("a\r\n").repeated(100000) << true;
+    QTest::newRow("no line break at the end") << lines(mib, "\n") + "the end" << true;
+    QTest::newRow("one long line") << QByteArray(20000, 'x') << false;
+    QTest::newRow("empty lines, characters beyond the first plane")
+        << QByteArray("\n\n\xc3\xa4\xf0\x9f\x98\x80\n\n\xf0\x9f\x98\x80").repeated(4000) << false;
+}
+
+void tst_TStpAgreementPage::textComesInSteps()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, large);
+    Page p;
+    QVERIFY(writeFile(p.f.path(QStringLiteral("eula.txt")), bytes));
+    QVERIFY(load(p, agreement(QString(), QStringLiteral("<path>eula.txt</path>"))));
+    QVERIFY(p.page->prepare());
+    QVERIFY(build(p));
+    QTextEdit *view = p.frame->findChild<QTextEdit *>();
+    p.page->showing();
+    p.frame->show();
+    p.page->shown();
+    int atFirstTurn = -1;
+    QTimer::singleShot(0, p.page, [&] { atFirstTurn = view->document()->characterCount() - 1; });
+    QVERIFY(QTest::qWaitFor([&] { return atFirstTurn >= 0 && !p.page->isShowingText(); }, 120000));
+
+    // The view holds what the text edit makes of the whole text at once.
+    QTextDocument whole;
+    whole.setPlainText(QString::fromUtf8(bytes));
+    QCOMPARE(view->document()->blockCount(), whole.blockCount());
+    const QString shown = view->toPlainText();
+    QVERIFY2(shown == whole.toPlainText(), qPrintable(firstDifference(shown, whole.toPlainText())));
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    // A large text comes while the window handles its events.
+    if (large)
+        QVERIFY2(atFirstTurn < shown.size(), qPrintable(QStringLiteral("%1 of %2 characters before the first event")
+                                                            .arg(atFirstTurn)
+                                                            .arg(shown.size())));
+    QVERIFY(p.f.log.contains(QStringLiteral("Agreement page: the text is in the view (%1 characters)")
+                                 .arg(QString::fromUtf8(bytes).size())));
+}
+
+void tst_TStpAgreementPage::textLeavesWithThePage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("rich");
+    QTest::newRow("plain text") << lines(1024 * 1024, "\n") << false;
+    QTest::newRow("rich text") << "<html><body>" + lines(100000, "<br>\n") + "</body></html>" << true;
+}
+
+void tst_TStpAgreementPage::textLeavesWithThePage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, rich);
+    Page p;
+    QVERIFY(writeFile(p.f.path(QStringLiteral("eula.txt")), bytes));
+    QVERIFY(load(p, agreement(QString(), QStringLiteral("<path>eula.txt</path>"))));
+    QVERIFY(p.page->prepare());
+    QVERIFY(build(p));
+    QTextEdit *view = enter(p);
+    const QString text = view->toPlainText();
+    QVERIFY(text.size() > bytes.size() / 2);
+    QScrollBar *bar = view->verticalScrollBar();
+    QVERIFY(QTest::qWaitFor([bar] { return bar->maximum() > 0; }));
+    const int place = bar->maximum() / 2;
+    bar->setValue(place);
+
+    // Once the page is left, the window's refreshes find an empty view,
+    // and the text's memory is given back.
+    const QPointer<QTextDocument> document = view->document();
+    QVERIFY(p.page->hiding());
+    QVERIFY(view->document()->isEmpty());
+    QVERIFY(view->toHtml().size() < 1000);
+    QVERIFY(QTest::qWaitFor([&] { return document.isNull(); }));
+
+    // Back on the page, the text is there again, where the user left it.
+    QVERIFY(p.page->prepare());
+    QCOMPARE(enter(p)->toPlainText(), text);
+    QVERIFY(QTest::qWaitFor([&] { return bar->value() == place; }));
+    if (rich)
+        return;
+
+    // Left again before the text has all come: nothing more comes, and
+    // the next time it comes whole.
+    QVERIFY(p.page->hiding());
+    QVERIFY(p.page->showing());
+    QVERIFY(p.page->shown());
+    QVERIFY(QTest::qWaitFor([&] { return view->document()->characterCount() > 1; }));
+    QVERIFY(p.page->isShowingText());
+    QVERIFY(p.page->hiding());
+    QVERIFY(!p.page->isShowingText());
+    QVERIFY(view->document()->isEmpty());
+    QCOMPARE(enter(p)->toPlainText(), text);
+    QVERIFY(QTest::qWaitFor([&] { return bar->value() == place; }));
+
+    // Where the user scrolls to while the text comes stands.
+    QVERIFY(p.page->hiding());
+    QVERIFY(p.page->showing());
+    QVERIFY(p.page->shown());
+    QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->isShowingText(); }, 60000));
+    QCOMPARE(bar->value(), 0);
+}
+
+void tst_TStpAgreementPage::shortcutsChooseAtOnce()
+{
+    Page p;
+    QVERIFY(writeFile(p.f.path(QStringLiteral("eula.txt")), "Terms"));
+    QVERIFY(load(p, agreement(QString(), QStringLiteral("<path>eula.txt</path><text_agree>I &amp;accept</text_agree>"
+                                                       "<text_reject>I &amp;reject</text_reject>"))));
+    QVERIFY(p.page->prepare());
+    QVERIFY(build(p));
+    enter(p);
+    p.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.frame.data()));
+    const QList<QRadioButton *> buttons = p.frame->findChildren<QRadioButton *>();
+    QRadioButton *accept = buttons.at(0);
+    QRadioButton *reject = buttons.at(1);
+    QSignalSpy next(p.page, &TKivPluginPage::enableNext);
+
+    // The caption's key chooses, and Next follows, before the window
+    // reads its next event: a Next pressed right after is not lost.
+    QTest::keyClick(p.frame.data(), Qt::Key_A, Qt::AltModifier);
+    QVERIFY(accept->isChecked());
+    QCOMPARE(next.last().at(0).toBool(), true);
+    QVERIFY(accept->hasFocus());
+    QTest::keyClick(p.frame.data(), Qt::Key_R, Qt::AltModifier);
+    QVERIFY(reject->isChecked());
+    QCOMPARE(next.last().at(0).toBool(), false);
 }
 
 QTEST_MAIN(tst_TStpAgreementPage)

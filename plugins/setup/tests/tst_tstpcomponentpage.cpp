@@ -42,6 +42,14 @@ QStringList treeText(QTreeWidget *tree)
     return rows;
 }
 
+int rowCount(QTreeWidget *tree)
+{
+    int rows = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        rows += tree->topLevelItem(i)->childCount();
+    return rows;
+}
+
 // Presses the mouse on the check box of row, as a user does.
 void clickBox(QTreeWidget *tree, QTreeWidgetItem *row)
 {
@@ -84,6 +92,9 @@ private slots:
     void pageRequests();
     void sideBarImage_data();
     void sideBarImage();
+    void manyRows_data();
+    void manyRows();
+    void clickWhileRowsCome();
 
 private:
     struct Page
@@ -574,6 +585,98 @@ void tst_TStpComponentPage::sideBarImage()
     const QString answer = p.page->sideBarImageName();
     QDir::setCurrent(previous);
     QCOMPARE(answer, image);
+}
+
+
+void tst_TStpComponentPage::manyRows_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("groupSize");      // 0: the components take turns in two groups
+    QTest::addColumn<int>("uncheckedEvery"); // every n-th component is unchecked by default; 0: none
+    QTest::newRow("groups of a hundred") << 5000 << 100 << 0;
+    QTest::newRow("two groups taking turns, some unchecked") << 5000 << 0 << 7;
+}
+
+void tst_TStpComponentPage::manyRows()
+{
+    QFETCH(int, count);
+    QFETCH(int, groupSize);
+    QFETCH(int, uncheckedEvery);
+    const auto groupOf = [groupSize](int i) {
+        return groupSize ? QStringLiteral("g%1").arg(i / groupSize) : QString::fromLatin1(i % 2 ? "odd" : "even");
+    };
+    const auto unchecked = [uncheckedEvery](int i) { return uncheckedEvery && i % uncheckedEvery == 0; };
+    QString body;
+    QMap<QString, QStringList> groups;
+    QStringList order;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("c%1").arg(i);
+        body += component(name, QStringLiteral("<group>%1</group>%2")
+                                    .arg(groupOf(i), unchecked(i) ? QStringLiteral("<default_check>unchecked"
+                                                                                   "</default_check>")
+                                                                  : QString()));
+        if (!groups.contains(groupOf(i)))
+            order << groupOf(i);
+        groups[groupOf(i)] << name.toUpper();
+    }
+    QStringList expected;
+    for (const QString &group : qAsConst(order))
+        expected << group + QStringLiteral(": ") + groups.value(group).join(QLatin1Char(','));
+
+    Page p;
+    QVERIFY(load(p, body, false));
+    QVERIFY(p.page->build(p.frame.data()));
+    p.tree = p.frame->findChild<QTreeWidget *>(QStringLiteral("handlerlist"));
+    // What the user chooses from is settled before the rows come: Next and
+    // the install see every default.
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(p.f.manager->handler(i)->isSelected(), !unchecked(i));
+    QSignalSpy next(p.page, &TKivPluginPage::enableNext);
+    QVERIFY(p.page->showing());
+    QCOMPARE(next.last().at(0).toBool(), true);
+
+    // The window gets to handle its events while the rows come.
+    int rowsAtFirstTurn = -1;
+    QTimer::singleShot(0, p.page, [&] { rowsAtFirstTurn = rowCount(p.tree); });
+    QVERIFY(QTest::qWaitFor([&] { return rowsAtFirstTurn >= 0 && !p.page->isFilling(); }, 120000));
+    QVERIFY2(rowsAtFirstTurn < count,
+             qPrintable(QStringLiteral("%1 of %2 rows before the first event").arg(rowsAtFirstTurn).arg(count)));
+
+    QCOMPARE(treeText(p.tree), expected);
+    for (int i = 0; i < count; ++i) {
+        TStpHandler *h = p.f.manager->handler(i);
+        QCOMPARE(p.page->handlerForItem(p.page->itemForHandler(h)), h);
+        QCOMPARE(p.page->itemForHandler(h)->checkState(0), unchecked(i) ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
+void tst_TStpComponentPage::clickWhileRowsCome()
+{
+    // The program needs the library, which comes last and would be
+    // unchecked by default.
+    QString body = component(QStringLiteral("program"), QStringLiteral("<group>g</group><requires>lib</requires>"));
+    for (int i = 0; i < 5000; ++i)
+        body += component(QStringLiteral("c%1").arg(i), QStringLiteral("<group>g</group>"));
+    body += component(QStringLiteral("library"), QStringLiteral("<group>g</group><provides>lib</provides>"
+                                                               "<default_check>unchecked</default_check>"));
+    Page p;
+    QVERIFY(load(p, body));
+    p.frame->show();
+    QVERIFY(p.page->isFilling());
+    QVERIFY(!row(p, QStringLiteral("library")));
+    TStpHandler *library = p.f.handlerNamed(QStringLiteral("library"));
+    QVERIFY(library->isScheduled());
+
+    // Without the program the library is free again, and its row shows so
+    // when it comes.
+    clickBox(p.tree, row(p, QStringLiteral("program")));
+    QCOMPARE(row(p, QStringLiteral("program"))->checkState(0), Qt::Unchecked);
+    QVERIFY(!library->isScheduled());
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->isFilling(); }, 120000));
+    QCOMPARE(rowCount(p.tree), 5002);
+    QCOMPARE(row(p, QStringLiteral("library"))->checkState(0), Qt::Unchecked);
+    QVERIFY(row(p, QStringLiteral("library"))->flags() & Qt::ItemIsEnabled);
+    QCOMPARE(row(p, QStringLiteral("program"))->checkState(0), Qt::Unchecked);
 }
 
 QTEST_MAIN(tst_TStpComponentPage)

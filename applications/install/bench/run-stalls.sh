@@ -1,0 +1,250 @@
+#!/bin/bash
+# Window stalls: how long the installer's window leaves the user without
+# an answer on pages at the sizes a configuration allows. Not a test: it
+# takes a few minutes and prints a table.
+#
+#   applications/install/bench/run-stalls.sh [BUILD]      (BUILD: build)
+#
+# Use a Release build with the tests built (the window probe plug-in comes
+# from BUILD/applications/install/tests/probe). Run as root, as the
+# installer requires. Needs xvfb, xdotool, gcc, pkg-config and the xcb
+# headers (libxcb1-dev); missing ones are installed with apt-get.
+#
+# Three installers, each a fresh folder with the window probe beside it:
+# a plain-text licence of 1 MiB and one of 10 MiB (each followed by the
+# component page with one component), and 5,000 components in groups of
+# 100 (no licence). The probe (stallprobe.c, built here) presses what a
+# user presses, from the first page once the window is idle:
+#   licence:    Next to the licence (show), Alt+A (accept), Next (leave),
+#               Back to the licence (back), Next again (again);
+#   components: Next to the component page (show), a click on the first
+#               component's box (click) and another one (click2), Back to
+#               the first page (back);
+#   components-quiet: the same up to click2, with no debug log, as a user
+#               runs the installer.
+# For each step it prints the longest time the window took to answer a
+# ping (gap: what the user feels as a frozen window), how long the GUI
+# thread went on working after the input (busy: the licence still coming
+# into its view, the rows still coming), and the process's peak resident
+# memory (VmHWM) so far. The installer writes its debug log, as in the
+# tests (but for components-quiet): the probe knows from it when a step's
+# page has come. BENCH_RUNS
+# (default 5) runs of each installer on one Xvfb (that does not reset
+# between runs), each with fresh settings folders; medians, with the
+# smallest and largest value in brackets. BENCH_BASELINE=OTHER_BUILD adds
+# the installer of another build to the same rounds, for a before/after
+# comparison. BENCH_CPUS=A,B pins the installer to CPU A and the probe to
+# CPU B (on a shared machine, pick two that nothing else uses).
+#
+# Target: every gap under 100 ms.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" && pwd)
+runs=${BENCH_RUNS:-5}
+
+[ "$(id -u)" = 0 ] || { echo "run-stalls.sh: run as root (the installer requires it)" >&2; exit 1; }
+missing=
+for pair in Xvfb:xvfb xdotool:xdotool gcc:gcc pkg-config:pkg-config; do
+    command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
+done
+if [ -z "$missing" ] && ! pkg-config --exists xcb; then
+    missing=libxcb1-dev
+fi
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+fi
+
+# The installer and its window probe of a build.
+build_files() {
+    local dir=$1
+    for file in "$dir/applications/install/setup" "$dir/applications/install/tests/probe/libvok_windowprobe.so"; do
+        [ -f "$file" ] || { echo "run-stalls.sh: $file is missing; build first" >&2; exit 1; }
+    done
+}
+build_files "$build"
+builds=(after)
+declare -A build_dir=([after]=$build)
+if [ -n "${BENCH_BASELINE:-}" ]; then
+    build_dir[before]=$(cd "$BENCH_BASELINE" && pwd)
+    build_files "${build_dir[before]}"
+    builds=(before after)
+fi
+
+installer_pin=()
+probe_pin=()
+if [ -n "${BENCH_CPUS:-}" ]; then
+    installer_pin=(taskset -c "${BENCH_CPUS%%,*}")
+    probe_pin=(taskset -c "${BENCH_CPUS#*,}")
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/setup-stalls.XXXXXXXX")
+xvfb=
+child=
+cleanup() {
+    [ -n "$child" ] && kill "$child" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# shellcheck disable=SC2046
+gcc -O2 -o "$work/stallprobe" "$here/stallprobe.c" $(pkg-config --cflags --libs xcb)
+
+# Numbered lines of plain text, BYTES long in all.
+licence() {
+    awk -v bytes="$1" 'BEGIN {
+        line = ". The licensee shall not copy, modify or distribute the software."
+        for (n = 1; total < bytes; n++) {
+            text = n line
+            if (total + length(text) + 1 > bytes)
+                text = substr(text, 1, bytes - total - 1)
+            total += length(text) + 1
+            print text
+        }
+    }'
+}
+
+head_xml='<?xml version="1.0" encoding="utf-8"?>
+<setup><product>Gadget</product><version>2.0</version>'
+component() {
+    printf '<component name="c%s"><handler>instexe</handler><display_name>Component %s</display_name>' "$1" "$1"
+    printf '<group>Group %s</group><installer>/bin/true</installer></component>\n' "$2"
+}
+mkdir -p "$work/configs/licence-1MiB" "$work/configs/licence-10MiB" "$work/configs/components"
+for size in 1 10; do
+    dir=$work/configs/licence-${size}MiB
+    licence $((size * 1024 * 1024)) >"$dir/license_en_US.txt"
+    {
+        echo "$head_xml"
+        echo '<agreement><path>license_{locale}.txt</path><search>{app_path}</search>'
+        echo '<text_agree>I &amp;accept the licence</text_agree></agreement>'
+        component 1 1
+        echo '</setup>'
+    } >"$dir/setup.xml"
+done
+{
+    echo "$head_xml"
+    for i in $(seq 5000); do component "$i" $(((i - 1) / 100 + 1)); done
+    echo '</setup>'
+} >"$work/configs/components/setup.xml"
+scenarios=(licence-1MiB licence-10MiB components components-quiet)
+
+displayfile=$work/display
+# -noreset: by default the server resets when its last client leaves, and
+# the next run's connection would wait for that reset of the run before.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+[ -s "$displayfile" ] || { echo "run-stalls.sh: Xvfb did not start" >&2; exit 1; }
+DISPLAY=:$(cat "$displayfile")
+export DISPLAY
+unset QT_QPA_PLATFORM
+
+# The middle of a button (btnBack, ...) in the window's pixels, from the
+# window probe's last snapshot in LOG: "X,Y".
+button_middle() {
+    awk -v name="$2" '
+        / : window probe: client / { split($NF, s, "x"); split($(NF - 1), c, ",") }
+        / : window probe: button / && $(NF - 3) == name { split($(NF - 1), b, ","); split($NF, z, "x");
+            x = b[1] - c[1] + int(z[1] / 2); y = b[2] - c[2] + int(z[2] / 2) }
+        END { if (x != "") print x "," y }' "$1"
+}
+
+# One run of the installer of BUILD (before, after) with SCENARIO; the
+# probe's lines go to standard output.
+run_once() {
+    local which=$1 scenario=$2 folder=$work/run log=$work/run/log.txt window back steps arguments
+    rm -rf "$folder" "$work/settings"
+    mkdir -p "$folder/bin" "$work/settings/home" "$work/settings/user" "$work/settings/system"
+    mkdir -m 0700 "$work/settings/runtime"
+    cp "${build_dir[$which]}/applications/install/setup" \
+        "${build_dir[$which]}/applications/install/tests/probe/libvok_windowprobe.so" "$folder/bin/"
+    cp "$work/configs/${scenario%-quiet}"/* "$folder/bin/"
+    : >"$log"
+    arguments=(-p "log=$log")
+    [ "$scenario" = "${scenario%-quiet}" ] || arguments=()
+    (cd "$folder" && HOME=$work/settings/home XDG_CONFIG_HOME=$work/settings/user \
+        XDG_CONFIG_DIRS=$work/settings/system XDG_RUNTIME_DIR=$work/settings/runtime \
+        exec "${installer_pin[@]}" ./bin/setup "${arguments[@]}") >/dev/null 2>&1 &
+    child=$!
+    if [ ${#arguments[@]} = 0 ]; then
+        # No log: the first page once the window is there; the probe's
+        # first step waits for it to be idle.
+        window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$child" --name . 2>/dev/null | head -n 1 || true)
+        back=-
+    else
+        # The first page, once the window probe has seen it.
+        timeout 60 tail -n +1 -F --pid="$child" "$log" 2>/dev/null | grep -q -m 1 ' : window probe: end' || true
+        window=$(xdotool search --onlyvisible --pid "$child" --name . 2>/dev/null | head -n 1 || true)
+        back=$(button_middle "$log" btnBack)
+    fi
+    [ -n "$window" ] && [ -n "$back" ] || { echo "run-stalls.sh: no window for $scenario ($which)" >&2; exit 1; }
+    case $scenario in
+    licence-*)
+        steps=(idle:none: "show:key=Return:title License Agreement" "accept:key=alt+a:button btnNext on"
+            "leave:key=Return:title Please choose" "back:click=$back:title License Agreement"
+            "again:key=Return:title Please choose")
+        ;;
+    components)
+        # The first component's box, where the window of 620 x 472 pixels
+        # has it; the page footer then names the component.
+        steps=(idle:none: "show:key=Return:title Please choose"
+            "click:click=247,86:pageFooter = Component 1 is optional"
+            "click2:click=247,86:pageFooter = Component 1 is optional" "back:click=$back:title Welcome")
+        ;;
+    components-quiet)
+        # Without the log nothing says when a step's page has come: each
+        # step ends once the window is idle again.
+        steps=(idle:none: show:key=Return: "click:click=247,86:" "click2:click=247,86:")
+        ;;
+    esac
+    "${probe_pin[@]}" "$work/stallprobe" "$window" "$log" "$child" "${steps[@]}" || {
+        echo "run-stalls.sh: the probe failed for $scenario ($which)" >&2
+        exit 1
+    }
+    kill "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+    child=
+}
+
+echo "Window stalls, $runs runs of each installer..." >&2
+results=$work/results
+: >"$results"
+for i in $(seq "$runs"); do
+    # Alternate the order of the builds so that none always runs first.
+    order=("${builds[@]}")
+    if [ $((i % 2)) = 0 ] && [ ${#builds[@]} = 2 ]; then
+        order=("${builds[1]}" "${builds[0]}")
+    fi
+    for which in "${order[@]}"; do
+        for scenario in "${scenarios[@]}"; do
+            run_once "$which" "$scenario" >"$work/steps"
+            awk -v b="$which" -v s="$scenario" '{ print b, s, $0 }' "$work/steps" >>"$results"
+        done
+    done
+done
+
+# "BUILD SCENARIO STEP ready MS busy MS gap MS cpu MS slow MS rss KIB hwm KIB"
+# The median of a column, with the smallest and largest value.
+summary() {
+    awk -v b="$1" -v s="$2" -v step="$3" -v col="$4" -v div="$5" '
+        $1 == b && $2 == s && $3 == step { v[++n] = $col / div }
+        END {
+            if (!n) { print "-"; exit }
+            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+            printf "%.0f (%.0f-%.0f)", v[int((n + 1) / 2)], v[1], v[n]
+        }' "$results"
+}
+printf '\n%-17s %-7s %-7s %-18s %-20s %s\n' scenario step build "gap ms" "busy ms" "peak MiB"
+for scenario in "${scenarios[@]}"; do
+    for step in $(awk -v s="$scenario" '$2 == s && $1 == "after" { print $3 }' "$results" | awk '!seen[$0]++'); do
+        [ "$step" = idle ] && continue
+        for which in "${builds[@]}"; do
+            printf '%-17s %-7s %-7s %-18s %-20s %s\n' "$scenario" "$step" "$which" \
+                "$(summary "$which" "$scenario" "$step" 9 1)" "$(summary "$which" "$scenario" "$step" 7 1)" \
+                "$(summary "$which" "$scenario" "$step" 17 1024)"
+        done
+    done
+done

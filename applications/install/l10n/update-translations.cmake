@@ -16,12 +16,14 @@ endforeach()
 
 file(GLOB sources
     ${SOURCE_DIR}/libraries/*/*.cpp ${SOURCE_DIR}/libraries/*/*.h
-    ${SOURCE_DIR}/plugins/setup/*.cpp ${SOURCE_DIR}/plugins/setup/*.h
+    ${SOURCE_DIR}/plugins/setup/core/*.cpp ${SOURCE_DIR}/plugins/setup/core/*.h
+    ${SOURCE_DIR}/plugins/setup/handlers/*.cpp ${SOURCE_DIR}/plugins/setup/handlers/*.h
+    ${SOURCE_DIR}/plugins/setup/pages/*.cpp ${SOURCE_DIR}/plugins/setup/pages/*.h
     ${SOURCE_DIR}/applications/install/*.cpp ${SOURCE_DIR}/applications/install/*.h)
 file(GLOB_RECURSE resources
     ${SOURCE_DIR}/applications/install/appresources/*.ui
     ${SOURCE_DIR}/applications/install/appresources/*.js
-    ${SOURCE_DIR}/libraries/plugin/*.ui ${SOURCE_DIR}/libraries/ui/*.ui ${SOURCE_DIR}/plugins/setup/*.ui)
+    ${SOURCE_DIR}/libraries/plugin/*.ui ${SOURCE_DIR}/libraries/ui/*.ui ${SOURCE_DIR}/plugins/setup/pages/*.ui)
 list(FILTER resources EXCLUDE REGEX "/tests/")
 list(APPEND sources ${resources})
 list(SORT sources)

@@ -293,6 +293,10 @@
         <source>%1: the package tool installs none of the packages while some are installed already; not installed: %2</source>
         <translation>%1: Das Paketwerkzeug installiert keines der Pakete, solange einige schon installiert sind; nicht installiert: %2</translation>
     </message>
+    <message>
+        <source>Could not launch rpm executable (%1).</source>
+        <translation>Das rpm-Programm konnte nicht gestartet werden (%1).</translation>
+    </message>
 </context>
 <context>
     <name>TStpListPage</name>

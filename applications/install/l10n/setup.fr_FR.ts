@@ -293,6 +293,10 @@
         <source>%1: the package tool installs none of the packages while some are installed already; not installed: %2</source>
         <translation>%1 : l&apos;outil de paquets n&apos;installe aucun des paquets tant que certains sont déjà installés ; non installés : %2</translation>
     </message>
+    <message>
+        <source>Could not launch rpm executable (%1).</source>
+        <translation>Impossible de lancer l&apos;exécutable rpm (%1).</translation>
+    </message>
 </context>
 <context>
     <name>TStpListPage</name>

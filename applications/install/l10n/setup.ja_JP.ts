@@ -293,6 +293,10 @@
         <source>%1: the package tool installs none of the packages while some are installed already; not installed: %2</source>
         <translation>%1: 一部のパッケージが既にインストールされているため、パッケージツールはどのパッケージもインストールしません。未インストール: %2</translation>
     </message>
+    <message>
+        <source>Could not launch rpm executable (%1).</source>
+        <translation>rpm 実行ファイルを起動できませんでした (%1)。</translation>
+    </message>
 </context>
 <context>
     <name>TStpListPage</name>

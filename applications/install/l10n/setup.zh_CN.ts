@@ -293,6 +293,10 @@
         <source>%1: the package tool installs none of the packages while some are installed already; not installed: %2</source>
         <translation>%1：部分软件包已安装，软件包工具不会安装其中任何一个；未安装：%2</translation>
     </message>
+    <message>
+        <source>Could not launch rpm executable (%1).</source>
+        <translation>无法启动 rpm 可执行文件 (%1)。</translation>
+    </message>
 </context>
 <context>
     <name>TStpListPage</name>

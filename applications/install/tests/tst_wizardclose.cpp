@@ -186,14 +186,25 @@ void tst_WizardClose::closeRequestWhileChoosingAFolder()
         if (page != QLatin1String("StpBrowsePage"))
             return false;
         const QString window = lastWindowSnapshot(InstallerFolder::readLog(folder.logPath())).value(QStringLiteral("id "));
-        // The key reaches the button only once the window is active: the
-        // focus first, and the installer's answer to it.
-        w.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        if (!w.settle())
-            return true;
-        w.key(QStringLiteral("alt+b"));
+        // The key reaches the button only once the window is active (made
+        // so by the window manager where one runs) and the installer has
+        // answered that. A window manager busy with the page change may
+        // still take the focus away before the key: then the chooser does
+        // not come, and the key is pressed again. Once the chooser is open
+        // a further key goes to it and changes nothing.
         QString dialog;
-        chooserShown = waitForLog(folder.logPath(), [&](const QStringList &) { return !(dialog = chooser()).isEmpty(); });
+        const QString activate = manager ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus");
+        for (int attempt = 0; attempt < 10 && dialog.isEmpty(); ++attempt) {
+            w.xdotool({activate, QStringLiteral("--sync"), window});
+            if (!w.settle())
+                return true;
+            w.key(QStringLiteral("alt+b"));
+            if (!w.settle())
+                return true;
+            waitForLog(folder.logPath(), [&](const QStringList &) { return !(dialog = chooser()).isEmpty(); },
+                       10000);
+        }
+        chooserShown = !dialog.isEmpty();
         if (!chooserShown || !sendCloseRequest(m_display, window, manager))
             return true;
         // Taken once the installer has answered what came after it.

@@ -134,6 +134,11 @@ bool WindowManager::start(const QString &display)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     m_process.setProcessEnvironment(environment);
+    // A manager that ended before may have left its mark on the screen:
+    // without it, the mark shows this one has taken the screen.
+    runProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
+                                         QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+               environment);
     // Openbox tells why it ends on its standard output.
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--replace")});

@@ -310,12 +310,11 @@ QString Wizard::window()
         m_window.clear();
     if (!m_window.isEmpty() || m_pid <= 0)
         return m_window;
-    QByteArray output;
-    runProgram(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                QString::number(m_pid), QStringLiteral("--name"), QStringLiteral(".")},
-               m_environment, &output);
-    m_window = QString::fromLatin1(output.trimmed().split('\n').value(0).trimmed());
+    // The main window as the probe names it, never one of the installer's
+    // dialogs, and once the screen shows it.
+    const QString id = lastWindowSnapshot(InstallerFolder::readLog(m_folder.logPath())).value(QStringLiteral("id "));
+    if (!id.isEmpty() && roundTrip().viewable(id.toUInt()))
+        m_window = id;
     return m_window;
 }
 
@@ -329,15 +328,24 @@ QString Wizard::waitForWindow()
 bool Wizard::settle()
 {
     // One round trip shows the events read, the next ones that the
-    // event loop came round again.
+    // event loop came round again. A ping ends unanswered at once when the
+    // window is not viewable at that moment: a window manager maps a new
+    // window through a frame of its own, so it may be viewable again a
+    // moment later. Only a viewable window that does not answer in time
+    // has failed.
     for (int i = 0; i < 3;) {
         const QString w = waitForWindow();
         if (w.isEmpty())
             return false;
-        if (roundTrip().ping(w.toUInt(), int(qMin<qint64>(kWizardPatienceMs, remaining()))))
+        const int timeoutMs = int(qMin<qint64>(kWizardPatienceMs, remaining()));
+        QElapsedTimer pinged;
+        pinged.start();
+        if (roundTrip().ping(w.toUInt(), timeoutMs))
             ++i;
-        else if (roundTrip().viewable(w.toUInt()))
+        else if (!running() || pinged.elapsed() >= timeoutMs)
             return false;
+        else
+            QTest::qWait(50);
     }
     return true;
 }
@@ -511,9 +519,18 @@ bool Wizard::runEnded(const QStringList &log)
 
 void Wizard::act(const QString &page, const QStringList &log)
 {
-    // The page is shown and laid out before anything is pressed.
-    if (!settle())
+    // The page is shown and laid out before anything is pressed; a page
+    // whose window never answers fails the run rather than being skipped.
+    if (!settle()) {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            const WindowSnapshot last = lastWindowSnapshot(log);
+            QTest::qFail(qPrintable(QStringLiteral("the window did not answer on %1; the window probe saw last:\n%2")
+                                        .arg(page, last.lines.join(QLatin1Char('\n')))),
+                         __FILE__, __LINE__);
+            m_stop = true;
+        }
         return;
+    }
     if (m_handler && m_handler(*this, page, log))
         return;
     if (page == QLatin1String("StpUnpackPage") || page == QLatin1String("StpListPage"))

@@ -173,8 +173,8 @@ public:
     // was handled and left it there.
     WizardRun pressThrough();
 
-    // The installer's visible top-level window, found by its process; found
-    // again once the one found before has left the screen.
+    // The installer's main window as the window probe names it, once it is
+    // viewable; found again once the one found before has left the screen.
     QString window();
 
     // The window once it is on the screen; empty when the installer ended

@@ -7,10 +7,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QTextCodec>
 
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 TKivLog *TKivLog::gDefaultLog = nullptr;
@@ -104,7 +104,7 @@ void TKivLog::writeLine(const QString &mark, const QString &msg)
 {
     // The time as the clock and the zone give it now, then the mark, then
     // the message as it stands (its own "%1" included).
-    QString line = kivLogTime(QDateTime::currentDateTime());
+    QString line = kivLogTime(QDateTime::currentMSecsSinceEpoch());
     line.reserve(line.size() + mark.size() + msg.size() + 1);
     line += mark;
     line += msg;
@@ -116,10 +116,21 @@ void TKivLog::writeLine(const QString &mark, const QString &msg)
     m_file.flush();
 }
 
-QString kivLogTime(const QDateTime &when)
+QString kivLogTime(qint64 msecsSinceEpoch)
 {
-    // The C locale: digits are ASCII whatever the user's locale.
-    return QLocale::c().toString(when.toLocalTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+    // The C library's conversion, the zone looked up again each line as
+    // Qt's does, at a third of Qt's cost: a click among thousands of
+    // components writes tens of thousands of lines (docs/benchmarks.md).
+    const time_t seconds = time_t(msecsSinceEpoch / 1000);
+    struct tm local;
+    tzset();
+    if (!localtime_r(&seconds, &local))
+        return QString();
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d:%03d", local.tm_year + 1900,
+                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                                     int(msecsSinceEpoch % 1000));
+    return QString::fromLatin1(text, qBound(0, length, int(sizeof text) - 1));
 }
 
 void kivDebug(const QString &text)

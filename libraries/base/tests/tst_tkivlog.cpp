@@ -667,7 +667,7 @@ void tst_TKivLog::timeAcrossDaylightSavingChange()
     // The rows alternate between the two offsets: one kept from an
     // earlier call would show.
     const ZoneScope zone("Europe/Berlin");
-    QCOMPARE(kivLogTime(when), text);
+    QCOMPARE(kivLogTime(when.toMSecsSinceEpoch()), text);
 }
 
 QTEST_GUILESS_MAIN(tst_TKivLog)

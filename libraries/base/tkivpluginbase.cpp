@@ -209,7 +209,12 @@ void TKivPluginBase::persistGlobal(const QString &name, const QString &value, bo
     if (!doPersist)
         return;
     TKivSettingsStore *store = settingsStore();
-    store->setValue(globalKey(name), value);
+    const QString key = globalKey(name);
+    // A value the store holds already leaves nothing to write.
+    const QVariant stored = store->value(key);
+    if (stored.userType() == QMetaType::QString && stored.toString() == value)
+        return;
+    store->setValue(key, value);
     store->setChanged(true);
     // Without an application object nothing would write it out later.
     if (!QCoreApplication::instance())
@@ -322,9 +327,12 @@ QStringList TKivPluginBase::unpackStringList(const QString &text)
 
 void TKivPluginBase::setParam(const QString &name, const QString &value, bool doPersist)
 {
-    kivDebug(QStringLiteral("PluginBase at %1 setting string %2 = %3 %4")
-                 .arg(address(this), name, value,
-                      doPersist ? QStringLiteral("persistent") : QStringLiteral("transient")));
+    // The line's text only where a log takes it: components set
+    // several values each whenever the selection changes.
+    if (TKivLog::defaultLog()->isOpen())
+        kivDebug(QStringLiteral("PluginBase at %1 setting string %2 = %3 %4")
+                     .arg(address(this), name, value,
+                          doPersist ? QStringLiteral("persistent") : QStringLiteral("transient")));
     set(name, value);
     persist(name, value, doPersist);
 }

@@ -129,7 +129,8 @@ done
     for i in $(seq 5000); do component "$i" $(((i - 1) / 100 + 1)); done
     echo '</setup>'
 } >"$work/configs/components/setup.xml"
-scenarios=(licence-1MiB licence-10MiB components components-quiet)
+# BENCH_SCENARIOS="components components-quiet" runs only those.
+read -r -a scenarios <<<"${BENCH_SCENARIOS:-licence-1MiB licence-10MiB components components-quiet}"
 
 displayfile=$work/display
 # -noreset: by default the server resets when its last client leaves, and

@@ -148,8 +148,16 @@ TKivXmlNode *TStpManager::localizedChild(TKivXmlNode *node, const QString &name)
 {
     if (!node || node->isNull())
         return TKivXmlNode::nullNode();
-    TKivXmlNode *locale =
-        node->child(QStringLiteral("locale"), TKivDomFilter(QStringLiteral("name=%1").arg(kivLanguageCode())), 0);
+    // The filter for the language, parsed again only when the code
+    // changes: a click among thousands of components asks for it each.
+    static QString filterCode;
+    static TKivDomFilter filter;
+    const QString code = kivLanguageCode();
+    if (filterCode.isNull() || code != filterCode) {
+        filter = TKivDomFilter(QStringLiteral("name=%1").arg(code));
+        filterCode = code;
+    }
+    TKivXmlNode *locale = node->child(QStringLiteral("locale"), filter, 0);
     if (!locale->isNull()) {
         TKivXmlNode *child = locale->child(name, TKivDomFilter::null(), 0);
         if (!child->isNull())

@@ -2,6 +2,7 @@
 
 #include "kivutils.h"
 #include "tkivfile.h"
+#include "tkivlog.h"
 #include "tkivpluginaction.h"
 #include "tkivpluginpage.h"
 #include "tkivxmlnode.h"
@@ -470,15 +471,17 @@ bool TStpHandler::updateState()
     const QString name = componentName();
     const QString pureText = m_config->attribute(QStringLiteral("pure"));
     const bool pure = pureText == QLatin1String("True") || pureText == QLatin1String("1");
-    const QString requiredBy =
-        tr("{display_name} cannot be deselected because it is required by {scheduled_requirement_list}.");
+    // The lines' texts only where a log takes them: this runs for every
+    // component whenever the selection changes.
+    const bool logging = TKivLog::defaultLog()->isOpen();
     int changes = 0;
 
     if (defaultCheck() == DefaultDisabled) {
         changes += setScheduled(true);
         changes += setEnabled(false);
         setStateMessage(tr("{display_name} cannot be deselected because it is an essential component."));
-        kivDebug(QStringLiteral("Component: %1 scheduled and disabled because of config default").arg(name));
+        if (logging)
+            kivDebug(QStringLiteral("Component: %1 scheduled and disabled because of config default").arg(name));
         return changes != 0;
     }
 
@@ -491,7 +494,8 @@ bool TStpHandler::updateState()
     bool alternate = false;
     QString forcedBecause;
     for (const QString &feature : qAsConst(m_provides)) {
-        kivDebug(QStringLiteral("Considering feature %1").arg(feature));
+        if (logging)
+            kivDebug(QStringLiteral("Considering feature %1").arg(feature));
         int count = 0;
         const TStpHandlerList requirers = m_manager ? m_manager->listRequirersForFeature(feature) : TStpHandlerList();
         for (TStpHandler *requirer : requirers) {
@@ -504,11 +508,13 @@ bool TStpHandler::updateState()
                 requirerNames.append(requirerName);
             }
         }
-        kivDebug(QStringLiteral("  has %1 scheduled requirers").arg(count));
+        if (logging)
+            kivDebug(QStringLiteral("  has %1 scheduled requirers").arg(count));
         if (count == 0)
             continue;
         const TStpHandlerList providers = m_manager->listProvidersForFeature(feature);
-        kivDebug(QStringLiteral("  providers for %1 (%2)").arg(feature, componentNames(providers)));
+        if (logging)
+            kivDebug(QStringLiteral("  providers for %1 (%2)").arg(feature, componentNames(providers)));
         if (forced)
             continue;
         if (providers.size() == 1) {
@@ -532,20 +538,26 @@ bool TStpHandler::updateState()
     if (forced) {
         changes += setScheduled(true);
         changes += setEnabled(false);
-        setStateMessage(requiredBy);
-        kivDebug(QStringLiteral("Component: %1 scheduled and disabled because %2").arg(name, forcedBecause));
+        setStateMessage(
+            tr("{display_name} cannot be deselected because it is required by {scheduled_requirement_list}."));
+        if (logging)
+            kivDebug(QStringLiteral("Component: %1 scheduled and disabled because %2").arg(name, forcedBecause));
     } else if (alternate) {
         changes += setScheduled(m_selected);
         changes += setEnabled(true);
         setStateMessage(tr("{display_name} is optional."));
-        kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled because alternate provider").arg(name));
+        if (logging)
+            kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled because alternate provider")
+                         .arg(name));
     } else if (pure) {
         changes += setScheduled(false);
         changes += setEnabled(false);
-        kivDebug(QStringLiteral("Component: %1 not scheduled and disabled because pure").arg(name));
+        if (logging)
+            kivDebug(QStringLiteral("Component: %1 not scheduled and disabled because pure").arg(name));
         setStateMessage(tr("{display_name} is installed only when another component requires it."));
     } else {
-        kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled by default").arg(name));
+        if (logging)
+            kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled by default").arg(name));
         changes += setScheduled(m_selected);
         changes += setEnabled(true);
         setStateMessage(tr("{display_name} is optional."));

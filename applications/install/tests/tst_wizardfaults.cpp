@@ -214,6 +214,8 @@ private slots:
 private:
     // A folder with the installer, the case's folders made.
     void makeFolders(const InstallerFolder &folder, Folders *folders);
+    // The wizard's environment with the user and system settings in folders.
+    QProcessEnvironment environmentFor(const Folders &folders) const;
     // The program's or tool's process ids "pid parent ..." once it runs.
     static bool waitForIds(const QString &path, const QString &logPath, QList<qint64> *ids);
     // Runs the wizard with one component that hangs: the fake package
@@ -223,6 +225,13 @@ private:
     // signal goes to the installer. False when the folders could not be made.
     bool runHanging(HangingRun *h, bool tool, const QByteArray &script, int signal, bool oldKernel = false);
 };
+
+QProcessEnvironment tst_WizardFaults::environmentFor(const Folders &folders) const
+{
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    return environment;
+}
 
 void tst_WizardFaults::makeFolders(const InstallerFolder &folder, Folders *folders)
 {
@@ -266,8 +275,7 @@ bool tst_WizardFaults::runHanging(HangingRun *h, bool tool, const QByteArray &sc
         ids = QDir(folders.out).filePath(QStringLiteral("ids"));
     }
 
-    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    QProcessEnvironment environment = environmentFor(folders);
     if (oldKernel)
         useOldKernel(&environment);
     Wizard wizard(folder, environment);
@@ -424,8 +432,7 @@ void tst_WizardFaults::failureIsNamed()
                                                          "<installer>fail.sh</installer></component>"))));
     }
 
-    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    QProcessEnvironment environment = environmentFor(folders);
     Wizard wizard(folder, environment);
     wizard.setTimeout(240000);
     const WizardRun run = wizard.pressThrough();
@@ -465,8 +472,7 @@ void tst_WizardFaults::programsEndWithTheInstaller()
                             "#!/bin/sh\n" + QByteArray(kStartHelper) + "echo \"$$ $PPID\" > \"$1/ids\"\nexit "
                                 + QByteArray::number(code) + "\n"));
     QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
-    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    QProcessEnvironment environment = environmentFor(folders);
     if (oldKernel)
         useOldKernel(&environment);
 
@@ -537,8 +543,7 @@ void tst_WizardFaults::startFailureIsNamed()
     QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(component)));
     QVERIFY(folder.addFile(QStringLiteral(ROW_PROBE_PLUGIN), QStringLiteral("bin")));
 
-    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    QProcessEnvironment environment = environmentFor(folders);
     Wizard wizard(folder, environment);
     wizard.setTimeout(240000);
     const WizardRun run = wizard.pressThrough();
@@ -569,8 +574,7 @@ void tst_WizardFaults::hangupUnderNohup()
                             "#!/bin/sh\necho \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\n"
                             "while [ ! -e \"$1/go\" ]; do sleep 0.05; done\n"));
     QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
-    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.user);
+    QProcessEnvironment environment = environmentFor(folders);
 
     Wizard wizard(folder, environment);
     wizard.setTimeout(240000);

@@ -320,9 +320,11 @@ QString Wizard::window()
 
 QString Wizard::waitForWindow()
 {
-    while (window().isEmpty() && running())
+    // The id as found: a window hidden a moment later is the ping's to see.
+    QString found;
+    while ((found = window()).isEmpty() && running())
         QTest::qWait(50);
-    return window();
+    return found;
 }
 
 bool Wizard::settle()

@@ -10,6 +10,7 @@
 #include <QTextCodec>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
@@ -118,19 +119,38 @@ void TKivLog::writeLine(const QString &mark, const QString &msg)
 
 QString kivLogTime(qint64 msecsSinceEpoch)
 {
-    // The C library's conversion, the zone looked up again each line as
-    // Qt's does, at a third of Qt's cost: a click among thousands of
-    // components writes tens of thousands of lines (docs/benchmarks.md).
+    // The C library's conversion, with the zone looked up again (tzset, a
+    // stat of the zone file) when the second or TZ changes rather than on
+    // every line: a click among thousands of components writes tens of
+    // thousands of lines, and the lookup was 40 % of each (docs/benchmarks.md).
+    struct Second {
+        time_t seconds = -1;
+        bool zoneSet = false;
+        QByteArray zone;
+        char text[24];
+        int length = 0;
+    };
+    thread_local Second last;
     const time_t seconds = time_t(msecsSinceEpoch / 1000);
-    struct tm local;
-    tzset();
-    if (!localtime_r(&seconds, &local))
-        return QString();
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d:%03d", local.tm_year + 1900,
-                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                                     int(msecsSinceEpoch % 1000));
-    return QString::fromLatin1(text, qBound(0, length, int(sizeof text) - 1));
+    const char *zone = std::getenv("TZ");
+    if (seconds != last.seconds || last.zoneSet != (zone != nullptr) || (zone && last.zone != zone)) {
+        struct tm local;
+        tzset();
+        if (!localtime_r(&seconds, &local))
+            return QString();
+        last.seconds = seconds;
+        last.zoneSet = zone != nullptr;
+        last.zone = zone;
+        last.length = std::snprintf(last.text, sizeof last.text, "%04d-%02d-%02d %02d:%02d:%02d:", local.tm_year + 1900,
+                                    local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        last.length = qBound(0, last.length, int(sizeof last.text) - 1);
+    }
+    const int millis = int(msecsSinceEpoch % 1000);
+    QString text = QString::fromLatin1(last.text, last.length);
+    text += QLatin1Char(char('0' + millis / 100));
+    text += QLatin1Char(char('0' + millis / 10 % 10));
+    text += QLatin1Char(char('0' + millis % 10));
+    return text;
 }
 
 void kivDebug(const QString &text)

@@ -97,14 +97,28 @@ bool sStoreFailureReported = false;
 
 // Writes what is pending; a store that cannot be written is named in the
 // log and, once in the run, on standard error. The run goes on without it.
+// The file's identity on disk; a sync that wrote it put a new file there.
+bool fileIdentity(const QString &fileName, struct stat *info)
+{
+    return ::stat(QFile::encodeName(fileName).constData(), info) == 0;
+}
+
 void writeStore(TKivSettingsStore *store)
 {
+    struct stat before;
+    const bool existed = fileIdentity(store->fileName(), &before);
     store->sync();
     store->setChanged(false);
     if (store->status() == QSettings::NoError || sStoreFailureReported)
         return;
-    // AccessError also stands for a system-wide file that could not be
-    // read: only a folder that refuses the file counts.
+    // The status also counts the system-wide files the store only reads (an
+    // AccessError where their folder is missing, as it usually is): a file
+    // this sync replaced was written, and only a folder that refuses the
+    // file is looked into.
+    struct stat after;
+    if (fileIdentity(store->fileName(), &after)
+        && (!existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev))
+        return;
     const QString reason = TKivPluginBase::settingsWriteFailure(store->fileName());
     if (reason.isNull())
         return;

@@ -10,13 +10,15 @@
 # installer requires. Needs xvfb, xdotool, gcc, pkg-config and the xcb
 # headers (libxcb1-dev); missing ones are installed with apt-get.
 #
-# Three installers, each a fresh folder with the window probe beside it:
-# a plain-text licence of 1 MiB and one of 10 MiB (each followed by the
-# component page with one component), and 5,000 components in groups of
-# 100 (no licence). The probe (stallprobe.c, built here) presses what a
-# user presses, from the first page once the window is idle:
-#   licence:    Next to the licence (show), Alt+A (accept), Next (leave),
-#               Back to the licence (back), Next again (again);
+# Four installers, each a fresh folder with the window probe beside it:
+# a plain-text licence of 1 MiB and one of 10 MiB, an HTML licence of
+# 10 MiB (each followed by the component page with one component), and
+# 5,000 components in groups of 100 (no licence). The probe (stallprobe.c,
+# built here) presses what a user presses, from the first page once the
+# window is idle:
+#   licence (plain or HTML): Next to the licence (show), Alt+A (accept),
+#               Next (leave), Back to the licence (back), Next again
+#               (again);
 #   components: Next to the component page (show), a click on the first
 #               component's box (click) and another one (click2), Back to
 #               the first page (back);
@@ -25,16 +27,17 @@
 # For each step it prints the longest time the window took to answer a
 # ping (gap: what the user feels as a frozen window), how long the GUI
 # thread went on working after the input (busy: the licence still coming
-# into its view, the rows still coming), and the process's peak resident
-# memory (VmHWM) so far. The installer writes its debug log, as in the
-# tests (but for components-quiet): the probe knows from it when a step's
-# page has come. BENCH_RUNS
-# (default 5) runs of each installer on one Xvfb (that does not reset
-# between runs), each with fresh settings folders; medians, with the
-# smallest and largest value in brackets. BENCH_BASELINE=OTHER_BUILD adds
-# the installer of another build to the same rounds, for a before/after
-# comparison. BENCH_CPUS=A,B pins the installer to CPU A and the probe to
-# CPU B (on a shared machine, pick two that nothing else uses).
+# into its view, the rows still coming; an HTML licence is first read on
+# a thread of its own, which busy does not count), and the process's peak
+# resident memory (VmHWM) so far. The installer writes its debug log, as
+# in the tests (but for components-quiet): the probe knows from it when a
+# step's page has come. BENCH_RUNS (default 5) runs of each installer on
+# one Xvfb (that does not reset between runs), each with fresh settings
+# folders; medians, with the smallest and largest value in brackets.
+# BENCH_BASELINE=OTHER_BUILD adds the installer of another build to the
+# same rounds, for a before/after comparison. BENCH_CPUS=A,B pins the
+# installer to CPU A and the probe to CPU B (on a shared machine, pick two
+# that nothing else uses).
 #
 # Target: every gap under 100 ms.
 set -euo pipefail
@@ -106,16 +109,38 @@ licence() {
     }'
 }
 
+# An HTML licence BYTES long: numbered paragraphs with a bold number, an
+# italic word and a link, under a heading.
+html_licence() {
+    awk -v bytes="$1" 'BEGIN {
+        head = "<html><head><title>Licence</title></head><body>\n<h1>Software licence agreement</h1>\n"
+        tail = "</body></html>\n"
+        printf "%s", head
+        total = length(head) + length(tail)
+        for (n = 1; ; n++) {
+            text = "<p><b>" n ".</b> The licensee shall <i>not</i> copy, modify or distribute the software; " \
+                "see <a href=\"https://example.com/terms#" n "\">the terms</a>.</p>"
+            if (total + length(text) + 1 > bytes)
+                break
+            total += length(text) + 1
+            print text
+        }
+        printf "%s", tail
+    }'
+}
+
 head_xml='<?xml version="1.0" encoding="utf-8"?>
 <setup><product>Gadget</product><version>2.0</version>'
 component() {
     printf '<component name="c%s"><handler>instexe</handler><display_name>Component %s</display_name>' "$1" "$1"
     printf '<group>Group %s</group><installer>/bin/true</installer></component>\n' "$2"
 }
-mkdir -p "$work/configs/licence-1MiB" "$work/configs/licence-10MiB" "$work/configs/components"
-for size in 1 10; do
-    dir=$work/configs/licence-${size}MiB
-    licence $((size * 1024 * 1024)) >"$dir/license_en_US.txt"
+mkdir -p "$work/configs/licence-1MiB" "$work/configs/licence-10MiB" "$work/configs/licence-html-10MiB" \
+    "$work/configs/components"
+licence $((1024 * 1024)) >"$work/configs/licence-1MiB/license_en_US.txt"
+licence $((10 * 1024 * 1024)) >"$work/configs/licence-10MiB/license_en_US.txt"
+html_licence $((10 * 1024 * 1024)) >"$work/configs/licence-html-10MiB/license_en_US.txt"
+for dir in "$work"/configs/licence-*; do
     {
         echo "$head_xml"
         echo '<agreement><path>license_{locale}.txt</path><search>{app_path}</search>'
@@ -130,7 +155,7 @@ done
     echo '</setup>'
 } >"$work/configs/components/setup.xml"
 # BENCH_SCENARIOS="components components-quiet" runs only those.
-read -r -a scenarios <<<"${BENCH_SCENARIOS:-licence-1MiB licence-10MiB components components-quiet}"
+read -r -a scenarios <<<"${BENCH_SCENARIOS:-licence-1MiB licence-10MiB licence-html-10MiB components components-quiet}"
 
 displayfile=$work/display
 # -noreset: by default the server resets when its last client leaves, and

@@ -20,7 +20,10 @@
 #include <QSpacerItem>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextList>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,7 +93,14 @@ TStpAgreementPage::TStpAgreementPage(TKivPluginAction *action)
     m_agreement = m_root ? m_root->platformChild(QStringLiteral("agreement")) : TKivXmlNode::nullNode();
 }
 
-TStpAgreementPage::~TStpAgreementPage() = default;
+TStpAgreementPage::~TStpAgreementPage()
+{
+    // The toolkit's reading of a rich text cannot be stopped: it ends first.
+    if (m_builder) {
+        m_builder->wait();
+        delete m_building;
+    }
+}
 
 QString TStpAgreementPage::sideBarImageName()
 {
@@ -459,16 +469,135 @@ void TStpAgreementPage::showText()
     m_shown->setUndoRedoEnabled(false);
     m_text->setDocument(m_shown);
     if (Qt::mightBeRichText(m_agreementText)) {
-        // The toolkit reads rich text in one piece.
-        m_shown->setHtml(m_agreementText);
-        kivDebug(
-            QStringLiteral("Agreement page: the text is in the view (%1 characters)").arg(m_agreementText.size()));
+        if (m_agreementText.size() <= kPieceChars) {
+            // A piece's worth, such as the page's own error text, at once.
+            m_shown->setHtml(m_agreementText);
+            kivDebug(QStringLiteral("Agreement page: the text is in the view (%1 characters)")
+                         .arg(m_agreementText.size()));
+            return;
+        }
+        m_showingRichText = true;
+        if (m_built && m_builtText == m_agreementText) {
+            startRichSteps();
+        } else {
+            // Once a text being read is done, this one is read.
+            m_waitingForRichText = true;
+            if (!m_builder)
+                buildRichText();
+        }
         return;
     }
     m_pendingText = m_agreementText;
     m_shownUpTo = 0;
     // The first lines come once the page change is done.
     m_textSteps.start();
+}
+
+void TStpAgreementPage::buildRichText()
+{
+    // The toolkit reads rich text in one piece, and its text classes may
+    // work on any thread: the document, a copy of the view's empty one,
+    // goes to the thread and comes back to this one once it is read.
+    QTextDocument *document = m_blank->clone();
+    document->setUndoRedoEnabled(false);
+    document->moveToThread(nullptr);
+    m_building = document;
+    m_buildingText = m_agreementText;
+    QThread *const home = thread();
+    const QString html = m_agreementText;
+    m_builder.reset(QThread::create([document, html, home] {
+        document->moveToThread(QThread::currentThread());
+        document->setHtml(html);
+        document->moveToThread(home);
+    }));
+    connect(m_builder.get(), &QThread::finished, this, &TStpAgreementPage::richTextBuilt);
+    m_builder->start();
+}
+
+void TStpAgreementPage::richTextBuilt()
+{
+    m_builder->wait();
+    m_builder.reset();
+    std::unique_ptr<QTextDocument> document(m_building);
+    m_building = nullptr;
+    if (m_buildingText == m_agreementText) {
+        delete m_built;
+        m_built = document.release();
+        m_built->setParent(this);
+        m_builtText = m_buildingText;
+    }
+    m_buildingText.clear();
+    if (!m_waitingForRichText)
+        return;
+    if (m_built && m_builtText == m_agreementText) {
+        m_waitingForRichText = false;
+        startRichSteps();
+    } else {
+        // The text changed while it was read.
+        buildRichText();
+    }
+}
+
+void TStpAgreementPage::startRichSteps()
+{
+    // What the toolkit's reading sets on the document as a whole.
+    m_shown->rootFrame()->setFrameFormat(m_built->rootFrame()->frameFormat());
+    m_shown->setMetaInformation(QTextDocument::DocumentTitle, m_built->metaInformation(QTextDocument::DocumentTitle));
+    m_nextItem = m_built->rootFrame()->begin();
+    m_copiedUpTo = 0;
+    m_lists.clear();
+    m_textSteps.start();
+}
+
+void TStpAgreementPage::copyRichPiece()
+{
+    // A piece is cut only between two blocks of the root frame, at the
+    // separator before the second one: never inside a table.
+    const int start = m_copiedUpTo;
+    int end = -1;
+    bool afterBlock = false;
+    for (; !m_nextItem.atEnd(); ++m_nextItem) {
+        const QTextBlock block = m_nextItem.currentBlock();
+        if (block.isValid() && afterBlock && block.position() - 1 - start >= kPieceChars) {
+            end = block.position() - 1;
+            break;
+        }
+        afterBlock = block.isValid();
+    }
+    if (end < 0)
+        end = m_built->characterCount() - 1;
+    m_copiedUpTo = end;
+    if (end <= start)
+        return;
+
+    QTextCursor from(m_built);
+    from.setPosition(start);
+    from.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCursor to(m_shown);
+    to.movePosition(QTextCursor::End);
+    const int at = to.position();
+    // One edit: the view lays the piece out once.
+    to.beginEditBlock();
+    to.insertFragment(QTextDocumentFragment(from));
+    // The toolkit gives each piece lists of its own: a list that goes on
+    // from an earlier piece takes its items back, so that they go on
+    // counting.
+    for (QTextBlock block = m_built->findBlock(start == 0 ? 0 : start + 1); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const QTextList *list = block.textList();
+        if (!list)
+            continue;
+        const QTextBlock shown = m_shown->findBlock(at + block.position() - start);
+        const QTextList *shownList = shown.textList();
+        if (!shownList)
+            continue;
+        const auto found = m_lists.constFind(list->objectIndex());
+        if (found == m_lists.cend())
+            m_lists.insert(list->objectIndex(), shownList->objectIndex());
+        else if (*found != shownList->objectIndex())
+            static_cast<QTextList *>(m_shown->object(*found))->add(shown);
+    }
+    to.endEditBlock();
 }
 
 void TStpAgreementPage::showTextStep()
@@ -479,6 +608,16 @@ void TStpAgreementPage::showTextStep()
     }
     QElapsedTimer clock;
     clock.start();
+    if (m_showingRichText) {
+        while (m_built && !m_nextItem.atEnd() && clock.elapsed() < kStepMs)
+            copyRichPiece();
+        if (m_built && !m_nextItem.atEnd())
+            return;
+        m_textSteps.stop();
+        kivDebug(
+            QStringLiteral("Agreement page: the text is in the view (%1 characters)").arg(m_agreementText.size()));
+        return;
+    }
     QTextCursor cursor(m_shown);
     cursor.movePosition(QTextCursor::End);
     while (m_shownUpTo < m_pendingText.size() && clock.elapsed() < kStepMs) {
@@ -497,6 +636,9 @@ void TStpAgreementPage::dropText()
 {
     m_textSteps.stop();
     m_pendingText.clear();
+    m_waitingForRichText = false;
+    m_showingRichText = false;
+    m_lists.clear();
     if (!m_shown)
         return;
     if (m_text) {

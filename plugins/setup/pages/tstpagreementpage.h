@@ -4,16 +4,21 @@
 #include "tkivpluginpage.h"
 #include "tstpcountry.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QTextFrame>
 #include <QTimer>
+
+#include <memory>
 
 class QButtonGroup;
 class QComboBox;
 class QRadioButton;
 class QTextDocument;
 class QTextEdit;
+class QThread;
 class TKivFrame;
 class TKivPluginAction;
 class TKivXmlNode;
@@ -42,6 +47,9 @@ class TStpManager;
 // put in from the top in steps of a few milliseconds, so that the window
 // answers while a licence of many megabytes comes, and taken out when the
 // page is left, so that the window's later refreshes do not read it again.
+// A rich text is first read by the toolkit on a thread of its own, into a
+// document that the page keeps while the text stays the same; the steps
+// copy it into the view.
 class TStpAgreementPage : public TKivPluginPage
 {
     Q_OBJECT
@@ -64,8 +72,9 @@ public:
     // Whether the text shown is an agreement that was loaded.
     bool agreementLoaded() const { return m_loaded; }
     const QMap<QString, TStpCountry> &countryMap() const { return m_countries; }
-    // Whether the agreement is still being put into the text view.
-    bool isShowingText() const { return m_textSteps.isActive(); }
+    // Whether the agreement is still being put into the text view (or, as
+    // rich text, read for it).
+    bool isShowingText() const { return m_textSteps.isActive() || m_waitingForRichText; }
 
 public slots:
     // True when willShow() answers more than 1: whenever there is an
@@ -106,10 +115,18 @@ private:
     // Forgets the files tried.
     void clearTried();
     QStringList searchList();
-    // Puts the agreement text into the view, from the top: plain text in
-    // steps, rich text (as the toolkit's text edit recognises it) at once.
+    // Puts the agreement text into the view, from the top, in steps: plain
+    // text by lines, rich text (as the toolkit's text edit recognises it)
+    // once it is read, by pieces of its document.
     void showText();
     void showTextStep();
+    // Reads the agreement text as rich text on a thread of its own.
+    void buildRichText();
+    void richTextBuilt();
+    // Starts the steps that copy the read rich text into the view.
+    void startRichSteps();
+    // Copies the next piece of the read rich text into the view.
+    void copyRichPiece();
     // Takes the text out of the view; the scroll position is kept for the
     // next time it is shown.
     void dropText();
@@ -146,6 +163,26 @@ private:
     int m_shownUpTo = 0;
     // Where the user left the text, until the text shown reaches there.
     int m_scrollValue = 0;
+
+    // The thread reading a rich text, the document it reads into (the page
+    // owns it; the thread hands it back to the page's thread at its end)
+    // and the text it reads.
+    std::unique_ptr<QThread> m_builder;
+    QTextDocument *m_building = nullptr;
+    QString m_buildingText;
+    // The last rich text read, and its text.
+    QPointer<QTextDocument> m_built;
+    QString m_builtText;
+    // The view waits for a rich text being read.
+    bool m_waitingForRichText = false;
+    // Copying the rich text into the view: the root frame's next item, the
+    // position where the next piece begins, and the lists of the view by
+    // those of the read document (object indices), for a list that goes
+    // on across pieces.
+    bool m_showingRichText = false;
+    QTextFrame::iterator m_nextItem;
+    int m_copiedUpTo = 0;
+    QHash<int, int> m_lists;
 };
 
 #endif // TSTPAGREEMENTPAGE_H

@@ -1,5 +1,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -11,6 +12,8 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 #include "kivtranslation.h"
 #include "setuptestsupport.h"
@@ -48,6 +51,16 @@ QByteArray lines(int bytes, const QByteArray &eol)
     for (int n = 0; text.size() < bytes; ++n)
         text += QByteArray::number(n).rightJustified(n % 200 + 1, '.', true) + eol;
     return text;
+}
+
+// An HTML licence of about bytes: head, then items until the size is
+// reached (%1 in an item is its number), then tail.
+QByteArray htmlLicence(int bytes, const QByteArray &head, const QByteArray &item, const QByteArray &tail)
+{
+    QByteArray text = head;
+    for (int n = 1; text.size() < bytes; ++n)
+        text += QString::fromUtf8(item).arg(n).toUtf8() + '\n';
+    return text + tail;
 }
 
 // Where two texts first differ, for a failure message.
@@ -92,6 +105,10 @@ private slots:
     void textLeavesWithThePage_data();
     void textLeavesWithThePage();
     void shortcutsChooseAtOnce();
+    void richTextComesWhole_data();
+    void richTextComesWhole();
+    void richTextLeftWhileRead_data();
+    void richTextLeftWhileRead();
 
 private:
     struct Page
@@ -106,6 +123,10 @@ private:
     // The page entered as the page widget enters it, once its text is in
     // the view; the view.
     QTextEdit *enter(Page &p);
+    // The same; answers how many characters the view held when the window
+    // read its first event after the page change (-1: the text did not
+    // come whole).
+    int enterCounting(Page &p);
 };
 
 void tst_TStpAgreementPage::initTestCase()
@@ -142,6 +163,19 @@ QTextEdit *tst_TStpAgreementPage::enter(Page &p)
     if (!QTest::qWaitFor([&p] { return !p.page->isShowingText(); }, 60000))
         qWarning("the agreement text is still coming into the view");
     return p.frame->findChild<QTextEdit *>();
+}
+
+int tst_TStpAgreementPage::enterCounting(Page &p)
+{
+    const QTextEdit *view = p.frame->findChild<QTextEdit *>();
+    p.page->showing();
+    p.frame->show();
+    p.page->shown();
+    int atFirstTurn = -1;
+    QTimer::singleShot(0, p.page, [&] { atFirstTurn = view->document()->characterCount() - 1; });
+    if (!QTest::qWaitFor([&] { return atFirstTurn >= 0 && !p.page->isShowingText(); }, 120000))
+        return -1;
+    return atFirstTurn;
 }
 
 void tst_TStpAgreementPage::identity()
@@ -596,12 +630,8 @@ void tst_TStpAgreementPage::textComesInSteps()
     QVERIFY(p.page->prepare());
     QVERIFY(build(p));
     QTextEdit *view = p.frame->findChild<QTextEdit *>();
-    p.page->showing();
-    p.frame->show();
-    p.page->shown();
-    int atFirstTurn = -1;
-    QTimer::singleShot(0, p.page, [&] { atFirstTurn = view->document()->characterCount() - 1; });
-    QVERIFY(QTest::qWaitFor([&] { return atFirstTurn >= 0 && !p.page->isShowingText(); }, 120000));
+    const int atFirstTurn = enterCounting(p);
+    QVERIFY(atFirstTurn >= 0);
 
     // The view holds what the text edit makes of the whole text at once.
     QTextDocument whole;
@@ -707,6 +737,144 @@ void tst_TStpAgreementPage::shortcutsChooseAtOnce()
     QTest::keyClick(p.frame.data(), Qt::Key_R, Qt::AltModifier);
     QVERIFY(reject->isChecked());
     QCOMPARE(next.last().at(0).toBool(), false);
+}
+
+void tst_TStpAgreementPage::richTextComesWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // {dir}: the fixture folder
+    const int kib = 1024;
+    const QByteArray paragraph = "<p><b>%1.</b> The licensee shall <i>not</i> copy the software; see "
+                                 "<a href=\"https://example.com/terms#%1\">the terms</a>.</p>";
+    QTest::newRow("paragraphs with formatting and links, a title and a background")
+        << htmlLicence(1024 * kib, "<html><head><title>Licence</title></head><body bgcolor=\"#ffffe0\"><h1>Terms</h1>",
+                       paragraph, "</body></html>");
+    QTest::newRow("one numbered list, with lists inside, across pieces")
+        << htmlLicence(256 * kib, "<ol>",
+                       "<li>Clause %1 <b>binds</b> the licensee.<ul><li>first</li><li>second</li></ul></li>",
+                       "</ol><p>The end.</p>");
+    QTest::newRow("tables between paragraphs")
+        << htmlLicence(256 * kib, "<p>Terms</p>",
+                       "<p>Clause %1.</p><table border=\"1\"><tr><td>%1</td><td><p>a</p><p>b</p></td></tr></table>",
+                       QByteArray());
+    QTest::newRow("a table first, an image")
+        << htmlLicence(256 * kib, "<table><tr><td>Seal</td><td><img src=\"{dir}/seal.png\"></td></tr></table>", paragraph,
+                       QByteArray());
+}
+
+void tst_TStpAgreementPage::richTextComesWhole()
+{
+    QFETCH(QByteArray, bytes);
+    Page p;
+    bytes.replace("{dir}", QFile::encodeName(p.f.dir.path()));
+    QImage seal(8, 8, QImage::Format_RGB32);
+    seal.fill(Qt::red);
+    QVERIFY(seal.save(p.f.path(QStringLiteral("seal.png"))));
+    QVERIFY(writeFile(p.f.path(QStringLiteral("eula.htm")), bytes));
+    QVERIFY(load(p, agreement(QString(), QStringLiteral("<path>eula.htm</path>"))));
+    QVERIFY(p.page->prepare());
+    QVERIFY(build(p));
+    QTextEdit *view = p.frame->findChild<QTextEdit *>();
+    const int atFirstTurn = enterCounting(p);
+    QVERIFY(atFirstTurn >= 0);
+    const QString shown = view->document()->toHtml();
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    QVERIFY(view->document()->resource(QTextDocument::ImageResource, QUrl(p.f.path(QStringLiteral("seal.png"))))
+                .isValid());
+    // The window handles its events while the text is read and comes.
+    QVERIFY2(atFirstTurn < view->document()->characterCount() - 1,
+             qPrintable(QStringLiteral("%1 of %2 characters before the first event")
+                            .arg(atFirstTurn)
+                            .arg(view->document()->characterCount() - 1)));
+    QVERIFY(p.f.log.contains(
+        QStringLiteral("Agreement page: the text is in the view (%1 characters)").arg(QString::fromUtf8(bytes).size())));
+
+    // What the view holds is what the toolkit makes of the whole text at
+    // once in the view's empty document: text, formats, links, lists and
+    // their numbers, tables, images, the page's title and background.
+    QVERIFY(p.page->hiding());
+    std::unique_ptr<QTextDocument> whole(view->document()->clone());
+    whole->setHtml(QString::fromUtf8(bytes));
+    const QString expected = whole->toHtml();
+    QVERIFY2(shown == expected, qPrintable(firstDifference(shown, expected)));
+}
+
+void tst_TStpAgreementPage::richTextLeftWhileRead_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("left, then back") << "back";
+    QTest::newRow("left and back before the text is read") << "back at once";
+    QTest::newRow("another country chosen") << "country";
+    QTest::newRow("the page goes away") << "gone";
+    QTest::newRow("the page goes away after the view") << "view gone";
+}
+
+void tst_TStpAgreementPage::richTextLeftWhileRead()
+{
+    QFETCH(QString, how);
+    kivSetLanguageCode(QStringLiteral("de_DE"));
+    const QByteArray paragraph = "<p><b>%1.</b> The licensee shall not copy the software.</p>";
+    const QByteArray german = htmlLicence(2 * 1024 * 1024, "<h1>Deutsch</h1>", paragraph, QByteArray());
+    const QByteArray french = htmlLicence(1024 * 1024, "<h1>Fran\xc3\xa7" "ais</h1>", paragraph, QByteArray());
+    auto p = std::make_unique<Page>();
+    QVERIFY(writeFile(p->f.path(QStringLiteral("countries.ini")), kGermany + "\n" + kFrance));
+    QVERIFY(writeFile(p->f.path(QStringLiteral("Germany.htm")), german));
+    QVERIFY(writeFile(p->f.path(QStringLiteral("France.htm")), french));
+    QVERIFY(load(*p, agreement(QStringLiteral("location=\"inifile\""),
+                               QStringLiteral("<path>countries.ini</path><extension>.htm</extension>"))));
+    QVERIFY(p->page->prepare());
+    QVERIFY(build(*p));
+    QTextEdit *view = p->frame->findChild<QTextEdit *>();
+    p->page->showing();
+    p->frame->show();
+    p->page->shown();
+    QVERIFY(p->page->isShowingText());
+
+    QByteArray expected = german;
+    if (how == QLatin1String("gone")) {
+        // Mid-read, as when the installer ends on this page: nothing is
+        // left running and nothing is lost (the sanitizer build says so).
+        p.reset();
+        return;
+    }
+    if (how == QLatin1String("view gone")) {
+        p->frame.reset();
+        QTest::qWait(50);
+        p.reset();
+        return;
+    }
+    if (how == QLatin1String("back")) {
+        QVERIFY(p->page->hiding());
+        QVERIFY(!p->page->isShowingText());
+        QVERIFY(view->document()->isEmpty());
+        // The read ends while the page is not shown: the page keeps what
+        // it read, and nothing comes into the view.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QTextDocument *read : p->page->findChildren<QTextDocument *>())
+                    if (read->characterCount() > german.size() / 4)
+                        return true;
+                return false;
+            },
+            120000));
+        QVERIFY(view->document()->isEmpty());
+        QVERIFY(p->page->prepare());
+        p->page->showing();
+        p->page->shown();
+    } else if (how == QLatin1String("back at once")) {
+        QVERIFY(p->page->hiding());
+        QVERIFY(p->page->prepare());
+        p->page->showing();
+        p->page->shown();
+    } else {
+        QComboBox *combo = p->frame->findChild<QComboBox *>();
+        combo->setCurrentIndex(combo->findText(QStringLiteral("France")));
+        emit combo->textActivated(combo->currentText());
+        expected = french;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !p->page->isShowingText(); }, 120000));
+    QTextDocument whole;
+    whole.setHtml(QString::fromUtf8(expected));
+    QCOMPARE(view->toPlainText(), whole.toPlainText());
 }
 
 QTEST_MAIN(tst_TStpAgreementPage)

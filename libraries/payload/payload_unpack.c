@@ -34,8 +34,7 @@ void *payload_copy_buffer(payload_t *payload, int64_t *size)
     return NULL;
 }
 
-/* Reads up to n bytes at offset; answers the bytes read, -1 on error. */
-static int64_t read_full(payload_input_t input, void *buffer, int64_t n, int64_t offset)
+int64_t payload_read_at(payload_input_t input, void *buffer, int64_t n, int64_t offset)
 {
     if (input.stream) {
         if (fseeko(input.stream, (off_t)offset, SEEK_SET) != 0)
@@ -103,8 +102,9 @@ static unsigned char *window_bytes(payload_input_t input, unsigned char *buffer,
 {
     payload_window_t *window = input.window;
     if (offset < window->start || offset + n > window->start + window->length) {
-        int64_t read = read_full(input, buffer, size < PAYLOAD_WINDOW_SIZE ? size : PAYLOAD_WINDOW_SIZE,
-                                 offset);
+        int64_t read = payload_read_at(input, buffer,
+                                       size < PAYLOAD_WINDOW_SIZE ? size : PAYLOAD_WINDOW_SIZE,
+                                       offset);
         window->start = offset;
         window->length = read < 0 ? 0 : read;
         if (read < 0) {
@@ -150,7 +150,7 @@ int64_t payload_copy_range(payload_t *payload, payload_input_t input, int64_t in
             if (moved < want && !kernel) {
                 if (input.window)
                     input.window->length = 0; /* the buffer is overwritten */
-                got = read_full(input, buffer, want - moved, input_offset + done + moved);
+                got = payload_read_at(input, buffer, want - moved, input_offset + done + moved);
             }
         }
         if (got < 0) {

@@ -609,7 +609,12 @@ static int unpack_one(run_t *run, payload_file_t *file)
     payload_notify(payload, PAYLOAD_NOTIFY_FILE, "%s", file_text(file, FILE_NAME));
 
     char tail[PAYLOAD_TEXT_SIZE];
-    payload_group_t *group = group_of_file(payload, file, 1);
+    /* the files of a group follow each other: the group of the file
+     * before is the one the map holds under a name of the same bytes */
+    payload_group_t *group = run->group
+            && rec_text_is(run->group->record, GROUP_NAME, file_text(file, FILE_GROUP))
+        ? run->group
+        : group_of_file(payload, file, 1);
     if (!group || file_tail(payload, file, tail) != PAYLOAD_OK)
         return PAYLOAD_ERROR;
     int dir = run_directory(run, group);

@@ -192,6 +192,10 @@ typedef struct payload_input_s {
     payload_window_t *window;
 } payload_input_t;
 
+/* Reads up to n bytes of input at offset; answers the bytes read (fewer
+ * only at the end), -1 on error. */
+int64_t payload_read_at(payload_input_t input, void *buffer, int64_t n, int64_t offset);
+
 /* The context's copy buffer, allocated on first use (16 MiB, halved after
  * each failure); with a null payload a buffer of one copy, which the
  * caller frees. Notifies which one it is; null after an error. */

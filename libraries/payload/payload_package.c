@@ -320,6 +320,9 @@ typedef struct staging_s {
 } staging_t;
 
 #define PAYLOAD_GATHER_SIZE (1024 * 1024)
+/* A file larger than this is copied in the kernel: the size from which
+ * that is the faster copy on ext4 (on tmpfs it is so from less). */
+#define PAYLOAD_KERNEL_COPY_MIN (32 * 1024)
 
 static void staging_use(staging_t *staging, payload_t *payload)
 {
@@ -402,7 +405,7 @@ static int append_file(staging_t *staging, int input, const struct stat *st, int
 {
     payload_t *payload = staging->payload;
     *copied = 0;
-    if (S_ISREG(st->st_mode) && st->st_size > PAYLOAD_WINDOW_FILE) {
+    if (S_ISREG(st->st_mode) && st->st_size > PAYLOAD_KERNEL_COPY_MIN) {
         if (staging_flush(staging) != PAYLOAD_OK)
             return PAYLOAD_ERROR;
         return copy_into(payload, input, staging->fd, NULL, NULL, copied);

@@ -141,6 +141,17 @@ static int read_at(reader_t *reader, int64_t at, void *buffer, size_t n)
     return got == n;
 }
 
+/* Reads a group record at an absolute offset. With a descriptor it is
+ * read beside the stream, whose buffer then stays on the file records:
+ * a seek to each group and back would read both buffers again. */
+static int read_group_at(reader_t *reader, int64_t at, void *buffer, size_t n)
+{
+    int fd = fileno(reader->stream);
+    if (fd < 0)
+        return read_at(reader, at, buffer, n);
+    return payload_read_at(payload_input_fd(fd), buffer, (int64_t)n, at) == (int64_t)n;
+}
+
 /* Stores value under its name; a later record of a name takes its place. */
 static int insert_value(hashmap_t *map, const char *name, void *value, void (*release)(void *))
 {
@@ -186,7 +197,7 @@ static int read_records(payload_t *payload, reader_t *stream, int64_t start, int
     for (int64_t g = 0; g < groups; g++) {
         if (g > 0)
             gpos = record_at(gpos, rec_get(group, GROUP_NEXT), PAYLOAD_GROUP_SIZE, size);
-        if (gpos >= 0 && !read_at(stream, start + gpos, group, sizeof group)) {
+        if (gpos >= 0 && !read_group_at(stream, start + gpos, group, sizeof group)) {
             payload_error(payload, "Could not read directory");
             return PAYLOAD_ERROR;
         }

@@ -34,8 +34,7 @@ void *payload_copy_buffer(payload_t *payload, int64_t *size)
     return NULL;
 }
 
-/* Reads up to n bytes at offset; answers the bytes read, -1 on error. */
-static int64_t read_full(payload_input_t input, void *buffer, int64_t n, int64_t offset)
+int64_t payload_read_at(payload_input_t input, void *buffer, int64_t n, int64_t offset)
 {
     if (input.stream) {
         if (fseeko(input.stream, (off_t)offset, SEEK_SET) != 0)
@@ -103,8 +102,9 @@ static unsigned char *window_bytes(payload_input_t input, unsigned char *buffer,
 {
     payload_window_t *window = input.window;
     if (offset < window->start || offset + n > window->start + window->length) {
-        int64_t read = read_full(input, buffer, size < PAYLOAD_WINDOW_SIZE ? size : PAYLOAD_WINDOW_SIZE,
-                                 offset);
+        int64_t read = payload_read_at(input, buffer,
+                                       size < PAYLOAD_WINDOW_SIZE ? size : PAYLOAD_WINDOW_SIZE,
+                                       offset);
         window->start = offset;
         window->length = read < 0 ? 0 : read;
         if (read < 0) {
@@ -150,7 +150,7 @@ int64_t payload_copy_range(payload_t *payload, payload_input_t input, int64_t in
             if (moved < want && !kernel) {
                 if (input.window)
                     input.window->length = 0; /* the buffer is overwritten */
-                got = read_full(input, buffer, want - moved, input_offset + done + moved);
+                got = payload_read_at(input, buffer, want - moved, input_offset + done + moved);
             }
         }
         if (got < 0) {
@@ -609,7 +609,12 @@ static int unpack_one(run_t *run, payload_file_t *file)
     payload_notify(payload, PAYLOAD_NOTIFY_FILE, "%s", file_text(file, FILE_NAME));
 
     char tail[PAYLOAD_TEXT_SIZE];
-    payload_group_t *group = group_of_file(payload, file, 1);
+    /* the files of a group follow each other: the group of the file
+     * before is the one the map holds under a name of the same bytes */
+    payload_group_t *group = run->group
+            && rec_text_is(run->group->record, GROUP_NAME, file_text(file, FILE_GROUP))
+        ? run->group
+        : group_of_file(payload, file, 1);
     if (!group || file_tail(payload, file, tail) != PAYLOAD_OK)
         return PAYLOAD_ERROR;
     int dir = run_directory(run, group);

@@ -38,6 +38,8 @@
 #
 # Target: each installer time at most 1.05x its shell's.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../../../cmake/kiv-bench.sh
+. "$(dirname "$0")/../../../cmake/kiv-bench.sh"
 
 build=$(cd "${1:-build}" && pwd)
 runs=${BENCH_RUNS:-11}
@@ -52,14 +54,7 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
     [ -x "$baseline" ] || { echo "package-bench.sh: $baseline is missing" >&2; exit 1; }
 fi
 
-missing=
-for pair in Xvfb:xvfb xdotool:xdotool rpmbuild:rpm strace:strace; do
-    command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
-done
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
-fi
+bench_install Xvfb:xvfb xdotool:xdotool rpmbuild:rpm strace:strace
 
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/package-bench.XXXXXXXX")
 xvfb=
@@ -126,14 +121,8 @@ noop=$(type -P true)
 } >"$folder_one/setup.xml"
 sed "s#<installer>rpm</installer>#<installer>$noop</installer>#" "$folder_many/setup.xml" >"$folder_noop/setup.xml"
 
-displayfile=$work/display
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "package-bench.sh: Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(cat "$displayfile")
-export DISPLAY
-unset QT_QPA_PLATFORM QT_STYLE_OVERRIDE
+bench_xvfb package-bench.sh "$work"
+unset QT_STYLE_OVERRIDE
 
 # Fresh settings folders and a fresh rpm root with its database made
 # (rpm's one-off cost, outside the times).

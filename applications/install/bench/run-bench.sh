@@ -46,6 +46,8 @@
 # half of it; while waiting, under 0.2 % of a core and fewer than 5
 # wake-ups a second.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../../../cmake/kiv-bench.sh
+. "$(dirname "$0")/../../../cmake/kiv-bench.sh"
 
 here=$(cd "$(dirname "$0")" && pwd)
 source_root=$(cd "$here/../../.." && pwd)
@@ -62,14 +64,7 @@ for file in "$installer" "$payload_tool" "$demo_folder/setup"; do
 done
 [ "$(id -u)" = 0 ] || { echo "run-bench.sh: run as root (the installer requires it)" >&2; exit 1; }
 
-missing=
-for pair in Xvfb:xvfb xauth:xauth xdotool:xdotool strace:strace import:imagemagick pkg-config:pkg-config; do
-    command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
-done
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
-fi
+bench_install Xvfb:xvfb xauth:xauth xdotool:xdotool strace:strace import:imagemagick pkg-config:pkg-config
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/setup-bench.XXXXXXXX")
 xvfb=
@@ -101,16 +96,7 @@ pack_big() {
 big=$work/big
 pack_big "$installer" "$big"
 
-displayfile=$work/display
-# -noreset: by default the server resets when its last client leaves, and
-# the next run's connection would wait for that reset of the run before.
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "run-bench.sh: Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(cat "$displayfile")
-export DISPLAY
-unset QT_QPA_PLATFORM
+bench_xvfb run-bench.sh "$work"
 
 # Fresh settings folders for one run.
 fresh_settings() {

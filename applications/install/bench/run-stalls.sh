@@ -41,23 +41,15 @@
 #
 # Target: every gap under 100 ms.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../../../cmake/kiv-bench.sh
+. "$(dirname "$0")/../../../cmake/kiv-bench.sh"
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 runs=${BENCH_RUNS:-5}
 
 [ "$(id -u)" = 0 ] || { echo "run-stalls.sh: run as root (the installer requires it)" >&2; exit 1; }
-missing=
-for pair in Xvfb:xvfb xdotool:xdotool gcc:gcc pkg-config:pkg-config; do
-    command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
-done
-if [ -z "$missing" ] && ! pkg-config --exists xcb; then
-    missing=libxcb1-dev
-fi
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
-fi
+bench_install Xvfb:xvfb xdotool:xdotool gcc:gcc pkg-config:pkg-config /usr/include/xcb/xcb.h:libxcb1-dev
 
 # The installer and its window probe of a build.
 build_files() {
@@ -157,16 +149,7 @@ done
 # BENCH_SCENARIOS="components components-quiet" runs only those.
 read -r -a scenarios <<<"${BENCH_SCENARIOS:-licence-1MiB licence-10MiB licence-html-10MiB components components-quiet}"
 
-displayfile=$work/display
-# -noreset: by default the server resets when its last client leaves, and
-# the next run's connection would wait for that reset of the run before.
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "run-stalls.sh: Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(cat "$displayfile")
-export DISPLAY
-unset QT_QPA_PLATFORM
+bench_xvfb run-stalls.sh "$work"
 
 # The middle of a button (btnBack, ...) in the window's pixels, from the
 # window probe's last snapshot in LOG: "X,Y".

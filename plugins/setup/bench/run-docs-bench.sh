@@ -26,6 +26,8 @@
 # BENCH_BASELINE names another build, whose installer then runs in the
 # same rounds, by turns before and after this one.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../../../cmake/kiv-bench.sh
+. "$(dirname "$0")/../../../cmake/kiv-bench.sh"
 
 build=$(cd "${1:-build}" && pwd)
 runs=${BENCH_RUNS:-7}
@@ -43,14 +45,7 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
 fi
 [ "$(id -u)" = 0 ] || { echo "run-docs-bench.sh: run as root (the installer requires it)" >&2; exit 1; }
 
-missing=
-for pair in Xvfb:xvfb openbox:openbox xdotool:xdotool /usr/bin/time:time; do
-    command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
-done
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
-fi
+bench_install Xvfb:xvfb openbox:openbox xdotool:xdotool /usr/bin/time:time
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/docs-bench.XXXXXXXX")
 xvfb=
@@ -95,14 +90,7 @@ XML
 make_folder "$work/this" "$installer"
 [ -z "$baseline" ] || make_folder "$work/baseline" "$baseline"
 
-displayfile=$work/display
-"${pin[@]}" Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "run-docs-bench.sh: Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(cat "$displayfile")
-export DISPLAY
-unset QT_QPA_PLATFORM
+bench_xvfb run-docs-bench.sh "$work" "${pin[@]}"
 "${pin[@]}" openbox >/dev/null 2>&1 &
 wm=$!
 

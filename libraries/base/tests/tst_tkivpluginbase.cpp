@@ -60,6 +60,18 @@ QVariant onDisk(const QString &file, const QString &key)
     return QSettings(copy, QSettings::IniFormat).value(key);
 }
 
+// The bytes this process has handed to write calls so far.
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("wchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
 } // namespace
 
 class tst_TKivPluginBase : public QObject
@@ -87,6 +99,7 @@ private slots:
     void omittedPersistPersists_data();
     void omittedPersistPersists();
     void persistedWritesWaitForSync();
+    void settingsWrittenOnce();
     void persistedValuesReachTheFile_data();
     void persistedValuesReachTheFile();
     void globalReaders();
@@ -492,6 +505,27 @@ void tst_TKivPluginBase::persistedWritesWaitForSync()
     QCOMPARE(onDisk(file, QStringLiteral("/o/text")).toString(), QStringLiteral("kept"));
     QCOMPARE(onDisk(file, QStringLiteral("/zvok/global/g")).toString(), QStringLiteral("global"));
     QVERIFY(!onDisk(file, QStringLiteral("/o/transient")).isValid());
+}
+
+// A write of the settings writes the file and nothing as large beside it:
+// the store's status also counts the system-wide files it only reads,
+// whose folder is missing here as on most machines.
+void tst_TKivPluginBase::settingsWrittenOnce()
+{
+    TKivPluginBase::syncSettings();
+    const QString file = QSettings().fileName();
+    TKivPluginBase object(static_cast<QObject *>(nullptr), "/o");
+    const QString value(256 * 1024, QLatin1Char('x'));
+    object.setParam(QStringLiteral("large"), value);
+    const qint64 before = bytesWritten();
+    QVERIFY(before >= 0);
+    TKivPluginBase::syncSettings();
+    const qint64 written = bytesWritten() - before;
+
+    QCOMPARE(onDisk(file, QStringLiteral("/o/large")).toString(), value);
+    const qint64 size = QFileInfo(file).size();
+    QVERIFY2(written >= size && written < size + size / 2,
+             qPrintable(QStringLiteral("%1 bytes written for a file of %2").arg(written).arg(size)));
 }
 
 void tst_TKivPluginBase::persistedValuesReachTheFile_data()

@@ -87,8 +87,8 @@ void tst_WizardMessages::arrivalOrder()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(0), QStringLiteral("Could not locate rpm executable (missing-first)."));
     QCOMPARE(lines.at(1), QStringLiteral("Could not locate rpm executable (missing-second)."));
-    QCOMPARE(lines.at(2), QStringLiteral("First files: missing-first could not be started: No such file or directory"));
-    QCOMPARE(lines.at(3), QStringLiteral("Second files: missing-second could not be started: No such file or directory"));
+    QCOMPARE(lines.at(2), QStringLiteral("Could not launch rpm executable (missing-first). No such file or directory"));
+    QCOMPARE(lines.at(3), QStringLiteral("Could not launch rpm executable (missing-second). No such file or directory"));
 }
 
 void tst_WizardMessages::refusedTransaction()

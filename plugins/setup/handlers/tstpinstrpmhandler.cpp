@@ -204,14 +204,12 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     *end = ProgramEnd();
     kivDebug(QStringLiteral("args: %1").arg(arguments.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
-    // The launch-failure text the tool's start is logged with; a start that
-    // fails is reported as "could not be started", with the reason.
-    const QString failureText = tr("Could not launch rpm executable (%1).").arg(QFileInfo(m_installerPath).absolutePath());
-    kivDebug(QStringLiteral("msg: %1").arg(failureText));
+    const QString notLaunched = tr("Could not launch rpm executable (%1).");
+    kivDebug(QStringLiteral("msg: %1").arg(notLaunched.arg(installerDirectory())));
 
     process()->setEnvironment(environment);
     process()->setOutputRead(true);
-    if (!startProgram(program, arguments.mid(1)))
+    if (!startProgram(program, arguments.mid(1), notLaunched))
         return false;
 
     *end = waitForProgram();

@@ -669,8 +669,9 @@ void tst_TStpInstRpmHandler::toolNotFound()
     QVERIFY(!h->setup());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
-    // The component, the program and the reason.
-    const QString reason = QStringLiteral("C: no-such-kiv-tool could not be started: No such file or directory");
+    // The installer's folder and the reason.
+    const QString reason =
+        QStringLiteral("Could not launch rpm executable (%1). No such file or directory").arg(f.dir.path());
     QCOMPARE(h->lastMessage(), reason);
     QVERIFY(f.log.contains(reason));
     QCOMPARE(h->status(), STP::StatusFailed);

@@ -447,8 +447,8 @@ void tst_TStpListPage::messagesInArrivalOrder()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(0), QStringLiteral("Could not locate rpm executable (missing-a)."));
     QCOMPARE(lines.at(1), QStringLiteral("Could not locate rpm executable (missing-b)."));
-    QCOMPARE(lines.at(2), QStringLiteral("a package: missing-a could not be started: No such file or directory"));
-    QCOMPARE(lines.at(3), QStringLiteral("b package: missing-b could not be started: No such file or directory"));
+    QCOMPARE(lines.at(2), QStringLiteral("Could not launch rpm executable (missing-a). No such file or directory"));
+    QCOMPARE(lines.at(3), QStringLiteral("Could not launch rpm executable (missing-b). No such file or directory"));
 }
 
 void tst_TStpListPage::messagesBounded()

@@ -570,6 +570,9 @@ void tst_TStpInstRpmHandler::largeErrorOutput_data()
         << "none" << 1000 << false << QString(65535, QLatin1Char('x')) + clef << "";
     QTest::newRow("a character outside the BMP at the tail's start")
         << "none" << 1000 << false << "" << clef + QString(65535, QLatin1Char('y'));
+    // 65537 + 511 lines + 127 characters: head and tail exactly.
+    QTest::newRow("a character outside the BMP across the head's end, head and tail exactly")
+        << "none" << 511 << false << QString(65535, QLatin1Char('x')) + clef << QString(127, QLatin1Char('z'));
 }
 
 void tst_TStpInstRpmHandler::largeErrorOutput()
@@ -615,6 +618,9 @@ void tst_TStpInstRpmHandler::largeErrorOutput()
     int tail = qMin(output.size() - head, limit);
     if (tail > 0 && output.at(output.size() - tail).isLowSurrogate())
         --tail;
+    // Within the two limits nothing is left out.
+    if (output.size() <= 2 * limit)
+        tail = output.size() - head;
     // In characters, a pair counting as one.
     const qint64 leftOut = output.mid(head, output.size() - head - tail).toUcs4().size();
     const QString log = f.log.text();

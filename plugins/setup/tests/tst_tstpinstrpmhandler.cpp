@@ -87,6 +87,8 @@ private slots:
     void errorOutput();
     void errorOutputAcrossChunks_data();
     void errorOutputAcrossChunks();
+    void errorOutputByLines_data();
+    void errorOutputByLines();
     void largeErrorOutput_data();
     void largeErrorOutput();
     void toolNotFound();
@@ -545,6 +547,52 @@ void tst_TStpInstRpmHandler::errorOutputAcrossChunks()
     if (!checked)
         QCOMPARE(shown.join(QString()), text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>")));
     QCOMPARE(!f.log.startingWith(QStringLiteral("instrpm: checking >>>")).isEmpty(), checked);
+}
+
+void tst_TStpInstRpmHandler::errorOutputByLines_data()
+{
+    // "drained": the tool goes on once the installer has read what it
+    // wrote, so the parts before come in a read of their own.
+    QTest::addColumn<QStringList>("behaviour");
+    QTest::addColumn<QStringList>("lines"); // each one message and one log record
+
+    QTest::newRow("a line in two writes")
+        << QStringList{"errpart error: ", "drained", "err open of x.rpm failed: No such file or directory", "exit 1"}
+        << QStringList{"error: open of x.rpm failed: No such file or directory\n"};
+    QTest::newRow("a line in three writes, the last one with the next line")
+        << QStringList{"errpart error: ", "drained", "errpart installing package x ", "drained",
+                       "errpart needs 2MB more space\\x0awarning: ", "drained", "err disk full", "exit 1"}
+        << QStringList{"error: installing package x needs 2MB more space\n", "warning: disk full\n"};
+    QTest::newRow("lines in one write") << QStringList{"errpart one\\x0atwo\\x0a", "exit 1"}
+                                        << QStringList{"one\n", "two\n"};
+    QTest::newRow("a last line without its end, at the tool's end")
+        << QStringList{"err first", "errpart error: ", "drained", "errpart no end", "exit 1"}
+        << QStringList{"first\n", "error: no end"};
+}
+
+void tst_TStpInstRpmHandler::errorOutputByLines()
+{
+    QFETCH(QStringList, behaviour);
+    QFETCH(QStringList, lines);
+
+    useFakeTool(behaviour);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm", QStringLiteral("<ui>full</ui>")))));
+    TStpHandler *h = f.manager->handler(0);
+    QStringList shown;
+    connect(h, &TStpHandler::exceptionMessage, this, [&shown, h] { shown << h->lastMessage(); });
+    QVERIFY(!h->setup());
+
+    QStringList expected;
+    for (const QString &line : qAsConst(lines))
+        expected << line.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+    QCOMPARE(shown, expected);
+    QStringList logged;
+    for (const QString &record : f.log.messages()) {
+        if (record.startsWith(QLatin1String("Install Error: ")))
+            logged << record.mid(15);
+    }
+    QCOMPARE(logged, lines);
 }
 
 void tst_TStpInstRpmHandler::largeErrorOutput_data()

@@ -564,6 +564,9 @@ void TStpListPage::showMessages()
         const QTextBlock block = document->findBlockByNumber(noteBlocks);
         cursor.setPosition(block.position());
         cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        // What is left may be only blanks, which insertHtml() does not put
+        // in place of the selection.
+        cursor.removeSelectedText();
         cursor.insertHtml(m_messages.piece(first).toString());
         m_shownSizes.front() = m_messages.piece(first).size();
     }

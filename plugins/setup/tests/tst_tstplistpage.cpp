@@ -166,6 +166,7 @@ private slots:
     void messagesInArrivalOrder();
     void messagesBounded();
     void messagesShownInPlace();
+    void messageCutToBlanks();
     void statesShownAtAPace();
     void prepareRootPath_data();
     void prepareRootPath();
@@ -535,6 +536,33 @@ void tst_TStpListPage::messagesShownInPlace()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("[15 characters of earlier messages from a tool left out]"));
     QCOMPARE(lines.at(1), QStringLiteral("third"));
+    QCOMPARE(lines.at(2), large);
+}
+
+void tst_TStpListPage::messageCutToBlanks()
+{
+    // The first message shown loses all but its trailing blanks to a
+    // newer one: what it said goes from the view.
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(messaging(QStringLiteral("a"), 0, QString()))));
+    TStpHandler *handler = f.handlerNamed(QStringLiteral("a"));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    const auto say = [&](const QString &text) {
+        handler->setError(STP::MessageInfo, text);
+        host.page->exceptionMessage(STP::MessageInfo, handler);
+    };
+    say(QStringLiteral("gone    "));
+    QTRY_VERIFY(view->toPlainText().startsWith(QLatin1String("gone")));
+    const QString large(65536 - 4, QLatin1Char('x'));
+    say(large);
+    QTRY_VERIFY(view->toPlainText().startsWith(QLatin1Char('[')));
+    const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("[4 characters of earlier messages from a tool left out]"));
+    QCOMPARE(lines.at(1).trimmed(), QString());
     QCOMPARE(lines.at(2), large);
 }
 

@@ -17,6 +17,13 @@ bool isLow(ushort u)
     return (u & 0xfc00) == 0xdc00;
 }
 
+bool beginsUnit(ushort u)
+{
+    return u == '<' || u == '&' || isHigh(u);
+}
+
+const int kBlock = 16;
+
 bool inReference(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('#');
@@ -101,18 +108,31 @@ qint64 shownLength(const QString &text, int begin, int end, TStpBoundedOutput::F
             pairs += isLow(units[i]) & isHigh(units[i - 1]);
         return length - pairs;
     }
-    for (int i = begin; i < end; ++i) {
-        const ushort u = units[i];
-        if (u != '<' && u != '&' && !isHigh(u))
-            continue;
-        int unit = -1;
-        if (isHigh(u))
-            unit = i + 1 < end && isLow(units[i + 1]) ? i + 2 : -1;
-        else
-            unit = unitEnd(text, i);
-        if (unit > 0 && unit <= end) {
-            length -= unit - i - 1;
-            i = unit - 1;
+    for (int i = begin; i < end;) {
+        // Runs without a unit's beginning are passed over a block at a time,
+        // in a loop the compiler vectorizes.
+        if (end - i >= kBlock) {
+            bool unit = false;
+            for (int k = 0; k < kBlock; ++k)
+                unit |= beginsUnit(units[i + k]);
+            if (!unit) {
+                i += kBlock;
+                continue;
+            }
+        }
+        for (const int stop = qMin(end, i + kBlock); i < stop; ++i) {
+            const ushort u = units[i];
+            if (!beginsUnit(u))
+                continue;
+            int unit = -1;
+            if (isHigh(u))
+                unit = i + 1 < end && isLow(units[i + 1]) ? i + 2 : -1;
+            else
+                unit = unitEnd(text, i);
+            if (unit > 0 && unit <= end) {
+                length -= unit - i - 1;
+                i = unit - 1;
+            }
         }
     }
     return length;

@@ -259,6 +259,10 @@
         <translation>Das instexe-Programm (%1) wurde nicht gefunden.</translation>
     </message>
     <message>
+        <source>Could not launch executable (%1).</source>
+        <translation>Das Programm konnte nicht gestartet werden (%1).</translation>
+    </message>
+    <message>
         <source>%1: the installer program ended with exit status %2</source>
         <translation>%1: Das Installationsprogramm endete mit dem Exit-Status %2</translation>
     </message>
@@ -404,13 +408,6 @@
     <message>
         <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
         <translation>Die Setup-Konfiguration „%1“ enthält Fehler:&lt;br&gt;%2&lt;br&gt;Es kann nichts installiert werden.</translation>
-    </message>
-</context>
-<context>
-    <name>TStpProgramHandler</name>
-    <message>
-        <source>%1: %2 could not be started: %3</source>
-        <translation>%1: %2 konnte nicht gestartet werden: %3</translation>
     </message>
 </context>
 <context>

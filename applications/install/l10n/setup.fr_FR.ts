@@ -259,6 +259,10 @@
         <translation>Impossible de trouver l&apos;exécutable instexe (%1).</translation>
     </message>
     <message>
+        <source>Could not launch executable (%1).</source>
+        <translation>Impossible de lancer l&apos;exécutable (%1).</translation>
+    </message>
+    <message>
         <source>%1: the installer program ended with exit status %2</source>
         <translation>%1 : le programme d&apos;installation s&apos;est terminé avec le code de sortie %2</translation>
     </message>
@@ -404,13 +408,6 @@
     <message>
         <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
         <translation>La configuration d&apos;installation « %1 » contient des erreurs :&lt;br&gt;%2&lt;br&gt;Rien ne peut être installé.</translation>
-    </message>
-</context>
-<context>
-    <name>TStpProgramHandler</name>
-    <message>
-        <source>%1: %2 could not be started: %3</source>
-        <translation>%1 : impossible de démarrer %2 : %3</translation>
     </message>
 </context>
 <context>

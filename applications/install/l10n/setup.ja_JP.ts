@@ -259,6 +259,10 @@
         <translation>instexe 実行ファイル (%1) が見つかりませんでした。</translation>
     </message>
     <message>
+        <source>Could not launch executable (%1).</source>
+        <translation>実行ファイルを起動できませんでした (%1)。</translation>
+    </message>
+    <message>
         <source>%1: the installer program ended with exit status %2</source>
         <translation>%1: インストーラープログラムは終了ステータス %2 で終了しました</translation>
     </message>
@@ -404,13 +408,6 @@
     <message>
         <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
         <translation>セットアップ構成ファイル &quot;%1&quot; にエラーがあります:&lt;br&gt;%2&lt;br&gt;何もインストールできません。</translation>
-    </message>
-</context>
-<context>
-    <name>TStpProgramHandler</name>
-    <message>
-        <source>%1: %2 could not be started: %3</source>
-        <translation>%1: %2 を起動できませんでした: %3</translation>
     </message>
 </context>
 <context>

@@ -259,6 +259,10 @@
         <translation>找不到 instexe 可执行文件 (%1)。</translation>
     </message>
     <message>
+        <source>Could not launch executable (%1).</source>
+        <translation>无法启动可执行文件 (%1)。</translation>
+    </message>
+    <message>
         <source>%1: the installer program ended with exit status %2</source>
         <translation>%1：安装程序以退出状态 %2 结束</translation>
     </message>
@@ -403,13 +407,6 @@
     <message>
         <source>The setup configuration &quot;%1&quot; has errors:&lt;br&gt;%2&lt;br&gt;Nothing can be installed.</source>
         <translation>安装配置文件“%1”有错误：&lt;br&gt;%2&lt;br&gt;无法安装任何内容。</translation>
-    </message>
-</context>
-<context>
-    <name>TStpProgramHandler</name>
-    <message>
-        <source>%1: %2 could not be started: %3</source>
-        <translation>%1：无法启动 %2：%3</translation>
     </message>
 </context>
 <context>

@@ -500,10 +500,12 @@ void tst_WizardFaults::startFailureIsNamed_data()
     QTest::addColumn<bool>("tool"); // the package tool, else an installer program
     QTest::addColumn<QString>("where"); // "noexec": on a noexec mount, "mode": without execute permission
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("row");
     QTest::newRow("installer program on a noexec mount")
-        << false << "noexec" << "Tools: BIN/tools/install.sh could not be started: Permission denied";
+        << false << "noexec" << "Could not launch executable (BIN/tools). Permission denied" << "Tools";
     QTest::newRow("package tool without execute permission")
-        << true << "mode" << "Gadget package: BIN/tools/rpm could not be started: Permission denied";
+        << true << "mode" << "Could not launch rpm executable (BIN/tools). Permission denied"
+        << "Gadget package";
 }
 
 void tst_WizardFaults::startFailureIsNamed()
@@ -513,6 +515,7 @@ void tst_WizardFaults::startFailureIsNamed()
     QFETCH(bool, tool);
     QFETCH(QString, where);
     QFETCH(QString, reason);
+    QFETCH(QString, row);
 
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
@@ -555,8 +558,7 @@ void tst_WizardFaults::startFailureIsNamed()
     // The install list page received it.
     QVERIFY2(run.installer.logged(QStringLiteral("!!!! ExceptionMessage(3):%1").arg(reason)), describe.constData());
     const int last = run.installer.log.lastIndexOf(QStringLiteral("row probe: end"));
-    const QString row = run.installer.log.value(last - 1);
-    QCOMPARE(row, QStringLiteral("row probe: %1: setup_fail.png").arg(reason.section(QLatin1Char(':'), 0, 0)));
+    QCOMPARE(run.installer.log.value(last - 1), QStringLiteral("row probe: %1: setup_fail.png").arg(row));
     QCOMPARE(installRecordTime(folders.system), qint64(-1));
 }
 

@@ -38,6 +38,7 @@ class tst_WizardMessages : public WizardTestCase
 private slots:
     void arrivalOrder();
     void refusedTransaction();
+    void errorOutputByLines();
 
 private:
     // The installer in folder with the page probe beside it and setup.xml
@@ -87,8 +88,8 @@ void tst_WizardMessages::arrivalOrder()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(0), QStringLiteral("Could not locate rpm executable (missing-first)."));
     QCOMPARE(lines.at(1), QStringLiteral("Could not locate rpm executable (missing-second)."));
-    QCOMPARE(lines.at(2), QStringLiteral("First files: missing-first could not be started: No such file or directory"));
-    QCOMPARE(lines.at(3), QStringLiteral("Second files: missing-second could not be started: No such file or directory"));
+    QCOMPARE(lines.at(2), QStringLiteral("Could not launch rpm executable (missing-first). No such file or directory"));
+    QCOMPARE(lines.at(3), QStringLiteral("Could not launch rpm executable (missing-second). No such file or directory"));
 }
 
 void tst_WizardMessages::refusedTransaction()
@@ -119,6 +120,37 @@ void tst_WizardMessages::refusedTransaction()
     const QStringList lines = shownMessages(result.installer.log);
     QVERIFY2(!lines.isEmpty() && lines.last() == missing, qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY2(result.installer.logged(missing), log.constData());
+}
+
+void tst_WizardMessages::errorOutputByLines()
+{
+    // A package tool that writes "error: " and the rest of its line in
+    // two writes, as rpm does, going on only once the installer has read
+    // the first: each line is one message and one log record.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    const QString bin = QDir(folder.root()).filePath(QStringLiteral("bin"));
+    QVERIFY(installFakeRpm(bin, QStringList{QStringLiteral("errpart error: "), QStringLiteral("drained"),
+                                            QStringLiteral("err open of gadget.rpm failed: No such file or directory"),
+                                            QStringLiteral("errpart error: "), QStringLiteral("drained"),
+                                            QStringLiteral("errpart no space left on device"),
+                                            QStringLiteral("exit 1")}));
+    const WizardRun result =
+        run(folder, QStringLiteral("<component name=\"gadget\"><handler>instrpm</handler><ui>full</ui>"
+                                   "<display_name>Gadget files</display_name><installer>%1</installer>"
+                                   "<command_line>-ivh gadget.rpm</command_line></component>")
+                        .arg(QDir(bin).filePath(QStringLiteral("tools/rpm"))));
+    const QByteArray log = result.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(result.listPageStayed, log.constData());
+    const QStringList lines{QStringLiteral("error: open of gadget.rpm failed: No such file or directory"),
+                            QStringLiteral("error: no space left on device")};
+    QCOMPARE(shownMessages(result.installer.log), lines);
+    QStringList records;
+    for (const QString &line : result.installer.log) {
+        if (line.startsWith(QLatin1String("Install Error: ")))
+            records << line.mid(15);
+    }
+    // The last line had no end.
+    QCOMPARE(records, QStringList({lines.at(0) + QLatin1Char('\n'), lines.at(1)}));
 }
 
 QTEST_GUILESS_MAIN(tst_WizardMessages)

@@ -7,6 +7,23 @@ namespace {
 const int kTagLimit = 256;
 const int kReferenceLimit = 32;
 
+bool isHigh(ushort u)
+{
+    return (u & 0xfc00) == 0xd800;
+}
+
+bool isLow(ushort u)
+{
+    return (u & 0xfc00) == 0xdc00;
+}
+
+bool beginsUnit(ushort u)
+{
+    return u == '<' || u == '&' || isHigh(u);
+}
+
+const int kBlock = 16;
+
 bool inReference(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('#');
@@ -35,8 +52,8 @@ int unitEnd(const QString &text, int begin)
 }
 
 // The unit [begin, end) that at lies strictly inside: a surrogate pair,
-// or in rich text a tag or a character reference. False when at lies
-// between units.
+// or in rich text a tag (with what it holds) or a character reference.
+// False when at lies between units.
 bool unitAround(const QString &text, int at, TStpBoundedOutput::Format format, int *begin, int *end)
 {
     if (at <= 0 || at >= text.size())
@@ -48,54 +65,75 @@ bool unitAround(const QString &text, int at, TStpBoundedOutput::Format format, i
     }
     if (format != TStpBoundedOutput::RichText)
         return false;
+    int reference = -1;
     for (int i = at - 1; i >= 0 && at - i < kTagLimit; --i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('>'))
             break;
-        if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
+        if (c == QLatin1Char('&') && reference < 0 && at - i < kReferenceLimit)
+            reference = i;
+        if (c == QLatin1Char('<')) {
+            // A tag around at holds any reference at lies in.
             const int unit = unitEnd(text, i);
             if (unit > at) {
                 *begin = i;
                 *end = unit;
                 return true;
             }
-            if (c == QLatin1Char('<'))
-                break;
+            break;
+        }
+    }
+    if (reference >= 0) {
+        const int unit = unitEnd(text, reference);
+        if (unit > at) {
+            *begin = reference;
+            *end = unit;
+            return true;
         }
     }
     return false;
 }
 
-// A cut at at, or where the unit around it begins.
-int cutBefore(const QString &text, int at, TStpBoundedOutput::Format format)
-{
-    int begin = 0;
-    int end = 0;
-    return unitAround(text, at, format, &begin, &end) ? begin : at;
-}
-
-// A cut at at, or where the unit around it ends.
-int cutAfter(const QString &text, int at, TStpBoundedOutput::Format format)
-{
-    int begin = 0;
-    int end = 0;
-    return unitAround(text, at, format, &begin, &end) ? end : at;
-}
-
-// The characters of text from begin to end, which are cuts.
+// The characters of text from begin to end, which are cuts: a surrogate
+// pair, and in rich text a tag or a character reference, counts as one.
 qint64 shownLength(const QString &text, int begin, int end, TStpBoundedOutput::Format format)
 {
-    qint64 length = 0;
-    for (int i = begin; i < end; ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < end && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (format == TStpBoundedOutput::RichText && (c == QLatin1Char('<') || c == QLatin1Char('&'))) {
-            const int unit = unitEnd(text, i);
-            if (unit > 0 && unit <= end)
-                i = unit - 1;
+    const ushort *units = text.utf16();
+    qint64 length = end - begin;
+    if (format == TStpBoundedOutput::PlainText) {
+        // A loop the compiler vectorizes: this counts every character
+        // left out of a program's output.
+        qint64 pairs = 0;
+        for (int i = begin + 1; i < end; ++i)
+            pairs += isLow(units[i]) & isHigh(units[i - 1]);
+        return length - pairs;
+    }
+    for (int i = begin; i < end;) {
+        // Runs without a unit's beginning are passed over a block at a time,
+        // in a loop the compiler vectorizes.
+        if (end - i >= kBlock) {
+            bool unit = false;
+            for (int k = 0; k < kBlock; ++k)
+                unit |= beginsUnit(units[i + k]);
+            if (!unit) {
+                i += kBlock;
+                continue;
+            }
         }
-        ++length;
+        for (const int stop = qMin(end, i + kBlock); i < stop; ++i) {
+            const ushort u = units[i];
+            if (!beginsUnit(u))
+                continue;
+            int unit = -1;
+            if (isHigh(u))
+                unit = i + 1 < end && isLow(units[i + 1]) ? i + 2 : -1;
+            else
+                unit = unitEnd(text, i);
+            if (unit > 0 && unit <= end) {
+                length -= unit - i - 1;
+                i = unit - 1;
+            }
+        }
     }
     return length;
 }
@@ -112,10 +150,18 @@ void TStpBoundedOutput::clear()
     *this = TStpBoundedOutput(m_headLimit, m_tailLimit, m_format);
 }
 
+int TStpBoundedOutput::cutAfter(const QString &text, int at) const
+{
+    int begin = 0;
+    int end = 0;
+    return unitAround(text, at, m_format, &begin, &end) ? end : at;
+}
+
 QString TStpBoundedOutput::add(const QString &text)
 {
     if (text.isEmpty())
         return QString();
+    m_size += text.size();
     int at = 0;
     if (!m_headFull) {
         const qint64 room = m_headLimit - m_headSize;
@@ -123,41 +169,54 @@ QString TStpBoundedOutput::add(const QString &text)
             m_headSize += text.size();
             return text;
         }
-        at = cutBefore(text, int(room), m_format);
+        int begin = 0;
+        int end = 0;
+        at = unitAround(text, int(room), m_format, &begin, &end) ? begin : int(room);
         m_headSize += at;
         m_headFull = true;
     }
-    // What does not fit into the tail by itself is left out at once.
-    int from = at;
-    if (text.size() - from > m_tailLimit)
-        from = cutAfter(text, text.size() - m_tailLimit, m_format);
-    m_leftOut += shownLength(text, at, from, m_format);
+    const int from = trim(text, at);
     if (from < text.size()) {
         m_pieces.push_back(from == 0 ? text : text.mid(from));
         m_kept += text.size() - from;
-        trim();
     }
     return at == 0 ? QString() : text.left(at);
 }
 
-void TStpBoundedOutput::trim()
+int TStpBoundedOutput::trim(const QString &text, int at)
 {
-    // Each character is dropped once; a piece is copied only on its way in.
-    while (m_kept > m_tailLimit && !m_pieces.empty()) {
+    // Within the two limits nothing is left out: the tail then also holds
+    // a unit the head's end left to it.
+    const qint64 excess = m_kept + (text.size() - at) - m_tailLimit;
+    if (excess <= 0 || m_size <= qint64(m_headLimit) + m_tailLimit)
+        return at;
+    // The one cut: excess characters from the tail's start, moved on past
+    // a unit it falls in. Each character is counted once, and a piece is
+    // copied only on its way in.
+    qint64 left = excess;
+    while (!m_pieces.empty()) {
         const QString &front = m_pieces.front();
-        const qint64 excess = m_kept - m_tailLimit;
-        const int cut = excess >= front.size() - m_offset ? front.size()
-                                                           : cutAfter(front, m_offset + int(excess), m_format);
-        m_leftOut += shownLength(front, m_offset, cut, m_format);
-        m_kept -= cut - m_offset;
-        if (cut < front.size()) {
+        const qint64 size = front.size() - m_offset;
+        if (left < size) {
+            const int cut = cutAfter(front, m_offset + int(left));
+            m_leftOut += shownLength(front, m_offset, cut, m_format);
+            m_kept -= cut - m_offset;
             m_offset = cut;
-        } else {
-            m_pieces.pop_front();
-            m_offset = 0;
-            ++m_first;
+            return at;
         }
+        m_leftOut += shownLength(front, m_offset, front.size(), m_format);
+        m_kept -= size;
+        left -= size;
+        m_pieces.pop_front();
+        m_offset = 0;
+        ++m_first;
     }
+    const int cut = at + left < text.size() ? cutAfter(text, at + int(left)) : text.size();
+    m_leftOut += shownLength(text, at, cut, m_format);
+    // A piece that lost its front is not in the tail: numbers go on.
+    if (cut == text.size())
+        ++m_first;
+    return cut;
 }
 
 QString TStpBoundedOutput::tail() const

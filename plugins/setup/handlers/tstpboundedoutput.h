@@ -9,10 +9,14 @@
 // output, the messages of an install run. add() hands back the part of
 // each piece that joins the first headLimit characters (for the caller to
 // log or keep as it comes); the last tailLimit characters are kept, and
-// what lies between is counted. A cut never falls inside a surrogate
-// pair, nor, in rich text, inside a tag or a character reference: the
-// head ends before such a unit, the tail begins after it. Keeps at most
-// twice tailLimit characters; the cost is linear in the text.
+// what lies between is counted. The tail is always the text's end, however
+// the text was cut into pieces. A cut never falls inside a surrogate pair,
+// nor, in rich text, inside a tag (with the references it holds) or a
+// character reference: the head ends before such a unit, the tail begins
+// after it. A piece holds whole units. Nothing is left out of a text of at
+// most headLimit + tailLimit characters: the tail then also holds the
+// unit the head's end left to it. Keeps about twice tailLimit characters
+// at most; the cost is linear in the text.
 class TStpBoundedOutput
 {
 public:
@@ -29,24 +33,31 @@ public:
     // The characters between the head and the tail, left out: a surrogate
     // pair, and in rich text a tag or a character reference, counts as one.
     qint64 leftOut() const { return m_leftOut; }
-    // The tail: the last tailLimit characters at most.
+    // The tail: the last tailLimit characters at most (but for the unit
+    // the head left).
     QString tail() const;
 
     // The tail's pieces in the order they came, numbered from the first
-    // piece added since clear(): from firstPiece() to before endPiece().
-    // A piece is what of one add() went to the tail; the first may have
-    // lost its front since. The text holds until the next add() or clear().
+    // add() since clear() that went beyond the head: from firstPiece() to
+    // before endPiece(). A piece is what of one add() went to the tail; the
+    // first may have lost its front since. The text holds until the next
+    // add() or clear().
     qint64 firstPiece() const { return m_first; }
     qint64 endPiece() const { return m_first + qint64(m_pieces.size()); }
     QStringRef piece(qint64 number) const;
 
 private:
-    // Drops characters from the front of the tail until it fits.
-    void trim();
+    // Leaves out the front of the tail and then of text (from at on, what
+    // the head did not take) so that the tail fits; answers where text's
+    // part in the tail begins.
+    int trim(const QString &text, int at);
+    // A cut at at, or after the unit around it.
+    int cutAfter(const QString &text, int at) const;
 
     int m_headLimit;
     int m_tailLimit;
     Format m_format;
+    qint64 m_size = 0; // of the whole text
     qint64 m_headSize = 0;
     bool m_headFull = false;
     std::deque<QString> m_pieces;

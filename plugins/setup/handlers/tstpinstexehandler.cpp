@@ -41,7 +41,7 @@ bool TStpInstExeHandler::setup()
     child->inheritEnvironment();
     // What the program prints is not read: it must not pile up here.
     child->setOutputRead(false);
-    if (!startProgram(installer, m_arguments)) {
+    if (!startProgram(installer, m_arguments, tr("Could not launch executable (%1)."))) {
         emit aborted();
         return false;
     }

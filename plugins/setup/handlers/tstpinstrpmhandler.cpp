@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 // An output chunk up to its first NUL byte.
@@ -34,6 +36,10 @@ const int kProgressFrameMs = 16;
 // What the installer and the debug log keep of a check's output.
 const int kCheckAnswerLimit = 1024 * 1024;
 const int kCheckErrorLimit = 65536;
+
+// The longest line of error output held back for its end: what the debug
+// log keeps of its head.
+const int kErrorLineLimit = 65536;
 
 // The tool's word for a package that needs no installing.
 const QLatin1String kAlreadyInstalled("already installed");
@@ -121,6 +127,7 @@ bool TStpInstRpmHandler::setup()
     m_crashed = false;
     m_errorShown = false;
     m_errorCarry.clear();
+    m_errorLine.clear();
     m_errorLog.clear();
     // A character may be split between two chunks.
     m_outputDecoder.reset(QTextCodec::codecForLocale()->makeDecoder());
@@ -204,19 +211,20 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     *end = ProgramEnd();
     kivDebug(QStringLiteral("args: %1").arg(arguments.join(QLatin1Char(' '))));
     kivDebug(QStringLiteral("envl: %1").arg(environment.join(QLatin1Char(' '))));
-    // The launch-failure text the tool's start is logged with; a start that
-    // fails is reported as "could not be started", with the reason.
-    const QString failureText = tr("Could not launch rpm executable (%1).").arg(QFileInfo(m_installerPath).absolutePath());
-    kivDebug(QStringLiteral("msg: %1").arg(failureText));
+    const QString notLaunched = tr("Could not launch rpm executable (%1).");
+    kivDebug(QStringLiteral("msg: %1").arg(notLaunched.arg(installerDirectory())));
 
     process()->setEnvironment(environment);
     process()->setOutputRead(true);
-    if (!startProgram(program, arguments.mid(1)))
+    if (!startProgram(program, arguments.mid(1), notLaunched))
         return false;
 
     *end = waitForProgram();
     readFromStdout();
     readFromStderr();
+    // A last line without its end comes with the tool's end.
+    if (!m_errorLine.isEmpty())
+        reportErrorLine(std::exchange(m_errorLine, QString()));
     logErrorTail();
 
     // Killed or crashed: whatever it printed, nothing is known to be
@@ -375,11 +383,28 @@ void TStpInstRpmHandler::readFromStderr()
     if (text.contains(kAlreadyInstalled) || (m_errorCarry + text.left(carry)).contains(kAlreadyInstalled))
         m_alreadyInstalled = true;
     m_errorCarry = (m_errorCarry + text.right(carry)).right(carry);
+
+    // Line by line, however the pipe cut the output: a tool may write a
+    // line in several writes.
+    const QString pending = m_errorLine.isEmpty() ? text : m_errorLine + text;
+    int begin = 0;
+    for (int end = pending.indexOf(QLatin1Char('\n')); end >= 0; end = pending.indexOf(QLatin1Char('\n'), begin)) {
+        reportErrorLine(pending.mid(begin, end + 1 - begin));
+        begin = end + 1;
+    }
+    m_errorLine = pending.mid(begin);
+    // A line longer than the log keeps of the output goes on in parts.
+    if (m_errorLine.size() >= kErrorLineLimit)
+        reportErrorLine(std::exchange(m_errorLine, QString()));
+}
+
+void TStpInstRpmHandler::reportErrorLine(const QString &line)
+{
     if (uiStyle() == UiStyleFull) {
         m_errorShown = true;
-        setError(STP::MessageInfo, text);
+        setError(STP::MessageInfo, line);
     }
-    const QString head = m_errorLog.add(text);
+    const QString head = m_errorLog.add(line);
     if (!head.isEmpty())
         kivDebug(QStringLiteral("Install Error: %1").arg(head));
 }

@@ -20,8 +20,8 @@ class QTimer;
 // "install_path" and the install action's "Install_path" are set. The tool
 // is started at the path its search located, in the application
 // directory, with nothing of the installer's environment but
-// LD_LIBRARY_PATH; its hash marks become progress and its error output
-// handler messages. The debug log keeps the first and the last 64 KiB of
+// LD_LIBRARY_PATH; its hash marks become progress and each line of its
+// error output a handler message. The debug log keeps the first and the last 64 KiB of
 // each run's error output.
 class TStpInstRpmHandler : public TStpProgramHandler
 {
@@ -61,6 +61,10 @@ private:
     // output: what it printed, also when it failed (empty when it printed
     // more than a check answers).
     bool runCheck(const QString &program, const QStringList &arguments, QString *output);
+    // One line of the error output (with its end, when it has one): a
+    // message in full ui style, and a log record while the log's head
+    // takes it.
+    void reportErrorLine(const QString &line);
     // Logs the end of the run's error output and what was left out of it.
     void logErrorTail();
     // Shows the position and maximum: now when the last showing was a
@@ -78,6 +82,8 @@ private:
     // The end of the error output so far, for a phrase split between
     // two chunks.
     QString m_errorCarry;
+    // The error output's line that has not ended yet.
+    QString m_errorLine;
     bool m_alreadyInstalled = false;
     bool m_crashed = false;
     bool m_errorShown = false; // the run's error output became messages

@@ -51,7 +51,7 @@ TKivChildProcess *TStpProgramHandler::process()
     return m_process;
 }
 
-bool TStpProgramHandler::startProgram(const QString &program, const QStringList &arguments)
+bool TStpProgramHandler::startProgram(const QString &program, const QStringList &arguments, const QString &notLaunched)
 {
     TKivChildProcess *child = process();
     child->setProgram(program);
@@ -61,14 +61,18 @@ bool TStpProgramHandler::startProgram(const QString &program, const QStringList 
     if (child->start())
         return true;
     // As a program that failed: the component fails, and the page and the
-    // log say which program and why.
-    const QString text = tr("%1: %2 could not be started: %3")
-                             .arg(displayName(), program.isEmpty() ? configuredInstaller() : program,
-                                  child->errorString());
+    // log say why.
+    const QString text = QStringLiteral("%1 %2").arg(notLaunched.arg(installerDirectory()), child->errorString());
     kivDebug(text);
     setError(STP::MessageFatal, text);
     setStatus(STP::StatusFailed);
     return false;
+}
+
+QString TStpProgramHandler::installerDirectory()
+{
+    // Nothing located: the installer as configured says more than "".
+    return m_installerPath.isEmpty() ? configuredInstaller() : QFileInfo(m_installerPath).absolutePath();
 }
 
 TStpProgramHandler::ProgramEnd TStpProgramHandler::waitForProgram()

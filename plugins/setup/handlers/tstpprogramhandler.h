@@ -54,8 +54,12 @@ protected:
     // installer's working directory, on the process as the caller set it
     // up. When it cannot start (no program, not executable, a start refused
     // because the installer is ending): StatusFailed, the fatal message and
-    // log line "NAME: PROGRAM could not be started: REASON", and false.
-    bool startProgram(const QString &program, const QStringList &arguments);
+    // log line notLaunched (%1: installerDirectory()) followed by the
+    // reason, and false.
+    bool startProgram(const QString &program, const QStringList &arguments, const QString &notLaunched);
+    // The located installer's directory; the configured installer when
+    // none was located.
+    QString installerDirectory();
     // Waits for the started program's end, running pending events, and
     // answers how it ended.
     ProgramEnd waitForProgram();

@@ -53,6 +53,9 @@ public:
     // The icon of a handler state; empty for a state not evaluated.
     static QString statusImageName(int status);
 
+    // Whether rows are still to come.
+    bool isFilling() const { return m_fill.isActive(); }
+
 public slots:
     bool prepare() override;
     bool build(TKivFrame *pParent) override;
@@ -68,9 +71,6 @@ public slots:
     TStpHandler *handlerForItem(QTreeWidgetItem *item);
     // Null for a handler that is not listed.
     QTreeWidgetItem *itemForHandler(TStpHandler *handler);
-
-    // Whether rows are still to come.
-    bool isFilling() const { return m_fill.isActive(); }
 
 private:
     // A box changed; the changes the page makes itself are not the user's.

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 
 namespace {
 
@@ -88,7 +90,7 @@ TStpListPage::TStpListPage(TKivPluginAction *action)
     setListName(tr("Installation"));
     m_messageTimer = new QTimer(this);
     m_messageTimer->setSingleShot(true);
-    m_messageTimer->setInterval(100);
+    m_messageTimer->setInterval(kMessageIntervalMs);
     connect(m_messageTimer, &QTimer::timeout, this, &TStpListPage::showMessages);
     m_stateTimer = new QTimer(this);
     m_stateTimer->setSingleShot(true);
@@ -453,15 +455,15 @@ void TStpListPage::cancel()
 void TStpListPage::exceptionMessage(STP::eMessageType mtype, TStpHandler *handler)
 {
     const QString message = handler ? handler->lastMessage() : QString();
-    logMessage(mtype, handler, message);
-    addMessage(handler, message);
+    const QString &name = logMessage(mtype, handler, message);
+    addMessage(name, message);
     if (mtype == STP::MessageError || mtype == STP::MessageFatal)
         m_failed = true;
     if (!m_messageTimer->isActive())
         m_messageTimer->start();
 }
 
-void TStpListPage::logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message)
+const QString &TStpListPage::logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message)
 {
     int index = m_messageLogIndex.value(handler, -1);
     if (index < 0) {
@@ -475,6 +477,7 @@ void TStpListPage::logMessage(STP::eMessageType mtype, TStpHandler *handler, con
     const QString head = m_messageLogs[size_t(index)].head.add(message);
     if (!head.isEmpty() || message.isEmpty())
         kivDebug(QStringLiteral("!!!! ExceptionMessage(%1):%2").arg(QString::number(int(mtype)), head));
+    return m_messageLogs[size_t(index)].name;
 }
 
 void TStpListPage::logMessagesLeftOut()
@@ -489,12 +492,12 @@ void TStpListPage::logMessagesLeftOut()
     }
 }
 
-void TStpListPage::addMessage(TStpHandler *handler, const QString &message)
+void TStpListPage::addMessage(const QString &name, const QString &message)
 {
     const qint64 end = m_messages.endPiece();
     m_messages.add(message);
     if (m_messages.endPiece() > end)
-        m_messageNames.push_back({handler ? handler->displayName() : QString(), message.size()});
+        m_messageNames.push_back({name, message.size()});
     // The components whose messages left the tail, whole or in part.
     while (m_messageNamesFirst < m_messages.firstPiece() && !m_messageNames.empty()) {
         noteLeftOut(m_messageNames.front().name);
@@ -531,6 +534,13 @@ void TStpListPage::showMessages()
     m_messageTimer->stop();
     if (!m_messageView)
         return;
+    // A flood of messages is shown at a pace that leaves most of the time
+    // to the run and the window: the next showing waits four times as long
+    // as this one took, 100 ms at least.
+    QElapsedTimer clock;
+    clock.start();
+    const auto paced = qScopeGuard(
+        [&] { m_messageTimer->setInterval(int(qMax<qint64>(kMessageIntervalMs, 4 * clock.elapsed()))); });
     QTextDocument *document = m_messageView->document();
     QTextCursor cursor(document);
     const int noteBlocks = m_noteShown ? 1 : 0;
@@ -564,6 +574,9 @@ void TStpListPage::showMessages()
         const QTextBlock block = document->findBlockByNumber(noteBlocks);
         cursor.setPosition(block.position());
         cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        // What is left may be only blanks, which insertHtml() does not put
+        // in place of the selection.
+        cursor.removeSelectedText();
         cursor.insertHtml(m_messages.piece(first).toString());
         m_shownSizes.front() = m_messages.piece(first).size();
     }

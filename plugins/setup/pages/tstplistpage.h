@@ -111,7 +111,7 @@ private:
     qint64 m_messageNamesFirst = 0;
     QStringList m_leftOutNames;
     bool m_moreLeftOut = false;
-    void addMessage(TStpHandler *handler, const QString &message);
+    void addMessage(const QString &name, const QString &message);
     void noteLeftOut(const QString &name);
     // The messages shown: one block each, after the note when there is
     // one; the number of the first and the size of each as shown.
@@ -122,6 +122,7 @@ private:
     // Shows the messages that came since the last showing, a while after
     // they came, so that many messages in a row cost one showing.
     QTimer *m_messageTimer = nullptr;
+    static const int kMessageIntervalMs = 100;
     void showMessages();
     QString leftOutNote() const;
 
@@ -135,7 +136,8 @@ private:
     };
     std::vector<MessageLog> m_messageLogs;
     QHash<TStpHandler *, int> m_messageLogIndex;
-    void logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message);
+    // Answers the display name of the handler, as the log keeps it.
+    const QString &logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message);
     // Logs how much of the messages the log left out.
     void logMessagesLeftOut();
     // Gives the rows the states that came since the last showing.

@@ -10,6 +10,8 @@
 //   print <text>         write text, each "\n" in it a line break, to standard output
 //   errlines <count>     write count numbered lines of 128 bytes each
 //                        ("line <n> xxx...") to standard error
+//   drained              wait until the reader has taken all that was
+//                        written to standard error so far
 //   sleep <ms>
 //   exit <code>
 //   kill                 end by SIGKILL
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -114,6 +117,11 @@ int main(int argc, char **argv)
             fflush(stderr);
         } else if (line.rfind("errlines ", 0) == 0) {
             errorLines(std::strtol(line.c_str() + 9, nullptr, 10));
+        } else if (line == "drained") {
+            // The pipe holds nothing once the reader has read it all.
+            int pending = 0;
+            while (ioctl(STDERR_FILENO, FIONREAD, &pending) == 0 && pending > 0)
+                usleep(100);
         } else if (line.rfind("sleep ", 0) == 0) {
             usleep(useconds_t(std::strtol(line.c_str() + 6, nullptr, 10) * 1000));
         } else if (line.rfind("exit ", 0) == 0) {

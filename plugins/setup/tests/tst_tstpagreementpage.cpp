@@ -109,6 +109,7 @@ private slots:
     void richTextComesWhole();
     void richTextLeftWhileRead_data();
     void richTextLeftWhileRead();
+    void richTextFollowsTheCountry();
 
 private:
     struct Page
@@ -875,6 +876,47 @@ void tst_TStpAgreementPage::richTextLeftWhileRead()
     QTextDocument whole;
     whole.setHtml(QString::fromUtf8(expected));
     QCOMPARE(view->toPlainText(), whole.toPlainText());
+}
+
+void tst_TStpAgreementPage::richTextFollowsTheCountry()
+{
+    // An HTML licence per country, each read beside the window: the view
+    // shows the licence of the country chosen now, also when the user
+    // comes back to the page, never one read before.
+    kivSetLanguageCode(QStringLiteral("de_DE"));
+    const QByteArray paragraph = "<p><b>%1.</b> The licensee shall not copy the software.</p>";
+    const QByteArray german = htmlLicence(64 * 1024, "<h1>Deutsch</h1>", paragraph, QByteArray());
+    const QByteArray french = htmlLicence(64 * 1024, "<h1>Fran\xc3\xa7" "ais</h1>", paragraph, QByteArray());
+    Page p;
+    QVERIFY(writeFile(p.f.path(QStringLiteral("countries.ini")), kGermany + "\n" + kFrance));
+    QVERIFY(writeFile(p.f.path(QStringLiteral("Germany.htm")), german));
+    QVERIFY(writeFile(p.f.path(QStringLiteral("France.htm")), french));
+    QVERIFY(load(p, agreement(QStringLiteral("location=\"inifile\""),
+                              QStringLiteral("<path>countries.ini</path><extension>.htm</extension>"))));
+    QVERIFY(p.page->prepare());
+    QVERIFY(build(p));
+    const auto plain = [](const QByteArray &html) {
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(html));
+        return document.toPlainText();
+    };
+    QTextEdit *view = enter(p);
+    QCOMPARE(view->toPlainText(), plain(german));
+
+    QComboBox *combo = p.frame->findChild<QComboBox *>();
+    const auto choose = [&](const QString &country) {
+        combo->setCurrentIndex(combo->findText(country));
+        emit combo->textActivated(combo->currentText());
+        return QTest::qWaitFor([&] { return !p.page->isShowingText(); }, 60000);
+    };
+    QVERIFY(choose(QStringLiteral("France")));
+    QCOMPARE(view->toPlainText(), plain(french));
+    // Next, then Back.
+    QVERIFY(p.page->hiding());
+    QVERIFY(p.page->prepare());
+    QCOMPARE(enter(p)->toPlainText(), plain(french));
+    QVERIFY(choose(QStringLiteral("Germany")));
+    QCOMPARE(view->toPlainText(), plain(german));
 }
 
 QTEST_MAIN(tst_TStpAgreementPage)

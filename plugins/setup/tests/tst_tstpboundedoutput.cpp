@@ -16,6 +16,8 @@ class tst_TStpBoundedOutput : public QObject
 private slots:
     void cuts_data();
     void cuts();
+    void chunkings_data();
+    void chunkings();
     void pieces();
     void largeText();
 };
@@ -58,6 +60,16 @@ void tst_TStpBoundedOutput::cuts_data()
         << QStringList{"a & b"} << 3 << 100 << true << "a &" << " b" << qint64(0);
     QTest::newRow("rich text: a tag counts as one character")
         << QStringList{"&lt;b&gt;<br/>", "abc"} << 0 << 3 << true << "" << "abc" << qint64(4);
+    QTest::newRow("rich text: the head ends before a tag that holds a reference")
+        << QStringList{"ab<a title=\"&amp;\">cd"} << 14 << 100 << true << "ab" << "<a title=\"&amp;\">cd" << qint64(0);
+    QTest::newRow("rich text: the tail begins after a tag that holds a reference")
+        << QStringList{"ab<a title=\"&amp;\">cd"} << 0 << 8 << true << "" << "cd" << qint64(3);
+    QTest::newRow("a character outside the BMP across the head limit, head and tail exactly")
+        << QStringList{"ab" + kClef + "cd"} << 3 << 3 << false << "ab" << kClef + "cd" << qint64(0);
+    QTest::newRow("rich text: a tag across the head limit, head and tail exactly")
+        << QStringList{"ab<br/>cd"} << 4 << 5 << true << "ab" << "<br/>cd" << qint64(0);
+    QTest::newRow("a character outside the BMP across the head limit, one more")
+        << QStringList{"ab" + kClef + "cde"} << 3 << 3 << false << "ab" << "cde" << qint64(1);
     QTest::newRow("plain text: markup is text") << QStringList{"ab<br/>cd"} << 4 << 100 << false << "ab<b"
                                                 << "r/>cd" << qint64(0);
 }
@@ -81,6 +93,139 @@ void tst_TStpBoundedOutput::cuts()
         output.clear();
         QCOMPARE(output.tail(), QString());
         QCOMPARE(output.leftOut(), qint64(0));
+    }
+}
+
+void tst_TStpBoundedOutput::chunkings_data()
+{
+    // A text, and where the pieces of one chunking of it end; random
+    // chunkings are tried beside it.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("headLimit");
+    QTest::addColumn<int>("tailLimit");
+    QTest::addColumn<bool>("rich");
+    QTest::addColumn<QList<int>>("ends");
+    QTest::addColumn<int>("tailSize");
+    QTest::addColumn<qint64>("leftOut"); // -1: as in one piece
+
+    // A program's error output as four reads of a pipe: numbered lines,
+    // then a character outside the BMP just where the tail would begin.
+    QString lines;
+    for (int i = 0; i < 1000; ++i) {
+        QString line = QStringLiteral("line %1 ").arg(i);
+        lines += line + QString(127 - line.size(), QLatin1Char('x')) + QLatin1Char('\n');
+    }
+    const QString output = lines + kClef + QString(65535, QLatin1Char('y'));
+    QTest::newRow("a character outside the BMP at the tail's start, a piece alone longer than the tail")
+        << output << 65536 << 65536 << false << QList<int>{42414, 85083, 127136, 193537} << 65535 << qint64(62465);
+    QTest::newRow("the same, the last piece the whole tail")
+        << output << 65536 << 65536 << false << QList<int>{65536, 128000, 193537} << 65535 << qint64(62465);
+
+    // Messages of the install page: rich text, no head.
+    QString messages;
+    for (int i = 0; i < 400; ++i)
+        messages += QStringLiteral("message %1 &amp; <b>more</b> %2<br/>").arg(i, 3, 10, QLatin1Char('0')).arg(kClef);
+    const QList<int> messageEnds = [&messages] {
+        QList<int> ends;
+        for (int at = messages.indexOf(QLatin1String("<br/>")); at >= 0;
+             at = messages.indexOf(QLatin1String("<br/>"), at + 1))
+            ends << at + 5;
+        return ends;
+    }();
+    // 37 characters of each message, shown as 23; the tail would begin
+    // inside the last "<br/>" of message 372.
+    QTest::newRow("rich text, messages") << messages << 0 << 1000 << true << messageEnds << 999
+                                         << qint64(373 * 23);
+    const int inTag = messages.indexOf(QLatin1String("<b>"), messages.size() - 1001) + 1;
+    QTest::newRow("rich text, the tail's start inside a tag")
+        << messages << 0 << messages.size() - inTag << true << messageEnds << messages.size() - inTag - 2
+        << qint64(373 * 23 + 15);
+
+    // Plain text of characters outside the BMP only: every cut falls
+    // beside or inside one.
+    QString clefs;
+    for (int i = 0; i < 3000; ++i)
+        clefs += kClef;
+    QTest::newRow("characters outside the BMP, odd limits")
+        << clefs << 101 << 999 << false << QList<int>{2, 600, 6000} << 998 << qint64(3000 - 50 - 499);
+    QTest::newRow("characters outside the BMP, head and tail exactly")
+        << clefs << 3001 << 2999 << false << QList<int>{3000, 6000} << 3000 << qint64(0);
+}
+
+void tst_TStpBoundedOutput::chunkings()
+{
+    QFETCH(QString, text);
+    QFETCH(int, headLimit);
+    QFETCH(int, tailLimit);
+    QFETCH(bool, rich);
+    QFETCH(QList<int>, ends);
+    QFETCH(int, tailSize);
+    QFETCH(qint64, leftOut);
+
+    const TStpBoundedOutput::Format format = rich ? TStpBoundedOutput::RichText : TStpBoundedOutput::PlainText;
+    // Where a piece may end: not inside a unit.
+    const auto between = [&](int at) {
+        if (at <= 0 || at >= text.size())
+            return true;
+        if (text.at(at).isLowSurrogate())
+            return false;
+        if (!rich)
+            return true;
+        const int open = text.lastIndexOf(QLatin1Char('<'), at - 1);
+        const int amp = text.lastIndexOf(QLatin1Char('&'), at - 1);
+        return (open < 0 || text.indexOf(QLatin1Char('>'), open) < at)
+            && (amp < 0 || text.indexOf(QLatin1Char(';'), amp) < at);
+    };
+    // What is wrong with the outcome of a chunking; empty when nothing.
+    const auto run = [&](const QList<int> &cuts, qint64 *count) {
+        TStpBoundedOutput output(headLimit, tailLimit, format);
+        QString head;
+        int from = 0;
+        for (int end : cuts) {
+            head += output.add(text.mid(from, end - from));
+            from = end;
+        }
+        head += output.add(text.mid(from));
+        const QString tail = output.tail();
+        *count = output.leftOut();
+        QString pieces;
+        for (qint64 n = output.firstPiece(); n < output.endPiece(); ++n)
+            pieces += output.piece(n);
+        // Head, what was left out and the tail make up the text.
+        if (!text.startsWith(head))
+            return QStringLiteral("the head is not the text's beginning");
+        if (tail.size() != tailSize || !text.endsWith(tail))
+            return QStringLiteral("the tail of %1 is not the text's last %2").arg(tail.size()).arg(tailSize);
+        if (leftOut >= 0 && output.leftOut() != leftOut)
+            return QStringLiteral("%1 left out, expected %2").arg(output.leftOut()).arg(leftOut);
+        if (output.leftOut() == 0 && head + tail != text)
+            return QStringLiteral("nothing left out, but the head and the tail are not the text");
+        if (pieces != tail)
+            return QStringLiteral("the pieces are not the tail");
+        return QString();
+    };
+
+    qint64 whole = 0;
+    QString fault = run(QList<int>(), &whole);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("one piece: ") + fault));
+    qint64 count = 0;
+    fault = run(ends, &count);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("the given pieces: ") + fault));
+    QCOMPARE(count, whole);
+    QRandomGenerator random(qHash(QString::fromLatin1(QTest::currentDataTag())));
+    for (int round = 0; round < 40; ++round) {
+        QList<int> cuts;
+        const int mean = 1 + int(random.bounded(3 * qMax(tailLimit, 1)));
+        for (int at = int(random.bounded(mean)); at < text.size(); at += 1 + int(random.bounded(mean))) {
+            while (!between(at))
+                ++at;
+            if (at < text.size() && (cuts.isEmpty() || at > cuts.last()))
+                cuts << at;
+        }
+        fault = run(cuts, &count);
+        const QString name = QStringLiteral("random chunking %1 (%2 pieces): ").arg(round).arg(cuts.size() + 1);
+        QVERIFY2(fault.isEmpty(), qPrintable(name + fault));
+        QVERIFY2(count == whole, qPrintable(name + QStringLiteral("%1 left out, in one piece %2").arg(count).arg(whole)));
     }
 }
 

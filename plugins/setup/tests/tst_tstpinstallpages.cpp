@@ -19,6 +19,7 @@ private slots:
     void initTestCase();
     void constructedByScript_data();
     void constructedByScript();
+    void componentPageForScripts();
 
 private:
     QScriptValue evaluate(const QString &program);
@@ -98,6 +99,24 @@ void tst_TStpInstallPages::constructedByScript()
 
     engine->globalObject().setProperty(QStringLiteral("action"), QScriptValue());
     engine->globalObject().setProperty(QStringLiteral("p"), QScriptValue());
+    engine->collectGarbage();
+}
+
+void tst_TStpInstallPages::componentPageForScripts()
+{
+    // A script calls the page's slots; whether its rows are still coming
+    // is the page's own business.
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(QString())));
+    QScriptEngine *engine = TKivDynamicUiManager::defaultUiManager()->engine();
+    engine->globalObject().setProperty(QStringLiteral("action"),
+                                       engine->newQObject(f.action, QScriptEngine::QtOwnership));
+    QCOMPARE(evaluate(QStringLiteral("var c = new TStpComponentPage(action); "
+                                     "[typeof c.reload, typeof c.updateDependencies, typeof c.isFilling].join(' ')"))
+                 .toString(),
+             QStringLiteral("function function undefined"));
+    engine->globalObject().setProperty(QStringLiteral("action"), QScriptValue());
+    engine->globalObject().setProperty(QStringLiteral("c"), QScriptValue());
     engine->collectGarbage();
 }
 

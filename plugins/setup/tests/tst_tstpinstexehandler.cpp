@@ -242,8 +242,8 @@ void tst_TStpInstExeHandler::startFailure_data()
 
 void tst_TStpInstExeHandler::startFailure()
 {
-    // Failed as a program that failed, with the component, the program and
-    // the reason.
+    // Failed as a program that failed: the installer's folder and the
+    // reason.
     QFETCH(QString, fault);
     QFETCH(QString, reason);
     SetupFixture f;
@@ -261,7 +261,7 @@ void tst_TStpInstExeHandler::startFailure()
     QSignalSpy messages(h, &TStpHandler::exceptionMessage);
     QSignalSpy aborted(h, &TStpHandler::aborted);
     QVERIFY(!h->setup());
-    const QString text = QStringLiteral("C: %1 could not be started: %2").arg(program, reason);
+    const QString text = QStringLiteral("Could not launch executable (%1). %2").arg(f.dir.path(), reason);
     QCOMPARE(h->lastMessage(), text);
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);

@@ -87,6 +87,8 @@ private slots:
     void errorOutput();
     void errorOutputAcrossChunks_data();
     void errorOutputAcrossChunks();
+    void errorOutputByLines_data();
+    void errorOutputByLines();
     void largeErrorOutput_data();
     void largeErrorOutput();
     void toolNotFound();
@@ -547,6 +549,52 @@ void tst_TStpInstRpmHandler::errorOutputAcrossChunks()
     QCOMPARE(!f.log.startingWith(QStringLiteral("instrpm: checking >>>")).isEmpty(), checked);
 }
 
+void tst_TStpInstRpmHandler::errorOutputByLines_data()
+{
+    // "drained": the tool goes on once the installer has read what it
+    // wrote, so the parts before come in a read of their own.
+    QTest::addColumn<QStringList>("behaviour");
+    QTest::addColumn<QStringList>("lines"); // each one message and one log record
+
+    QTest::newRow("a line in two writes")
+        << QStringList{"errpart error: ", "drained", "err open of x.rpm failed: No such file or directory", "exit 1"}
+        << QStringList{"error: open of x.rpm failed: No such file or directory\n"};
+    QTest::newRow("a line in three writes, the last one with the next line")
+        << QStringList{"errpart error: ", "drained", "errpart installing package x ", "drained",
+                       "errpart needs 2MB more space\\x0awarning: ", "drained", "err disk full", "exit 1"}
+        << QStringList{"error: installing package x needs 2MB more space\n", "warning: disk full\n"};
+    QTest::newRow("lines in one write") << QStringList{"errpart one\\x0atwo\\x0a", "exit 1"}
+                                        << QStringList{"one\n", "two\n"};
+    QTest::newRow("a last line without its end, at the tool's end")
+        << QStringList{"err first", "errpart error: ", "drained", "errpart no end", "exit 1"}
+        << QStringList{"first\n", "error: no end"};
+}
+
+void tst_TStpInstRpmHandler::errorOutputByLines()
+{
+    QFETCH(QStringList, behaviour);
+    QFETCH(QStringList, lines);
+
+    useFakeTool(behaviour);
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm", QStringLiteral("<ui>full</ui>")))));
+    TStpHandler *h = f.manager->handler(0);
+    QStringList shown;
+    connect(h, &TStpHandler::exceptionMessage, this, [&shown, h] { shown << h->lastMessage(); });
+    QVERIFY(!h->setup());
+
+    QStringList expected;
+    for (const QString &line : qAsConst(lines))
+        expected << line.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+    QCOMPARE(shown, expected);
+    QStringList logged;
+    for (const QString &record : f.log.messages()) {
+        if (record.startsWith(QLatin1String("Install Error: ")))
+            logged << record.mid(15);
+    }
+    QCOMPARE(logged, lines);
+}
+
 void tst_TStpInstRpmHandler::largeErrorOutput_data()
 {
     QTest::addColumn<QString>("ui");
@@ -570,6 +618,9 @@ void tst_TStpInstRpmHandler::largeErrorOutput_data()
         << "none" << 1000 << false << QString(65535, QLatin1Char('x')) + clef << "";
     QTest::newRow("a character outside the BMP at the tail's start")
         << "none" << 1000 << false << "" << clef + QString(65535, QLatin1Char('y'));
+    // 65537 + 511 lines + 127 characters: head and tail exactly.
+    QTest::newRow("a character outside the BMP across the head's end, head and tail exactly")
+        << "none" << 511 << false << QString(65535, QLatin1Char('x')) + clef << QString(127, QLatin1Char('z'));
 }
 
 void tst_TStpInstRpmHandler::largeErrorOutput()
@@ -615,6 +666,9 @@ void tst_TStpInstRpmHandler::largeErrorOutput()
     int tail = qMin(output.size() - head, limit);
     if (tail > 0 && output.at(output.size() - tail).isLowSurrogate())
         --tail;
+    // Within the two limits nothing is left out.
+    if (output.size() <= 2 * limit)
+        tail = output.size() - head;
     // In characters, a pair counting as one.
     const qint64 leftOut = output.mid(head, output.size() - head - tail).toUcs4().size();
     const QString log = f.log.text();
@@ -669,8 +723,9 @@ void tst_TStpInstRpmHandler::toolNotFound()
     QVERIFY(!h->setup());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<STP::eMessageType>(), STP::MessageFatal);
-    // The component, the program and the reason.
-    const QString reason = QStringLiteral("C: no-such-kiv-tool could not be started: No such file or directory");
+    // The installer's folder and the reason.
+    const QString reason =
+        QStringLiteral("Could not launch rpm executable (%1). No such file or directory").arg(f.dir.path());
     QCOMPARE(h->lastMessage(), reason);
     QVERIFY(f.log.contains(reason));
     QCOMPARE(h->status(), STP::StatusFailed);

@@ -166,6 +166,7 @@ private slots:
     void messagesInArrivalOrder();
     void messagesBounded();
     void messagesShownInPlace();
+    void messageCutToBlanks();
     void statesShownAtAPace();
     void prepareRootPath_data();
     void prepareRootPath();
@@ -447,8 +448,8 @@ void tst_TStpListPage::messagesInArrivalOrder()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(0), QStringLiteral("Could not locate rpm executable (missing-a)."));
     QCOMPARE(lines.at(1), QStringLiteral("Could not locate rpm executable (missing-b)."));
-    QCOMPARE(lines.at(2), QStringLiteral("a package: missing-a could not be started: No such file or directory"));
-    QCOMPARE(lines.at(3), QStringLiteral("b package: missing-b could not be started: No such file or directory"));
+    QCOMPARE(lines.at(2), QStringLiteral("Could not launch rpm executable (missing-a). No such file or directory"));
+    QCOMPARE(lines.at(3), QStringLiteral("Could not launch rpm executable (missing-b). No such file or directory"));
 }
 
 void tst_TStpListPage::messagesBounded()
@@ -535,6 +536,33 @@ void tst_TStpListPage::messagesShownInPlace()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("[15 characters of earlier messages from a tool left out]"));
     QCOMPARE(lines.at(1), QStringLiteral("third"));
+    QCOMPARE(lines.at(2), large);
+}
+
+void tst_TStpListPage::messageCutToBlanks()
+{
+    // The first message shown loses all but its trailing blanks to a
+    // newer one: what it said goes from the view.
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(messaging(QStringLiteral("a"), 0, QString()))));
+    TStpHandler *handler = f.handlerNamed(QStringLiteral("a"));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    const auto say = [&](const QString &text) {
+        handler->setError(STP::MessageInfo, text);
+        host.page->exceptionMessage(STP::MessageInfo, handler);
+    };
+    say(QStringLiteral("gone    "));
+    QTRY_VERIFY(view->toPlainText().startsWith(QLatin1String("gone")));
+    const QString large(65536 - 4, QLatin1Char('x'));
+    say(large);
+    QTRY_VERIFY(view->toPlainText().startsWith(QLatin1Char('[')));
+    const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("[4 characters of earlier messages from a tool left out]"));
+    QCOMPARE(lines.at(1).trimmed(), QString());
     QCOMPARE(lines.at(2), large);
 }
 

@@ -155,7 +155,9 @@ void tst_WizardSpinner::spinningProgramEndsOnSignal()
     const int status = all.indexOf(QLatin1Char('\n'));
     const QByteArray describe =
         (all.left(status) + all.mid(status, log - status).right(1500) + all.mid(log).right(2500)).toLocal8Bit();
-    if (ids.size() == 2 && groupLives(ids.at(0)))
+    // What the installer left of the program's group, killed after the look.
+    const bool left = ids.size() == 2 && groupLives(ids.at(0));
+    if (left)
         ::kill(-pid_t(ids.at(0)), SIGKILL);
 
     QVERIFY2(hidden, describe.constData());
@@ -166,7 +168,7 @@ void tst_WizardSpinner::spinningProgramEndsOnSignal()
     QVERIFY2(run.installer.logged(QStringLiteral("Received signal %1: ending the installation").arg(SIGINT)),
              describe.constData());
     QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 0")), describe.constData());
-    QVERIFY2(!groupLives(ids.at(0)), describe.constData());
+    QVERIFY2(!left, describe.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_WizardSpinner)

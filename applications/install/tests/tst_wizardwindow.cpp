@@ -341,7 +341,8 @@ void tst_WizardWindow::demoPicturesOfTheShownWindow()
                              "<display_name>Gadget setup program</display_name><ui>full</ui>"
                              "<installer>own.sh</installer></component></setup>\n"));
     const QString out = QDir(folder.root()).filePath(QStringLiteral("demo"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The script starts an X server of its own.
+    QProcessEnvironment environment = wizardEnvironment(QString(), folder.root());
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.insert(QStringLiteral("RUN_DEMO_OUT"), out);

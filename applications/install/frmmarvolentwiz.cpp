@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMargins>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -180,7 +182,13 @@ void frmMarvolentWiz::init()
     ui()->hideChild(this, QStringLiteral("labelBusy"));
 
     m_pluginWidget->showHomePage();
+    // Placed before it is shown: a window manager places a window that
+    // comes without a place of its own, and may do so after a move.
+    adjustSize();
+    center();
     show();
+    if (windowHandle())
+        windowHandle()->installEventFilter(this);
     m_initialised = true;
 }
 
@@ -213,13 +221,26 @@ void frmMarvolentWiz::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     // A page that needs more room grows the window: keep it on the screen.
-    if (!m_placing && !m_placementPending && m_initialised) {
-        m_placementPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_placementPending = false;
-            keepOnScreen();
-        });
-    }
+    schedulePlacement();
+}
+
+void frmMarvolentWiz::schedulePlacement()
+{
+    if (m_placing || m_placementPending || !m_initialised)
+        return;
+    m_placementPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placementPending = false;
+        keepOnScreen();
+    });
+}
+
+QMargins frmMarvolentWiz::frameMargins() const
+{
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
 }
 
 bool frmMarvolentWiz::makePageAreaScroll()
@@ -251,10 +272,25 @@ bool frmMarvolentWiz::makePageAreaScroll()
     delete top->replaceWidget(area, scroll);
     scroll->setWidget(area);
     top->insertLayout(index + 1, row);
-    // The form's fixed minimum sizes give way to the scroll area.
-    for (int i = 0; i < top->count(); ++i) {
-        if (QSpacerItem *spacer = top->itemAt(i)->spacerItem())
-            spacer->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    // The form's fixed minimum sizes give way to the scroll area, and the
+    // sidebar's picture is cut rather than make the page scroll.
+    for (QLayout *layout : {static_cast<QLayout *>(top), area->layout()}) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QSpacerItem *spacer = layout->itemAt(i)->spacerItem();
+            if (spacer && spacer->sizePolicy().horizontalPolicy() == QSizePolicy::Minimum
+                && spacer->sizePolicy().verticalPolicy() == QSizePolicy::Minimum)
+                spacer->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        }
+        layout->invalidate();
+    }
+    // (A scroll area gives its widget the height the widget prefers for
+    // its width: the picture must not ask for one.)
+    if (QLabel *picture = findChild<QLabel *>(QStringLiteral("sidebarImage"))) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        policy.setVerticalStretch(1);
+        picture->setSizePolicy(policy);
+        picture->setMinimumSize(1, 1);
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     top->invalidate();
     kivDebug(QStringLiteral("The window is larger than the screen: the page area scrolls"));
@@ -268,24 +304,19 @@ void frmMarvolentWiz::keepOnScreen()
         return;
     m_placing = true;
     const QRect available = display->availableGeometry();
-    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                         frameGeometry().right() - geometry().right(),
-                         frameGeometry().bottom() - geometry().bottom());
-    const QSize room(available.width() - frame.left() - frame.right(),
-                     available.height() - frame.top() - frame.bottom());
+    m_placedFrame = frameMargins();
+    const QSize room = available.size().shrunkBy(m_placedFrame);
     QSize wanted = size().expandedTo(minimumSizeHint());
-    if ((wanted.width() > room.width() || wanted.height() > room.height()) && !m_scrolling) {
+    if (!m_scrolling && (wanted.width() > room.width() || wanted.height() > room.height())) {
         m_scrolling = makePageAreaScroll();
-        if (m_scrolling) {
-            if (centralWidget() && centralWidget()->layout())
-                centralWidget()->layout()->activate();
-            if (layout())
-                layout()->activate();
-            wanted = sizeHint().expandedTo(minimumSizeHint());
-        }
+        // The form does not fit: the window takes the whole area, and its
+        // page area scrolls.
+        if (m_scrolling)
+            wanted = room;
     }
-    if (wanted.width() > room.width() || wanted.height() > room.height() || wanted != size())
-        resize(wanted.boundedTo(room));
+    wanted = wanted.boundedTo(room);
+    if (wanted != size())
+        resize(wanted);
     const QRect outer = frameGeometry();
     const int left = bounded(outer.left(), available.left(), available.right() + 1 - outer.width());
     const int top = bounded(outer.top(), available.top(), available.bottom() + 1 - outer.height());
@@ -296,6 +327,10 @@ void frmMarvolentWiz::keepOnScreen()
 
 bool frmMarvolentWiz::eventFilter(QObject *watched, QEvent *event)
 {
+    // A window manager's frame is known once the window is on the screen:
+    // the window makes room for it.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && frameMargins() != m_placedFrame)
+        schedulePlacement();
     if (event->type() == QEvent::KeyPress && qobject_cast<QDialog *>(watched)) {
         const QKeyEvent *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape)

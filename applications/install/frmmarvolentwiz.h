@@ -2,6 +2,7 @@
 #define FRMMARVOLENTWIZ_H
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QScriptValue>
 #include <QString>
 
@@ -73,9 +74,15 @@ private:
     QWidget *child(const char *name) const;
     void updateCurrentPageGeometry();
     void makeNextTheDefault();
-    // Moves the window wholly into its screen's available area; a window
-    // larger than that area gets a scrolling page area first.
+    // keepOnScreen() once the event loop comes round.
+    void schedulePlacement();
+    // Moves the window wholly into its screen's available area. A form
+    // larger than that area gets a scrolling page area, and the window
+    // takes the whole area.
     void keepOnScreen();
+    // The window manager's frame around the window; none before it is
+    // known.
+    QMargins frameMargins() const;
     // The form's page area (everything but the button row) goes into a
     // scroll area, with the button row below it; false when the form
     // lacks the parts.
@@ -98,6 +105,7 @@ private:
     QTimer *m_progressFrame = nullptr;
     bool m_progressHeld = false;
     bool m_scrolling = false;
+    QMargins m_placedFrame; // the frame that the last placement made room for
     bool m_placing = false;
     bool m_placementPending = false;
     bool m_shuttingDown = false; // the wizard itself closes the window

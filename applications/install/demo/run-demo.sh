@@ -10,6 +10,8 @@
 # page with xdotool and saves a screenshot of each page (ImageMagick's
 # import) in OUT/screenshots. A page that moves on by itself (unpack,
 # install list) has one only when it was still shown after the picture.
+# While an installer program with a screen of its own (ui "full") has the
+# wizard hidden, the picture waits until the window shows again.
 #
 # Usage: run-demo.sh [BUILD | FOLDER] [INSTALLER OPTIONS...]   (default: build)
 # e.g. run-demo.sh build -p LANG=de_DE runs the demo wizard in German;
@@ -120,6 +122,20 @@ window() {
     xdotool search --onlyvisible --pid "$installer_pid" 2>/dev/null | head -n 1
 }
 
+# The window once it is shown; empty when the installer ends or the
+# deadline passes first. An installer program with a screen of its own
+# (ui "full") has the wizard hidden while it runs.
+shown_window() {
+    while kill -0 "$installer_pid" 2>/dev/null && [ "$(date +%s)" -le $deadline ]; do
+        w=$(window)
+        if [ -n "$w" ]; then
+            echo "$w"
+            return 0
+        fi
+        sleep 0.05
+    done
+}
+
 # Next is the rightmost button at the bottom of the window.
 press_next() {
     w=$(window)
@@ -162,12 +178,23 @@ while kill -0 "$installer_pid" 2>/dev/null; do
         esac
         shot=$(printf '%s/%02d-%s.png' "$shots" "$pages" "$page")
         w=$(window)
-        import -window "${w:-root}" "$shot"
-        # The log names each page before it shows: when the next one is
-        # named by now, the picture may show that one, and is dropped.
-        if [ "$(grep -c ' : next page: ' "$log")" -gt "$seen" ]; then
+        if [ -z "$w" ]; then
+            echo "Page $pages: $page (the window is hidden: its picture waits until it shows)"
+            w=$(shown_window)
+        fi
+        # The picture is taken of the shown window only. The log names each
+        # page before it shows: when the next one is named by now, the
+        # picture may show that one, and is dropped; so is one taken while
+        # the window went.
+        if [ -n "$w" ]; then
+            import -window "$w" "$shot" 2>/dev/null || rm -f "$shot"
+        fi
+        if [ -z "$w" ] || [ "$(grep -c ' : next page: ' "$log")" -gt "$seen" ]; then
             rm -f "$shot"
             echo "Page $pages: $page (moved on before its picture)"
+        elif [ ! -f "$shot" ] || [ -z "$(window)" ]; then
+            rm -f "$shot"
+            echo "Page $pages: $page (hidden while its picture was taken)"
         else
             echo "Page $pages: $page ($shot)"
         fi

@@ -67,16 +67,17 @@ QList<QPair<int, Layout>> layouts(const QStringList &log)
         } else if (kind == QLatin1String("focus")) {
             current.focusName = f.value(1);
             current.focusClass = f.value(2);
-        } else if (kind == QLatin1String("widget") && f.size() >= 8) {
+        } else if (kind == QLatin1String("widget") && f.size() >= 9) {
             ProbedWidget w;
             w.name = f.at(1);
             w.className = f.at(2);
             w.global = probedRect(f.at(3));
             const QStringList at = f.at(4).split(QLatin1Char(','));
             w.inWindow = QPoint(at.value(0).toInt(), at.value(1).toInt());
-            w.enabled = f.at(5) == QLatin1String("enabled");
-            w.toolTip = f.at(6);
-            w.text = f.mid(7).join(QLatin1Char('\t'));
+            w.shown = probedRect(f.at(5));
+            w.enabled = f.at(6) == QLatin1String("enabled");
+            w.toolTip = f.at(7);
+            w.text = f.mid(8).join(QLatin1Char('\t'));
             current.widgets.append(w);
         }
     }

@@ -19,6 +19,7 @@ struct ProbedWidget
     QString className;
     QRect global;     // on the screen
     QPoint inWindow;  // top left, in the window's coordinates
+    QRect shown;      // the part the window shows, on the screen
     bool enabled = false;
     QString toolTip;
     QString text;

@@ -1,15 +1,19 @@
 // The main window at its edges, on the shipped form: a close request while
-// a progress bracket is open, and a screen smaller than the form (the
-// offscreen screen of 800x600 at scale factor 2 holds 400x300).
+// a progress bracket is open or a folder chooser waits for the user, and a
+// screen smaller than the form (the offscreen screen of 800x600 at scale
+// factor 2 holds 400x300).
 #include "frmmarvolentwiz.h"
 
 #include "tkivpluginbase.h"
 #include "tkivpluginwidget.h"
 
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -49,27 +53,55 @@ void tst_WindowEdges::closeDuringProgress_data()
 {
     QTest::addColumn<int>("brackets"); // progress brackets open
     QTest::addColumn<bool>("shutdown"); // the wizard closes, not the user
+    QTest::addColumn<bool>("chooser"); // a folder chooser open meanwhile
     QTest::addColumn<bool>("closed");
-    QTest::newRow("no bracket") << 0 << false << true;
-    QTest::newRow("inside a bracket") << 1 << false << false;
-    QTest::newRow("inside two brackets") << 2 << false << false;
-    QTest::newRow("the wizard shuts down inside a bracket") << 1 << true << true;
+    QTest::newRow("no bracket") << 0 << false << false << true;
+    QTest::newRow("inside a bracket") << 1 << false << false << false;
+    QTest::newRow("inside two brackets") << 2 << false << false << false;
+    QTest::newRow("the wizard shuts down inside a bracket") << 1 << true << false << true;
+    QTest::newRow("a folder chooser open") << 0 << false << true << false;
+    QTest::newRow("the wizard shuts down with a folder chooser open") << 0 << true << true << true;
 }
 
 void tst_WindowEdges::closeDuringProgress()
 {
     QFETCH(int, brackets);
     QFETCH(bool, shutdown);
+    QFETCH(bool, chooser);
     QFETCH(bool, closed);
     std::unique_ptr<frmMarvolentWiz> window = makeWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     for (int i = 0; i < brackets; ++i)
         window->progressBegin();
-    if (shutdown)
-        window->shutdown();
-    else
-        window->close();
-    QCOMPARE(window->isVisible(), !closed);
+    auto request = [&window, shutdown] {
+        if (shutdown)
+            window->shutdown();
+        else
+            window->close();
+    };
+    bool visible = false;
+    if (chooser) {
+        // As in the installer: the chooser's loop runs inside the event
+        // loop, and the request comes while the chooser waits.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QFileDialog dialog(window.get());
+            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            dialog.setFileMode(QFileDialog::Directory);
+            QTimer::singleShot(0, &dialog, [&] {
+                request();
+                visible = window->isVisible();
+                dialog.reject();
+            });
+            dialog.exec();
+            loop.quit();
+        });
+        loop.exec();
+    } else {
+        request();
+        visible = window->isVisible();
+    }
+    QCOMPARE(visible, !closed);
     QLabel *busy = window->findChild<QLabel *>(QStringLiteral("labelBusy"));
     QVERIFY(busy);
     QCOMPARE(busy->isVisible(), !closed);
@@ -82,7 +114,8 @@ void tst_WindowEdges::closeDuringProgress()
         QVERIFY(busy->isVisible());
         window->progressEnd();
     }
-    QVERIFY(!busy->isVisible());
+    if (brackets > 0)
+        QVERIFY(!busy->isVisible());
     window->close();
     QVERIFY(!window->isVisible());
 }
@@ -101,7 +134,9 @@ void tst_WindowEdges::smallScreen()
                                 .arg(window->frameGeometry().height())
                                 .arg(available.width())
                                 .arg(available.height())));
-    // The page area scrolls; the buttons are shown whole, inside the window.
+    // The window takes the whole area; its page area scrolls, and the
+    // buttons are shown whole, inside the window.
+    QCOMPARE(window->frameGeometry(), available);
     QVERIFY(window->findChild<QScrollArea *>(QStringLiteral("pageScrollArea")));
     for (const char *name : {"btnCancel", "btnBack", "btnNext"}) {
         QPushButton *button = window->findChild<QPushButton *>(QLatin1String(name));

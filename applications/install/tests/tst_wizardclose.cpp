@@ -6,6 +6,7 @@
 // the real rpm.
 #include "windowtestsupport.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <memory>
@@ -49,6 +50,7 @@ private slots:
     void completionPageButtons_data();
     void completionPageButtons();
     void toolkitDebugOutput();
+    void busyBarAfterAPackage();
     void fontForLanguage_data();
     void fontForLanguage();
 };
@@ -380,6 +382,76 @@ void tst_WizardClose::toolkitDebugOutput()
         const QString text = QString::fromLatin1(note).trimmed();
         QVERIFY2(run.installer.log.filter(text).isEmpty(), describe.constData());
     }
+}
+
+void tst_WizardClose::busyBarAfterAPackage()
+{
+    // A package, then an installer program, which has no progress of its
+    // own: while it runs, the bar is busy (0..0) and moves, whatever the
+    // package left on it. The progress probe writes the bar's states and
+    // paints.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    RunFolders folders(folder);
+    const QString started = QDir(folders.out).filePath(QStringLiteral("started"));
+    const QString go = QDir(folders.out).filePath(QStringLiteral("go"));
+    QVERIFY(writeExecutable(QDir(folder.bin()).filePath(QStringLiteral("busy.sh")),
+                            QStringLiteral("#!/bin/sh\n: > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n")
+                                .arg(started, go)
+                                .toUtf8()));
+    QVERIFY(prepareInstaller(folder, rpmComponent(folders.root)
+                                         + QStringLiteral("<component name=\"busy\"><handler>instexe</handler>"
+                                                          "<display_name>Gadget setup program</display_name>"
+                                                          "<ui>none</ui><installer>busy.sh</installer></component>")));
+    QVERIFY(folder.addFile(QStringLiteral(PROGRESS_PROBE_PLUGIN), QStringLiteral("bin")));
+    QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
+    environment.remove(QStringLiteral("QT_STYLE_OVERRIDE")); // the default style, which animates the busy bar
+
+    static const QRegularExpression state(QStringLiteral("^progress probe: (-?\\d+) of (-?\\d+)\\.\\.(-?\\d+) \\S* (shown|hidden)$"));
+    static const QRegularExpression painted(QStringLiteral("^progress probe: painted (\\d+)$"));
+    QString lastState;
+    int paintsWhenBusy = -1;
+    int paints = -1;
+    Wizard wizard(folder, environment);
+    wizard.setTimeout(180000);
+    wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        // Once the program runs and the bar is busy, it is painted again
+        // and again.
+        waitForFile(started);
+        waitForLog(folder.logPath(), [&](const QStringList &log) {
+            bool busy = false;
+            for (const QString &line : log) {
+                const QRegularExpressionMatch s = state.match(line);
+                if (s.hasMatch()) {
+                    lastState = line;
+                    busy = s.captured(2) == QLatin1String("0") && s.captured(3) == QLatin1String("0")
+                        && s.captured(4) == QLatin1String("shown");
+                }
+                const QRegularExpressionMatch p = painted.match(line);
+                if (p.hasMatch())
+                    paints = p.captured(1).toInt();
+            }
+            if (!QFileInfo::exists(started) || !busy)
+                return false;
+            if (paintsWhenBusy < 0)
+                paintsWhenBusy = paints;
+            return paints >= paintsWhenBusy + 10;
+        });
+        QFile(go).open(QIODevice::WriteOnly);
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    QFile(go).open(QIODevice::WriteOnly); // never leave the program waiting
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 1")), describe.constData());
+    QVERIFY(rpmPackageInstalled(folders.root, QStringLiteral("gadget"), environment));
+    QVERIFY2(paintsWhenBusy >= 0 && paints >= paintsWhenBusy + 10,
+             qPrintable(QStringLiteral("while the program ran the bar was last \"%1\"; painted %2 times once busy, "
+                                       "%3 in all")
+                            .arg(lastState)
+                            .arg(paintsWhenBusy)
+                            .arg(paints)));
 }
 
 void tst_WizardClose::fontForLanguage_data()

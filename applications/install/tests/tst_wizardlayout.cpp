@@ -1,9 +1,12 @@
 // How the pages of the real installer fit the screen, on a real X server
 // (Xvfb, 1024x768) with a layout probe plug-in beside the program that
 // writes where the window and its widgets are: long paths in the
-// documentation destination and the install location, and the licence
-// page's country row, which belongs to the country map alone.
+// documentation destination and the install location, the licence
+// page's country row, which belongs to the country map alone, and the
+// window on screens smaller than its form (their own Xvfb), with and
+// without a window manager.
 #include "layoutprobe.h"
+#include "windowtestsupport.h"
 
 namespace {
 
@@ -42,6 +45,8 @@ private slots:
     void longPathsFitTheScreen();
     void countryRow_data();
     void countryRow();
+    void screenSize_data();
+    void screenSize();
 
 private:
     // The installer with the probe and the demo's licence beside it, and
@@ -205,6 +210,131 @@ void tst_WizardLayout::countryRow()
     QVERIFY2(seen, describe.constData());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY2(run.installer.exitedWith(0), describe.constData());
+}
+
+void tst_WizardLayout::screenSize_data()
+{
+    QTest::addColumn<QSize>("screen"); // in pixels
+    QTest::addColumn<QString>("scale"); // QT_SCALE_FACTOR
+    QTest::addColumn<bool>("fits");    // the form fits the screen
+    // The licence and its choices can be shown whole beside the sidebar.
+    QTest::addColumn<bool>("pageWhole");
+    QTest::addColumn<bool>("manager"); // openbox runs
+    struct Screen
+    {
+        const char *name;
+        QSize size;
+        const char *scale;
+        bool fits;
+        bool pageWhole;
+    };
+    const Screen screens[] = {
+        {"1024x768 at scale 2", QSize(1024, 768), "2", false, true},
+        {"800x600 at scale 2", QSize(800, 600), "2", false, false},
+        {"600x400", QSize(600, 400), "1", false, true},
+        {"640x480", QSize(640, 480), "1", true, true},
+        {"1280x1024 at scale 2", QSize(1280, 1024), "2", true, true},
+        {"1024x768 at scale 1.5", QSize(1024, 768), "1.5", true, true},
+    };
+    for (const Screen &s : screens) {
+        for (const bool manager : {false, true}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(s.name),
+                                                                  manager ? QStringLiteral("window manager")
+                                                                          : QStringLiteral("no window manager"))))
+                << s.size << QString::fromLatin1(s.scale) << s.fits << s.pageWhole << manager;
+        }
+    }
+}
+
+void tst_WizardLayout::screenSize()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, scale);
+    QFETCH(bool, fits);
+    QFETCH(bool, pageWhole);
+    QFETCH(bool, manager);
+
+    XServer server;
+    const QString display = server.start(screen);
+    QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+    std::unique_ptr<WindowManager> windowManager;
+    if (manager) {
+        windowManager.reset(new WindowManager);
+        QVERIFY2(windowManager->start(display), qPrintable(windowManager->failure()));
+    }
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(prepare(folder, QStringLiteral("<agreement><path>license_{locale}.txt</path><search>{app_path}</search>"
+                                           "<text_agree>I &amp;accept the licence</text_agree>"
+                                           "<text_reject>I do &amp;not accept it</text_reject></agreement>")));
+    QProcessEnvironment environment = wizardEnvironment(display, system(folder));
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+
+    // What is wrong with the licence page as a snapshot shows it; nothing
+    // once the window has its place.
+    auto wrong = [&](const Layout &l) {
+        QStringList faults;
+        if (!l.hasClass(QStringLiteral("QTextEdit")))
+            return QStringList{QStringLiteral("no licence page")};
+        // The whole window on the screen: the whole usable area when the
+        // form does not fit, else the form's own size in the middle.
+        if (!l.screen.contains(l.frame))
+            faults << QStringLiteral("the window is not wholly on the screen");
+        if (!fits && l.frame != l.screen)
+            faults << QStringLiteral("the window does not take the screen's area");
+        if (fits) {
+            const QPoint off = l.frame.center() - l.screen.center();
+            const int frame = qMax(l.frame.height() - l.window.height(), l.frame.width() - l.window.width());
+            if (l.frame.width() >= l.screen.width() || l.frame.height() >= l.screen.height())
+                faults << QStringLiteral("the window takes the whole screen");
+            if (qAbs(off.x()) > frame + 1 || qAbs(off.y()) > frame + 1)
+                faults << QStringLiteral("the window is not in the middle");
+        }
+        // Next is always shown whole; the licence and its choices where
+        // the screen leaves room for them beside the sidebar.
+        QList<const ProbedWidget *> parts{l.widget(QStringLiteral("btnNext"))};
+        if (pageWhole) {
+            for (const ProbedWidget &widget : l.widgets) {
+                if (widget.className == QLatin1String("QTextEdit") || widget.className == QLatin1String("QRadioButton"))
+                    parts << &widget;
+            }
+            if (parts.size() != 4)
+                faults << QStringLiteral("not one licence view and two choices");
+        }
+        for (const ProbedWidget *part : parts) {
+            if (!part)
+                faults << QStringLiteral("no Next");
+            else if (part->shown != part->global || !l.window.contains(part->global))
+                faults << QStringLiteral("%1 %2 shown %3,%4 %5x%6 of itself")
+                              .arg(part->className, part->name)
+                              .arg(part->shown.x() - part->global.x())
+                              .arg(part->shown.y() - part->global.y())
+                              .arg(part->shown.width())
+                              .arg(part->shown.height());
+        }
+        return faults;
+    };
+
+    Wizard wizard(folder, environment);
+    Layout last;
+    bool placed = false;
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &log) {
+        if (page != QLatin1String("StpAgreementPage"))
+            return false;
+        // Everything sent to the window handled (the window manager's
+        // frame, the placement after it), the page shows as it stays.
+        w.settle();
+        const Layout found =
+            waitForLayout(folder, pageLine(log, page), [&](const Layout &l) { return wrong(l).isEmpty(); });
+        placed = !found.frame.isNull();
+        const QList<QPair<int, Layout>> all = layouts(InstallerFolder::readLog(folder.logPath()));
+        last = placed ? found : (all.isEmpty() ? Layout() : all.last().second);
+        w.stop();
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(3000).toLocal8Bit();
+    QVERIFY2(run.stopped, describe.constData());
+    QVERIFY2(placed, qPrintable(wrong(last).join(QLatin1String(", ")) + QStringLiteral(":\n") + last.describe()));
 }
 
 QTEST_GUILESS_MAIN(tst_WizardLayout)

@@ -110,6 +110,7 @@ private slots:
     void configuredSidebar();
     void translatedWindowMakesRoom();
     void startWithoutSuperUser();
+    void demoPicturesOfTheShownWindow();
 };
 
 void tst_WizardWindow::returnPressesNext()
@@ -316,6 +317,71 @@ void tst_WizardWindow::startWithoutSuperUser()
     for (const QString &line : lines)
         QVERIFY2(!line.startsWith(QLatin1String("Connecting page")) && !line.startsWith(QLatin1String("next page")),
                  qPrintable(line));
+}
+
+void tst_WizardWindow::demoPicturesOfTheShownWindow()
+{
+    // The demo script presses through an installer folder on an X server
+    // of its own and takes a picture of each page. An installer program
+    // with a screen of its own (ui "full") hides the wizard while it runs,
+    // here until the script has come to the install list page.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    const QString started = QDir(folder.root()).filePath(QStringLiteral("started"));
+    const QString go = QDir(folder.root()).filePath(QStringLiteral("go"));
+    const QByteArray program = QStringLiteral("#!/bin/sh\n: > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n")
+                                   .arg(started, go)
+                                   .toUtf8();
+    QVERIFY(folder.writeFile(QStringLiteral("bin/own.sh"), program));
+    QVERIFY(QFile::setPermissions(QDir(folder.bin()).filePath(QStringLiteral("own.sh")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
+                             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
+                             "<version>2.0</version><component name=\"own\"><handler>instexe</handler>"
+                             "<display_name>Gadget setup program</display_name><ui>full</ui>"
+                             "<installer>own.sh</installer></component></setup>\n"));
+    const QString out = QDir(folder.root()).filePath(QStringLiteral("demo"));
+    // The script starts an X server of its own.
+    QProcessEnvironment environment = wizardEnvironment(QString(), folder.root());
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("RUN_DEMO_OUT"), out);
+    QProcess demo;
+    demo.setProcessEnvironment(environment);
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.start(QStringLiteral("sh"), {QStringLiteral(RUN_DEMO_SCRIPT), folder.bin()});
+    QVERIFY(demo.waitForStarted(kWizardPatienceMs));
+    // The program runs, and the script has come to the list page.
+    QByteArray said;
+    QElapsedTimer timer;
+    timer.start();
+    while (!(QFileInfo::exists(started) && said.contains("StpListPage")) && demo.state() != QProcess::NotRunning
+           && timer.elapsed() < kWizardPatienceMs) {
+        demo.waitForReadyRead(100);
+        said += demo.readAll();
+    }
+    QFile(go).open(QIODevice::WriteOnly);
+    const bool ended = demo.waitForFinished(kWizardPatienceMs);
+    said += demo.readAll();
+    if (!ended)
+        demo.kill();
+    QVERIFY2(ended && demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0, said.constData());
+
+    // Every picture shows the window: none is of one colour only.
+    const QFileInfoList shots = QDir(QDir(out).filePath(QStringLiteral("screenshots")))
+                                    .entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    QVERIFY2(!shots.isEmpty(), said.constData());
+    for (const QFileInfo &shot : shots) {
+        const QImage image(shot.filePath());
+        QVERIFY2(!image.isNull(), qPrintable(shot.fileName()));
+        bool plain = true;
+        for (int y = 0; y < image.height() && plain; y += 4) {
+            for (int x = 0; x < image.width() && plain; x += 4)
+                plain = image.pixel(x, y) == image.pixel(0, 0);
+        }
+        QVERIFY2(!plain, qPrintable(QStringLiteral("%1 is of one colour\n%2")
+                                        .arg(shot.fileName(), QString::fromLocal8Bit(said))));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_WizardWindow)

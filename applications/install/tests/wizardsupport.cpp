@@ -24,13 +24,14 @@ XServer::~XServer()
     }
 }
 
-QString XServer::start()
+QString XServer::start(const QSize &screen)
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                              QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                             QStringLiteral("0"),
+                                             QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!m_process.waitForStarted(kWizardPatienceMs))
         return QString();

@@ -36,8 +36,9 @@ class XServer
 public:
     ~XServer();
 
-    // The display name, once the server answers; empty when it did not start.
-    QString start();
+    // The display name, once the server answers; empty when it did not
+    // start. Its one screen has that size in pixels.
+    QString start(const QSize &screen = QSize(1024, 768));
 
 private:
     TiedProcess m_process;

@@ -1,8 +1,9 @@
 // Writes where the installer's window and its named widgets are to the
 // debug log each time that changes: the screen's available area, the
 // window's frame, the widget that has the keyboard focus, and for every
-// visible button, field, box and label its name, its place on the screen
-// and in the window, whether it is enabled, its tooltip and its text. One
+// visible button, field, box, label and text view its name, its place on
+// the screen and in the window, the part of it that the window shows (on
+// the screen), whether it is enabled, its tooltip and its text. One
 // snapshot lies between "layout probe: begin" and "layout probe: end";
 // the fields of a line are separated by tabs.
 #include "probesnapshot.h"
@@ -16,6 +17,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QStringList>
+#include <QTextEdit>
 
 namespace {
 
@@ -62,16 +64,20 @@ QStringList snapshot()
         for (QWidget *widget : widgets) {
             if (!widget->isVisible()
                 || !(qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
-                     || qobject_cast<QComboBox *>(widget) || qobject_cast<QLabel *>(widget)))
+                     || qobject_cast<QComboBox *>(widget) || qobject_cast<QLabel *>(widget)
+                     || qobject_cast<QTextEdit *>(widget)))
                 continue;
             const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
             const QPoint inWindow = widget->mapTo(window, QPoint(0, 0));
-            lines << QStringLiteral("widget\t%1\t%2\t%3\t%4,%5\t%6\t%7\t%8")
+            QRect shown = widget->visibleRegion().boundingRect();
+            shown.moveTopLeft(widget->mapToGlobal(shown.topLeft()));
+            lines << QStringLiteral("widget\t%1\t%2\t%3\t%4,%5\t%6\t%7\t%8\t%9")
                          .arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()),
                               rect(global))
                          .arg(inWindow.x())
                          .arg(inWindow.y())
-                         .arg(widget->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                         .arg(rect(shown),
+                              widget->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"),
                               oneLine(widget->toolTip()), oneLine(widgetText(widget)));
         }
     }

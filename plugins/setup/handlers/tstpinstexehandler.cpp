@@ -36,6 +36,9 @@ bool TStpInstExeHandler::setup()
     kivDebug(QStringLiteral("instexe: running >>>%1<<<").arg(arguments.join(QStringLiteral("---"))));
 
     emit background(uiStyle() == UiStyleFull);
+    // No progress of its own: the bar is busy while the program runs,
+    // whatever the component before it left there.
+    emit progressUpdate(0, 0);
 
     TKivChildProcess *child = process();
     child->inheritEnvironment();

@@ -53,7 +53,8 @@ void payload_package_search_callback(void *chunk, int64_t bytes, void *user)
         if (patch->matched == MARKER_LENGTH) {
             patch->position += i;
             patch->state = PATCH_FOUND;
-            fprintf(stdout, "Found replacement : %ld\n", (long)i);
+            /* the place in the file, as the line of the patch says it */
+            fprintf(stdout, "Found replacement : %lld\n", (long long)patch->position);
             fflush(stdout);
             return;
         }

@@ -6,7 +6,6 @@
 #include "testfiles.h"
 #include "tkivpluginpage.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -438,17 +437,12 @@ void tst_TStpTembraDocsHandler::progressSteps_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<QString>("filecount");
     QTest::addColumn<bool>("pipeLast"); // the copy fails after the files
-    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<int>("step");      // the most files between two reports
     QTest::addColumn<int>("maximum");
 
-    QList<int> thousandths;
-    for (int i = 2; i <= 2000; i += 2)
-        thousandths << i;
-    QTest::newRow("a thousandth of the bar at a time") << 2000 << "2000" << false << thousandths << 2000;
-    QTest::newRow("fewer files than a thousandth: the last one")
-        << 600 << "1000000" << false << QList<int>{600} << 1000000;
-    QTest::newRow("the files copied before a failure")
-        << 300 << "1000000" << true << QList<int>{300} << 1000000;
+    QTest::newRow("a thousandth of the bar at a time") << 2000 << "2000" << false << 2 << 2000;
+    QTest::newRow("fewer files than a thousandth: the last one") << 600 << "1000000" << false << 1000 << 1000000;
+    QTest::newRow("the files copied before a failure") << 300 << "1000000" << true << 1000 << 1000000;
 }
 
 void tst_TStpTembraDocsHandler::progressSteps()
@@ -456,7 +450,7 @@ void tst_TStpTembraDocsHandler::progressSteps()
     QFETCH(int, files);
     QFETCH(QString, filecount);
     QFETCH(bool, pipeLast);
-    QFETCH(QList<int>, positions);
+    QFETCH(int, step);
     QFETCH(int, maximum);
 
     QStringList entries;
@@ -468,21 +462,17 @@ void tst_TStpTembraDocsHandler::progressSteps()
     QVERIFY(prepare(s, entries, QStringLiteral("<srcdir>src</srcdir><filecount>%1</filecount>").arg(filecount)));
     QSignalSpy spy(s.handler, &TStpHandler::progressUpdate);
     QCOMPARE(s.handler->setup(), !pipeLast);
-    QList<int> seen;
+    // Never more than a step apart, the last file last; reports that time
+    // brings may come in between.
+    int previous = 0;
     for (const QList<QVariant> &args : spy) {
-        seen << args.at(0).toInt();
+        const int position = args.at(0).toInt();
+        QVERIFY2(position >= previous && position - previous <= step,
+                 qPrintable(QStringLiteral("%1 after %2").arg(position).arg(previous)));
         QCOMPARE(args.at(1).toInt(), maximum);
+        previous = position;
     }
-    // Each of the positions, the last one last; reports that time brings
-    // may come between them.
-    QStringList texts;
-    for (int position : qAsConst(seen))
-        texts << QString::number(position);
-    const QByteArray shown = texts.join(QLatin1Char(',')).toLatin1();
-    QVERIFY2(std::is_sorted(seen.cbegin(), seen.cend()), shown.constData());
-    for (int position : qAsConst(positions))
-        QVERIFY2(seen.contains(position), qPrintable(QString::number(position)));
-    QCOMPARE(seen.value(seen.size() - 1), positions.last());
+    QCOMPARE(previous, files);
     const int last = files - 1;
     QVERIFY(QFileInfo::exists(
         s.dst + QStringLiteral("/d%1/f%2.html").arg(last / 100).arg(last, 4, 10, QLatin1Char('0'))));

@@ -29,10 +29,15 @@ define install_packages
 	fi
 endef
 
+# $(3): the targets to build; none: all of them, the tests included.
 define build_tree
 	cmake -S . -B $(1) -G Ninja $(2)
-	cmake --build $(1) -j $(JOBS)
+	cmake --build $(1) -j $(JOBS) $(if $(3),--target $(3))
 endef
+
+# What the demo runs: the installer, the payload tool that packs it, and
+# the demo's installer folder with its packages.
+DEMO_TARGETS := setup payload-tool installdemo
 
 # A standalone fuzz project built with clang and libFuzzer; each fuzz test
 # runs for the given seconds, as many at a time as there are jobs.
@@ -59,7 +64,7 @@ test:
 
 demo:
 	$(install_packages)
-	$(call build_tree,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	$(call build_tree,$(BUILD),-DCMAKE_BUILD_TYPE=Release,$(DEMO_TARGETS))
 	@if [ -x applications/install/demo/run-demo.sh ]; then \
 	    applications/install/demo/run-demo.sh $(BUILD); \
 	else \

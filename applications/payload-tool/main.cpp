@@ -211,7 +211,8 @@ int pack(int argc, char **argv)
         int result = payload_add_file(payload.get(), f[0].get(), f[1].get(), f[2].get(), 0);
         if (result != PAYLOAD_OK)
             return fail("pack", result,
-                        "file " + text(f[0].get()) + ": " + payload_last_error(payload.get()));
+                        "file " + text(f[0].get()) + " (from " + text(str_empty(f[1].get()) ? f[0].get() : f[1].get())
+                            + "): " + payload_last_error(payload.get()));
     }
     if (!customData.empty()) {
         std::vector<char> bytes;

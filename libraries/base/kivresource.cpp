@@ -268,7 +268,10 @@ QByteArray kivLoadPayloadResource(const QString &payloadFile, const QString &nam
         kivDebug(QStringLiteral("Unable to load Payload from %1.").arg(payloadFile));
         return QByteArray();
     case KivPayloadRead::NotFound:
-        kivDebug(QStringLiteral("Could not find resource %1 in payload %2").arg(symbol, payloadFile));
+        // A path that names nothing in the archive has no symbol: the path
+        // then says what was looked for.
+        kivDebug(QStringLiteral("Could not find resource %1 in payload %2")
+                     .arg(symbol.isEmpty() ? name : symbol, payloadFile));
         return QByteArray();
     case KivPayloadRead::Found:
         break;

@@ -53,7 +53,8 @@ void payload_package_search_callback(void *chunk, int64_t bytes, void *user)
         if (patch->matched == MARKER_LENGTH) {
             patch->position += i;
             patch->state = PATCH_FOUND;
-            fprintf(stdout, "Found replacement : %ld\n", (long)i);
+            /* the place in the file, as the line of the patch says it */
+            fprintf(stdout, "Found replacement : %lld\n", (long long)patch->position);
             fflush(stdout);
             return;
         }
@@ -137,8 +138,11 @@ static int fits_field(payload_t *payload, const str_t *text)
 static int add_group(payload_t *payload, const str_t *name, const str_t *directory,
                      const str_t *parent, int mode, long flags)
 {
-    if (payload_group(payload, name))
+    if (payload_group(payload, name)) {
+        payload_error(payload, "A group named %s is in the payload already; group names must be unique",
+                      str_buffer((str_t *)name, 0));
         return PAYLOAD_EXISTS;
+    }
     if (!fits_field(payload, name) || !fits_field(payload, directory)
         || !fits_field(payload, parent))
         return PAYLOAD_ERROR;
@@ -186,8 +190,14 @@ int payload_add_file(payload_t *payload, const str_t *name, const str_t *source,
     int result = PAYLOAD_OK;
     if (!payload_group(payload, group))
         result = add_group(payload, group, NULL, NULL, 0, 0);
-    if (result == PAYLOAD_OK && payload_file(payload, name))
+    const payload_file_t *taken = result == PAYLOAD_OK ? payload_file(payload, name) : NULL;
+    if (taken) {
+        payload_error(payload,
+                      "A file named %s is in the payload already (from %s); file names must be unique "
+                      "in a payload, also in different groups",
+                      str_buffer((str_t *)name, 0), file_text(taken, FILE_SOURCE));
         result = PAYLOAD_EXISTS;
+    }
     if (result == PAYLOAD_OK
         && (!fits_field(payload, name) || !fits_field(payload, source)))
         result = PAYLOAD_ERROR;

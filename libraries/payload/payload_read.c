@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 /* Whether the first 8 bytes of an info block carry the context's marker. */
@@ -414,6 +415,34 @@ int payload_load_copy(payload_t *payload, const payload_t *from, const str_t *pa
     return payload_leave(payload, result);
 }
 
+/* Opens a regular file for reading, or reports why not. O_NONBLOCK: a named
+ * pipe would block open() until somebody writes; it changes nothing for
+ * reading a regular file. */
+static FILE *open_payload_file(payload_t *payload, const str_t *path)
+{
+    const char *name = str_buffer((str_t *)path, 0);
+    if (!name)
+        name = "";
+    const char *reason = NULL;
+    FILE *stream = NULL;
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0)
+        reason = strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        reason = strerror(EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        reason = "Not a regular file";
+    else if (!(stream = fdopen(fd, "r")))
+        reason = strerror(errno);
+    if (stream)
+        return stream;
+    if (fd >= 0)
+        close(fd);
+    payload_error(payload, "Could not open payload file %s: %s", name, reason);
+    return NULL;
+}
+
 int payload_load(payload_t *payload, const str_t *path)
 {
     if (!payload)
@@ -423,10 +452,9 @@ int payload_load(payload_t *payload, const str_t *path)
                    str_buffer((str_t *)path, 0) ? str_buffer((str_t *)path, 0) : "");
     /* copied first: path may be the package path that the load clears */
     str_t *remembered = str_dup(path);
-    FILE *stream = path_fopen(path, "r");
+    FILE *stream = open_payload_file(payload, path);
     int result;
     if (!stream) {
-        payload_error(payload, "Could not open payload file");
         result = PAYLOAD_ERROR;
     } else {
         /* records are read in order: a larger buffer saves reads */

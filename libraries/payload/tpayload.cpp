@@ -27,6 +27,11 @@ const TStr &TPayload::directoryFor(const TStr &directory)
     return m_directory;
 }
 
+QString TPayload::errorString() const
+{
+    return QString::fromUtf8(payload_last_error(m_payload));
+}
+
 bool TPayload::load(const TStr &path)
 {
     return keep(payload_load(m_payload, path));

@@ -72,6 +72,9 @@ public:
     bool package(const TStr &path);
 
     qint64 lastResult() const { return m_lastResult; }
+    // The first error text of the last operation that reported a result;
+    // empty when it reported none.
+    QString errorString() const;
 
 private:
     TPayload(const TPayload &) = delete;

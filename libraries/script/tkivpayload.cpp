@@ -1,6 +1,7 @@
 #include "tkivpayload.h"
 
 #include "kivresource.h"
+#include "tkivlog.h"
 #include "tstr.h"
 
 TKivPayload::TKivPayload(QObject *parent, const QString &marker)
@@ -17,5 +18,10 @@ bool TKivPayload::load(QString path)
     // directory already.
     if (const TPayload *read = kivLoadedPayload(path))
         return TPayload::load(TStr(path), *read);
-    return TPayload::load(TStr(path));
+    if (TPayload::load(TStr(path)))
+        return true;
+    // A file without a payload is no fault; one that cannot be read is.
+    if (lastResult() == PAYLOAD_ERROR)
+        kivDebug(errorString());
+    return false;
 }

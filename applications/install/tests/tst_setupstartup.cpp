@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class tst_SetupStartup : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void missingMainForm();
+    void payloadNamedPipe();
     void handlerFactoryOrder();
     void logOnStandardError();
     void logRefusesWhatOthersPlanted_data();
@@ -129,6 +132,20 @@ void tst_SetupStartup::missingMainForm()
     QVERIFY2(run.finished && run.status == QProcess::CrashExit, qPrintable(run.describe()));
     QVERIFY2(run.standardError.contains("!!! ERROR: Could not load main form"), run.standardError.constData());
     QVERIFY(!run.loggedStart(QStringLiteral("stop plug-in loaded")));
+}
+
+void tst_SetupStartup::payloadNamedPipe()
+{
+    // A named pipe given as the payload is opened without waiting for a
+    // writer: the installer goes on without a payload and says why.
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(prepare(folder));
+    const QString pipe = QDir(folder.root()).filePath(QStringLiteral("payload.pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const InstallerRun run = folder.run({QStringLiteral("-p"), QStringLiteral("payload=%1").arg(pipe)});
+    QVERIFY2(run.exitedWith(0), qPrintable(run.describe()));
+    QVERIFY2(run.logged(QStringLiteral("Could not open payload file %1: Not a regular file").arg(pipe)),
+             qPrintable(run.describe()));
 }
 
 void tst_SetupStartup::handlerFactoryOrder()

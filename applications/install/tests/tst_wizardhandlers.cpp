@@ -58,7 +58,9 @@ QByteArray pathBytes(const QString &path)
 
 // Makes the entries: "f:PATH:TEXT" a file, "x:PATH:TEXT" an executable
 // file, "b:PATH:TEXT" a file with a pathBytes path, "l:PATH:TARGET" a
-// symbolic link, "c:PATH:SOURCE" a copy.
+// symbolic link, "k:PATH:TARGET" one whose path and target are pathBytes,
+// "h:PATH:SOURCE" a hard link, "p:PATH" a named pipe, "c:PATH:SOURCE" a
+// copy.
 bool makeEntries(const QStringList &entries, const Folders &folders)
 {
     for (const QString &entry : entries) {
@@ -66,7 +68,7 @@ bool makeEntries(const QStringList &entries, const Folders &folders)
         const QString path = folders.expand(parts.at(1));
         const QString text = folders.expand(parts.at(2));
         const QString kind = parts.at(0);
-        if (kind != QLatin1String("b"))
+        if (kind != QLatin1String("b") && kind != QLatin1String("k"))
             InstallerFolder::makeDir(QFileInfo(path).absolutePath());
         bool ok = false;
         if (kind == QLatin1String("f") || kind == QLatin1String("x")) {
@@ -79,6 +81,12 @@ bool makeEntries(const QStringList &entries, const Folders &folders)
                                                      | QFile::ExeOther);
         } else if (kind == QLatin1String("l")) {
             ok = QFile::link(text, path);
+        } else if (kind == QLatin1String("k")) {
+            ok = ::symlink(pathBytes(text).constData(), pathBytes(path).constData()) == 0;
+        } else if (kind == QLatin1String("h")) {
+            ok = ::link(QFile::encodeName(text).constData(), QFile::encodeName(path).constData()) == 0;
+        } else if (kind == QLatin1String("p")) {
+            ok = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
         } else if (kind == QLatin1String("c")) {
             ok = QFile::copy(text, path);
         } else if (kind == QLatin1String("b")) {
@@ -111,6 +119,15 @@ QByteArray readBytes(const QByteArray &path)
         bytes.append(buffer, int(n));
     ::close(fd);
     return bytes;
+}
+
+// The target of the link at a path given as bytes; "<no link>" when there
+// is none.
+QByteArray linkBytes(const QByteArray &path)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(path.constData(), target, sizeof(target));
+    return n > 0 ? QByteArray(target, int(n)) : QByteArrayLiteral("<no link>");
 }
 
 QString linkText(const QString &path)
@@ -181,7 +198,7 @@ void tst_WizardHandlers::components_data()
     QTest::addColumn<QStringList>("entries");  // made before the run (makeEntries)
     QTest::addColumn<QString>("pathFirst");    // a folder put first on PATH; empty: none
     QTest::addColumn<bool>("success");
-    QTest::addColumn<QStringList>("expected"); // "f:PATH:TEXT", "b:PATH:TEXT", "l:PATH:TARGET", "!:PATH" absent,
+    QTest::addColumn<QStringList>("expected"); // "f:PATH:TEXT", "b:PATH:TEXT", "l:PATH:TARGET", "k:PATH:TARGET", "!:PATH" absent,
                                                // "q:NAME" in ROOT
     QTest::addColumn<QString>("logged");       // one line of the log
 
@@ -229,6 +246,26 @@ void tst_WizardHandlers::components_data()
         << QStringList{"f:BIN/docs/index.html:index", "b:BIN/docs/caf%E9.html:latin", "b:BIN/docs/%FF%FE/page.html:page"}
         << QString() << true
         << QStringList{"f:HOME/Help/index.html:index", "b:HOME/Help/caf%E9.html:latin", "b:HOME/Help/%FF%FE/page.html:page"}
+        << "@@@@ Setup succeeded for handler Docs";
+    QTest::newRow("documentation with links whose names and targets are not UTF-8")
+        << "<component name=\"docs\"><handler>tbdocsinstaller</handler>"
+           "<display_name>Docs</display_name><srcdir>docs</srcdir></component>"
+        << QStringList{"f:BIN/docs/index.html:index", "b:BIN/docs/%FF%FE/page.html:page",
+                       "k:BIN/docs/caf%E9.html:index.html", "k:BIN/docs/%FF%FE/up.html:../index.html",
+                       "b:OUT/r%E9sum%E9.txt:outside", "k:BIN/docs/outside.txt:OUT/r%E9sum%E9.txt"}
+        << QString() << true
+        << QStringList{"b:HOME/Help/caf%E9.html:index", "b:HOME/Help/%FF%FE/up.html:index",
+                       "k:HOME/Help/outside.txt:OUT/r%E9sum%E9.txt"}
+        << "@@@@ Setup succeeded for handler Docs";
+    // The destination may be the user's own: what stands there is replaced,
+    // never written through.
+    QTest::newRow("documentation over a hard link and a named pipe in the destination")
+        << "<component name=\"docs\"><handler>tbdocsinstaller</handler>"
+           "<display_name>Docs</display_name><srcdir>docs</srcdir></component>"
+        << QStringList{"f:BIN/docs/index.html:index", "f:BIN/docs/notes.html:notes", "f:OUT/mine.txt:mine",
+                       "h:HOME/Help/index.html:OUT/mine.txt", "p:HOME/Help/notes.html"}
+        << QString() << true
+        << QStringList{"f:HOME/Help/index.html:index", "f:HOME/Help/notes.html:notes", "f:OUT/mine.txt:mine"}
         << "@@@@ Setup succeeded for handler Docs";
 }
 
@@ -282,6 +319,8 @@ void tst_WizardHandlers::components()
             QCOMPARE(readBytes(pathBytes(path)), folders.expand(parts.at(2)).toUtf8());
         else if (kind == QLatin1String("l"))
             QCOMPARE(linkText(path), folders.expand(parts.at(2)));
+        else if (kind == QLatin1String("k"))
+            QCOMPARE(linkBytes(pathBytes(path)), pathBytes(folders.expand(parts.at(2))));
         else if (kind == QLatin1String("!"))
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
         else if (kind == QLatin1String("q"))

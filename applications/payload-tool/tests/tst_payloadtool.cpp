@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "payloadtestutil.h"
 #include "tpayload.h"
 
@@ -236,7 +238,13 @@ void tst_PayloadTool::errors_data()
     QTest::newRow("list a file without payload")
         << QStringList({"list", "@stub"}) << "result 1004 (no payload)";
     QTest::newRow("list a missing file")
-        << QStringList({"list", "@nothing"}) << "result 1006 (error): Could not open payload file";
+        << QStringList({"list", "@nothing"})
+        << "result 1006 (error): Could not open payload file @nothing: No such file or directory";
+    QTest::newRow("list a folder")
+        << QStringList({"list", "@tree"}) << "result 1006 (error): Could not open payload file @tree: Is a directory";
+    // opened without waiting for a writer
+    QTest::newRow("list a named pipe")
+        << QStringList({"list", "@pipe"}) << "result 1006 (error): Could not open payload file @pipe: Not a regular file";
     QTest::newRow("unpack into a missing folder")
         << QStringList({"unpack", "@setup", "@nowhere"}) << "result 1006 (error): Could not open";
     QTest::newRow("unpack an unknown name")
@@ -247,13 +255,16 @@ void tst_PayloadTool::errors_data()
     QTest::newRow("pack a missing source")
         << QStringList({"pack", "--stub", "@stub", "--out", "@x", "--file", "a:@none"})
         << "result 1006 (error): Could not find payload file";
-    QTest::newRow("pack one name twice")
-        << QStringList({"pack", "--stub", "@stub", "--out", "@x", "--file", "a:@stub", "--file",
-                        "a:@stub"})
-        << "result 1005 (already exists): file a";
+    QTest::newRow("pack one name in two folders")
+        << QStringList({"pack", "--stub", "@stub", "--out", "@x", "--file", "index.html:@tree/doc/html/index.html:html",
+                        "--file", "index.html:@tree/bin/index.html:bin"})
+        << "result 1005 (already exists): file index.html (from @tree/bin/index.html): A file named index.html is in "
+           "the payload already (from @tree/doc/html/index.html); file names must be unique in a payload, also in "
+           "different groups";
     QTest::newRow("pack one group twice")
         << QStringList({"pack", "--stub", "@stub", "--out", "@x", "--group", "g:d", "--group", "g:e"})
-        << "result 1005 (already exists): group g";
+        << "result 1005 (already exists): group g: A group named g is in the payload already; group names must be "
+           "unique";
 }
 
 void tst_PayloadTool::errors()
@@ -261,8 +272,10 @@ void tst_PayloadTool::errors()
     QFETCH(QStringList, arguments);
     QFETCH(QString, reason);
     QCOMPARE(tool(packArguments()).status, 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
     for (QString &a : arguments)
         a.replace("@", m_dir->path() + "/");
+    reason.replace("@", m_dir->path() + "/");
     const Run r = tool(arguments);
     QCOMPARE(r.status, 1);
     const QStringList lines = QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts);

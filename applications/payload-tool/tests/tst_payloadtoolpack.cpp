@@ -72,12 +72,11 @@ QByteArray smallStub()
     return QByteArray("\x7fSTUB fixed stub\n") + pattern(300, 7) + marker() + "-stub end-\n";
 }
 
-// 16 MiB and 4 KiB of the pattern with the marker 20 bytes before the
-// first 16 MiB: the offset bytes straddle the packer's copy chunks.
-QByteArray largeStub()
+// 16 MiB and 4 KiB of the pattern with the marker at markerAt.
+QByteArray largeStub(qint64 markerAt)
 {
     QByteArray bytes = pattern(int(kChunk + 4096), 7);
-    bytes.replace(int(kChunk - 20), marker().size(), marker());
+    bytes.replace(int(markerAt), marker().size(), marker());
     return bytes;
 }
 
@@ -172,9 +171,15 @@ void tst_PayloadToolPack::sameBytesAsBefore_data()
     QTest::newRow("small stub")
         << smallStub() << QFINDTESTDATA("data/pack-golden.bin")
         << QByteArray("Found replacement : 334\nReplacement at 334 8\n");
+    // the marker 20 bytes before the first 16 MiB: the offset bytes
+    // straddle the packer's copy chunks
     QTest::newRow("offset bytes across two copy chunks")
-        << largeStub() << "4e957343fdb6018f87cc773183764272c843c194c0555faa3e8517e8cd5a61b5"
+        << largeStub(kChunk - 20) << "4e957343fdb6018f87cc773183764272c843c194c0555faa3e8517e8cd5a61b5"
         << QByteArray("Found replacement : 16777213\nReplacement at 16777213 8\n");
+    // both lines say the place in the file
+    QTest::newRow("marker in the second copy chunk")
+        << largeStub(kChunk + 100) << "780ff08460c6035d5a4f38fbc2fa60953a78dcdd95deedf6752964d66eeb3007"
+        << QByteArray("Found replacement : 16777333\nReplacement at 16777333 8\n");
 }
 
 void tst_PayloadToolPack::sameBytesAsBefore()

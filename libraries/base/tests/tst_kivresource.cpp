@@ -296,8 +296,11 @@ void tst_KivResource::packagedPayload()
     QCOMPARE(kivLoadPayloadResource(installer, QStringLiteral("ui/main/main_form.ui")),
              QByteArray("from the payload\n"));
     QVERIFY(kivLoadPayloadResource(installer, QStringLiteral("ui/main/missing.ui")).isEmpty());
-    // The path names no file of the archive, so there is no symbol to name.
-    QVERIFY(log.contains(QStringLiteral("Could not find resource  in payload %1").arg(installer)));
+    QVERIFY(kivLoadPayloadResource(installer, QStringLiteral("ui/other/main_form.ui")).isEmpty());
+    // The path names no file of the archive, so it names itself.
+    QVERIFY2(log.contains(QStringLiteral("Could not find resource ui/main/missing.ui in payload %1").arg(installer)),
+             qPrintable(log.messages().join('\n')));
+    QVERIFY(log.contains(QStringLiteral("Could not find resource ui/other/main_form.ui in payload %1").arg(installer)));
 
     // A payload entry wins over the compiled-in tree; an empty payload file
     // does not.

@@ -206,8 +206,12 @@ void tst_PayloadReader::loadMissingFile()
     payload_t *p = payload_init(TStr(PAYLOAD_MARKER));
     Recorder r;
     r.attach(p);
+    // the file's name and the system's reason; a folder is no payload file
     QCOMPARE(payload_load(p, TStr(path("missing.bin"))), 1006);
-    QCOMPARE(QByteArray(payload_last_error(p)), QByteArray("Could not open payload file"));
+    QCOMPARE(QString(payload_last_error(p)),
+             QString("Could not open payload file %1: No such file or directory").arg(path("missing.bin")));
+    QCOMPARE(payload_load(p, TStr(m_dir.path())), 1006);
+    QCOMPARE(QString(payload_last_error(p)), QString("Could not open payload file %1: Is a directory").arg(m_dir.path()));
     QCOMPARE(payload_load_handle(p, nullptr), 1004);
     QCOMPARE(QByteArray(payload_last_error(p)), QByteArray("Payload file stream is null"));
     QVERIFY(!payload_loaded(p));

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,9 +30,18 @@ const qint64 kChunkSize = 1048576;
 // One buffer for every copy: only one copy runs at a time.
 char sCopyBuffer[kChunkSize];
 
+// The longest the bar waits for a report while files are copied.
+const qint64 kReportInterval = 100;
+
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A path of the copy, which works on bytes, as messages show it.
+QString shown(const QByteArray &path)
+{
+    return QFile::decodeName(path);
 }
 
 // The type bits of a directory entry, from the entry itself where the
@@ -233,17 +243,20 @@ bool TStpTembraDocsHandler::copyDir(const QString &src, const QString &dst)
         setErrorString(tr("%1 is not a directory").arg(src));
         return false;
     }
-    const int from = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray srcPath = QFile::encodeName(src);
+    const int from = ::open(srcPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (from < 0) {
         setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
         return false;
     }
     // The chosen destination itself may be a link.
-    const int to = makeDirectory(AT_FDCWD, QFile::encodeName(dst), dst, true);
+    const QByteArray dstPath = QFile::encodeName(dst);
+    const int to = makeDirectory(AT_FDCWD, dstPath, dstPath, true);
     bool copied = false;
     if (to >= 0) {
-        m_treeRoot = source.canonicalFilePath();
-        copied = copyTree(from, src, to, dst);
+        m_treeRoot = canonicalPath(srcPath);
+        m_sinceReport.start();
+        copied = copyTree(from, srcPath, to, dstPath);
         // The bar shows every file copied, also after a failure.
         if (m_reportedFiles != m_copiedFiles)
             reportProgress();
@@ -255,10 +268,10 @@ bool TStpTembraDocsHandler::copyDir(const QString &src, const QString &dst)
     return copied;
 }
 
-int TStpTembraDocsHandler::makeDirectory(int parent, const QByteArray &name, const QString &path, bool top)
+int TStpTembraDocsHandler::makeDirectory(int parent, const QByteArray &name, const QByteArray &path, bool top)
 {
     if (::mkdirat(parent, name.constData(), 0777) != 0 && errno != EEXIST) {
-        setErrorString(QStringLiteral("%1: %2").arg(path, systemError(errno)));
+        setErrorString(QStringLiteral("%1: %2").arg(shown(path), systemError(errno)));
         return -1;
     }
     // Below the chosen destination a link in place of a directory would
@@ -269,9 +282,9 @@ int TStpTembraDocsHandler::makeDirectory(int parent, const QByteArray &name, con
     const int error = errno;
     struct stat info;
     if (!top && ::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
-        setErrorString(tr("%1 is a symbolic link").arg(path));
+        setErrorString(tr("%1 is a symbolic link").arg(shown(path)));
     else
-        setErrorString(QStringLiteral("%1: %2").arg(path, systemError(error)));
+        setErrorString(QStringLiteral("%1: %2").arg(shown(path), systemError(error)));
     return -1;
 }
 
@@ -318,23 +331,23 @@ quint64 TStpTembraDocsHandler::countEntries(int fd)
     return count;
 }
 
-bool TStpTembraDocsHandler::copyTree(int src, const QString &srcPath, int dst, const QString &dstPath)
+bool TStpTembraDocsHandler::copyTree(int src, const QByteArray &srcPath, int dst, const QByteArray &dstPath)
 {
     struct stat info;
     if (::fstat(src, &info) != 0) {
-        setErrorString(QStringLiteral("%1: %2").arg(srcPath, systemError(errno)));
+        setErrorString(QStringLiteral("%1: %2").arg(shown(srcPath), systemError(errno)));
         return false;
     }
     QVector<Entry> entries;
     if (const int error = listDirectory(src, &entries)) {
-        setErrorString(QStringLiteral("%1: %2").arg(srcPath, systemError(error)));
+        setErrorString(QStringLiteral("%1: %2").arg(shown(srcPath), systemError(error)));
         return false;
     }
     m_copying.append(FileId{info.st_dev, info.st_ino});
     bool copied = true;
     for (const Entry &entry : qAsConst(entries)) {
-        const QString sourcePath = srcPath + QLatin1Char('/') + QFile::decodeName(entry.name);
-        const QString targetPath = dstPath + QLatin1Char('/') + QFile::decodeName(entry.name);
+        const QByteArray sourcePath = srcPath + '/' + entry.name;
+        const QByteArray targetPath = dstPath + '/' + entry.name;
         const mode_t type = entry.type;
         if (S_ISREG(type)) {
             copied = copyRegular(src, entry.name, sourcePath, dst, entry.name, targetPath);
@@ -342,10 +355,10 @@ bool TStpTembraDocsHandler::copyTree(int src, const QString &srcPath, int dst, c
             const int from = ::openat(src, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             copied = copySubtree(from, sourcePath, dst, entry.name, targetPath);
         } else if (S_ISLNK(type)) {
-            copied = copyLinked(sourcePath, dst, entry.name, targetPath);
+            copied = copyLinked(src, entry.name, sourcePath, dst, targetPath);
         } else {
             // A pipe or a device is never opened: that can block or act on it.
-            setErrorString(tr("%1 is not a regular file").arg(sourcePath));
+            setErrorString(tr("%1 is not a regular file").arg(shown(sourcePath)));
             copied = false;
         }
         if (!copied)
@@ -355,11 +368,11 @@ bool TStpTembraDocsHandler::copyTree(int src, const QString &srcPath, int dst, c
     return copied;
 }
 
-bool TStpTembraDocsHandler::copySubtree(int from, const QString &srcPath, int dst, const QByteArray &name,
-                                        const QString &dstPath)
+bool TStpTembraDocsHandler::copySubtree(int from, const QByteArray &srcPath, int dst, const QByteArray &name,
+                                        const QByteArray &dstPath)
 {
     if (from < 0) {
-        setErrorString(QStringLiteral("%1: %2").arg(srcPath, systemError(errno)));
+        setErrorString(QStringLiteral("%1: %2").arg(shown(srcPath), systemError(errno)));
         return false;
     }
     const int to = makeDirectory(dst, name, dstPath, false);
@@ -370,67 +383,75 @@ bool TStpTembraDocsHandler::copySubtree(int from, const QString &srcPath, int ds
     return copied;
 }
 
-bool TStpTembraDocsHandler::copyLinked(const QString &srcPath, int dst, const QByteArray &name,
-                                       const QString &dstPath)
+bool TStpTembraDocsHandler::copyLinked(int srcDir, const QByteArray &name, const QByteArray &srcPath, int dst,
+                                       const QByteArray &dstPath)
 {
-    const QFileInfo link(srcPath);
-    const QString resolved = link.canonicalFilePath();
+    const QByteArray resolved = canonicalPath(srcPath);
     if (resolved.isEmpty()) {
+        QByteArray target;
+        readLink(srcDir, name, srcPath, &target);
         kivDebug(QStringLiteral("tbdocsinstaller: %1 leads nowhere (to %2); not copied")
-                     .arg(srcPath, link.symLinkTarget()));
+                     .arg(shown(srcPath), shown(target)));
         return true;
     }
     // Made again as the same link: nothing outside the tree is read.
     if (!insideTree(resolved))
-        return copyLink(srcPath, dstPath);
+        return copyLink(srcDir, name, srcPath, dst, name, dstPath);
     // Inside the tree it is copied as what it leads to, read through the
     // path it resolved to.
-    const QByteArray target = QFile::encodeName(resolved);
     struct stat info;
-    if (::lstat(target.constData(), &info) != 0) {
-        setErrorString(QStringLiteral("%1: %2").arg(srcPath, systemError(errno)));
+    if (::lstat(resolved.constData(), &info) != 0) {
+        setErrorString(QStringLiteral("%1: %2").arg(shown(srcPath), systemError(errno)));
         return false;
     }
     if (S_ISREG(info.st_mode))
-        return copyRegular(AT_FDCWD, target, srcPath, dst, name, dstPath);
+        return copyRegular(AT_FDCWD, resolved, srcPath, dst, name, dstPath);
     if (!S_ISDIR(info.st_mode)) {
-        setErrorString(tr("%1 is not a regular file").arg(srcPath));
+        setErrorString(tr("%1 is not a regular file").arg(shown(srcPath)));
         return false;
     }
     if (m_copying.contains(FileId{info.st_dev, info.st_ino})) {
-        setErrorString(tr("%1 is a symbolic link to a directory that holds it").arg(srcPath));
+        setErrorString(tr("%1 is a symbolic link to a directory that holds it").arg(shown(srcPath)));
         return false;
     }
-    return copySubtree(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), srcPath, dst,
+    return copySubtree(::open(resolved.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), srcPath, dst,
                        name, dstPath);
 }
 
-bool TStpTembraDocsHandler::insideTree(const QString &canonicalPath) const
+QByteArray TStpTembraDocsHandler::canonicalPath(const QByteArray &path)
 {
-    return canonicalPath == m_treeRoot || canonicalPath.startsWith(m_treeRoot + QLatin1Char('/'))
-        || m_treeRoot == QLatin1String("/");
+    char *resolved = ::realpath(path.constData(), nullptr);
+    const QByteArray canonical(resolved);
+    std::free(resolved);
+    return canonical;
+}
+
+bool TStpTembraDocsHandler::insideTree(const QByteArray &canonicalPath) const
+{
+    return canonicalPath == m_treeRoot || canonicalPath.startsWith(m_treeRoot + '/') || m_treeRoot == "/";
 }
 
 bool TStpTembraDocsHandler::copyFile(const QString &src, const QString &dst)
 {
     // Examined before it is opened: opening a pipe or a device can block
     // or act on it.
-    QByteArray name = QFile::encodeName(src);
+    const QByteArray srcPath = QFile::encodeName(src);
+    QByteArray name = srcPath;
     struct stat info;
     if (::lstat(name.constData(), &info) != 0) {
         setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
         return false;
     }
     if (S_ISLNK(info.st_mode)) {
-        const QString resolved = QFileInfo(src).canonicalFilePath();
-        const QString root = m_treeRoot.isEmpty() ? QFileInfo(src).absoluteDir().canonicalPath() : m_treeRoot;
-        const bool inside = !resolved.isEmpty()
-            && (resolved.startsWith(root + QLatin1Char('/')) || root == QLatin1String("/"));
+        const QByteArray resolved = canonicalPath(srcPath);
+        const QByteArray root = m_treeRoot.isEmpty() ? canonicalPath(QFile::encodeName(QFileInfo(src).absolutePath()))
+                                                     : m_treeRoot;
+        const bool inside = !resolved.isEmpty() && !root.isEmpty() && (resolved.startsWith(root + '/') || root == "/");
         if (!inside) {
             setErrorString(tr("%1 is a symbolic link that leads out of the documentation").arg(src));
             return false;
         }
-        name = QFile::encodeName(resolved);
+        name = resolved;
         if (::lstat(name.constData(), &info) != 0) {
             setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
             return false;
@@ -440,33 +461,46 @@ bool TStpTembraDocsHandler::copyFile(const QString &src, const QString &dst)
         setErrorString(tr("%1 is not a regular file").arg(src));
         return false;
     }
-    return copyRegular(AT_FDCWD, name, src, AT_FDCWD, QFile::encodeName(dst), dst);
+    const QByteArray dstPath = QFile::encodeName(dst);
+    return copyRegular(AT_FDCWD, name, srcPath, AT_FDCWD, dstPath, dstPath);
 }
 
-bool TStpTembraDocsHandler::copyRegular(int srcDir, const QByteArray &srcName, const QString &src, int dstDir,
-                                        const QByteArray &dstName, const QString &dst)
+int TStpTembraDocsHandler::createAnew(int dir, const QByteArray &name, const QByteArray &path)
+{
+    // What stands there is replaced, never opened: a hard link would be
+    // written through to another file, a pipe would block.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(dir, name.constData(), flags, 0666);
+    if (fd < 0 && errno == EEXIST && (::unlinkat(dir, name.constData(), 0) == 0 || errno == ENOENT))
+        fd = ::openat(dir, name.constData(), flags, 0666);
+    if (fd < 0)
+        setErrorString(QStringLiteral("%1: %2").arg(shown(path), systemError(errno)));
+    return fd;
+}
+
+bool TStpTembraDocsHandler::copyRegular(int srcDir, const QByteArray &srcName, const QByteArray &srcPath, int dstDir,
+                                        const QByteArray &dstName, const QByteArray &dstPath)
 {
     // Non-blocking and not followed: what was examined may have been
     // replaced since by a pipe or a link.
     const int in = ::openat(srcDir, srcName.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (in < 0) {
-        setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
+        setErrorString(QStringLiteral("%1: %2").arg(shown(srcPath), systemError(errno)));
         return false;
     }
     struct stat info;
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
-        setErrorString(tr("%1 is not a regular file").arg(src));
+        setErrorString(tr("%1 is not a regular file").arg(shown(srcPath)));
         return false;
     }
-    const int out = ::openat(dstDir, dstName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int out = createAnew(dstDir, dstName, dstPath);
     if (out < 0) {
-        setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(errno)));
         ::close(in);
         return false;
     }
 
-    const QString destination = m_destinationDir.isEmpty() ? dst : m_destinationDir;
+    const QString destination = m_destinationDir.isEmpty() ? shown(dstPath) : m_destinationDir;
     qint64 copied = 0;
     QString failure;
     // At its end once it has the size it had when it was opened: a short
@@ -482,7 +516,7 @@ bool TStpTembraDocsHandler::copyRegular(int srcDir, const QByteArray &srcName, c
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
-            failure = QStringLiteral("%1: %2").arg(src, systemError(errno));
+            failure = QStringLiteral("%1: %2").arg(shown(srcPath), systemError(errno));
             break;
         }
         if (count == 0)
@@ -492,68 +526,77 @@ bool TStpTembraDocsHandler::copyRegular(int srcDir, const QByteArray &srcName, c
             if (n > 0)
                 written += n;
             else if (n == 0 || errno != EINTR)
-                failure = QStringLiteral("%1: %2").arg(dst, systemError(n < 0 ? errno : EIO));
+                failure = QStringLiteral("%1: %2").arg(shown(dstPath), systemError(n < 0 ? errno : EIO));
         }
         if (!failure.isEmpty())
             break;
         copied += count;
+        // Within a large file too, so that the window sees a Cancel press.
+        if (copied < info.st_size && reportDue())
+            reportProgress();
     }
     ::close(in);
     if (::close(out) != 0 && failure.isEmpty())
-        failure = QStringLiteral("%1: %2").arg(dst, systemError(errno));
+        failure = QStringLiteral("%1: %2").arg(shown(dstPath), systemError(errno));
     if (!failure.isEmpty()) {
         // A file cut short would pass for a copied one.
         setErrorString(failure);
         if (::unlinkat(dstDir, dstName.constData(), 0) != 0)
             kivDebug(QStringLiteral("tbdocsinstaller: could not remove the partial file %1: %2")
-                         .arg(dst, systemError(errno)));
+                         .arg(shown(dstPath), systemError(errno)));
         return false;
     }
     countCopied();
     return true;
 }
 
-bool TStpTembraDocsHandler::copyLink(const QString &src, const QString &dst)
+bool TStpTembraDocsHandler::copyLink(int srcDir, const QByteArray &srcName, const QByteArray &srcPath, int dstDir,
+                                     const QByteArray &dstName, const QByteArray &dstPath)
 {
-    const QString target = linkText(src);
-    if (target.isNull())
+    QByteArray target;
+    if (!readLink(srcDir, srcName, srcPath, &target))
         return false;
-    const QByteArray dstName = QFile::encodeName(dst);
-    struct stat info;
-    if (::lstat(dstName.constData(), &info) == 0) {
+    bool made = ::symlinkat(target.constData(), dstDir, dstName.constData()) == 0;
+    if (!made && errno == EEXIST) {
         // From an earlier install: the same link stays, a file or another
         // link is replaced; only the entry itself is removed.
-        if (S_ISLNK(info.st_mode) && linkText(dst) == target) {
+        QByteArray there;
+        struct stat info;
+        const bool known = ::fstatat(dstDir, dstName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (known && S_ISLNK(info.st_mode) && readLink(dstDir, dstName, dstPath, &there) && there == target) {
             countCopied();
             return true;
         }
-        if (S_ISDIR(info.st_mode)) {
-            setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(EEXIST)));
-            return false;
-        }
-        if (::unlink(dstName.constData()) != 0) {
-            setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(errno)));
-            return false;
-        }
+        if (known && S_ISDIR(info.st_mode))
+            errno = EEXIST;
+        else
+            made = (::unlinkat(dstDir, dstName.constData(), 0) == 0 || errno == ENOENT)
+                && ::symlinkat(target.constData(), dstDir, dstName.constData()) == 0;
     }
-    if (::symlink(QFile::encodeName(target).constData(), dstName.constData()) != 0) {
-        setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(errno)));
+    if (!made) {
+        setErrorString(QStringLiteral("%1: %2").arg(shown(dstPath), systemError(errno)));
         return false;
     }
-    kivDebug(QStringLiteral("tbdocsinstaller: %1 made as a link to %2").arg(dst, target));
+    kivDebug(QStringLiteral("tbdocsinstaller: %1 made as a link to %2").arg(shown(dstPath), shown(target)));
     countCopied();
     return true;
 }
 
-QString TStpTembraDocsHandler::linkText(const QString &path)
+bool TStpTembraDocsHandler::readLink(int dir, const QByteArray &name, const QByteArray &path, QByteArray *target)
 {
     char buffer[PATH_MAX + 1];
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof(buffer));
+    const ssize_t n = ::readlinkat(dir, name.constData(), buffer, sizeof(buffer));
     if (n < 0 || size_t(n) >= sizeof(buffer)) {
-        setErrorString(QStringLiteral("%1: %2").arg(path, systemError(n < 0 ? errno : ENAMETOOLONG)));
-        return QString();
+        setErrorString(QStringLiteral("%1: %2").arg(shown(path), systemError(n < 0 ? errno : ENAMETOOLONG)));
+        return false;
     }
-    return QFile::decodeName(QByteArray(buffer, int(n)));
+    *target = QByteArray(buffer, int(n));
+    return true;
+}
+
+bool TStpTembraDocsHandler::reportDue() const
+{
+    return m_sinceReport.isValid() && m_sinceReport.hasExpired(kReportInterval);
 }
 
 void TStpTembraDocsHandler::countCopied()
@@ -561,10 +604,10 @@ void TStpTembraDocsHandler::countCopied()
     ++m_copiedFiles;
     if (m_copiedFiles > m_fileCount)
         m_fileCount = m_copiedFiles;
-    // The bar moves a thousandth of its length at a time, and at least
-    // every 256 files so that the window answers: one report for each small
-    // file cost more than copying it.
-    if (m_copiedFiles - m_reportedFiles >= qBound<quint64>(1, m_fileCount / 1000, 256))
+    // The bar moves a thousandth of its length at a time, or sooner when
+    // time has passed, so that the window answers between large files:
+    // one report for each small file costs more than copying it.
+    if (m_copiedFiles - m_reportedFiles >= qMax<quint64>(1, m_fileCount / 1000) || reportDue())
         reportProgress();
 }
 
@@ -572,4 +615,7 @@ void TStpTembraDocsHandler::reportProgress()
 {
     m_reportedFiles = m_copiedFiles;
     emit progressUpdate(int(qMin<quint64>(m_copiedFiles, INT_MAX)), int(qMin<quint64>(m_fileCount, INT_MAX)));
+    // From the end of the report: the window's own work in it does not
+    // count as copying time.
+    m_sinceReport.start();
 }

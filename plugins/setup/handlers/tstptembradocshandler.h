@@ -3,6 +3,7 @@
 
 #include "tstphandler.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVector>
 
@@ -13,13 +14,14 @@
 // configured file) into the directory the user chose on the destination
 // page, which it adds to the install action with the welcome page. Progress
 // counts copied files against "filecount", reported a thousandth of the
-// count at a time; the user's cancel is seen between reads of 1 MiB.
+// count at a time or once 100 ms have passed; the user's cancel is seen
+// between reads of 1 MiB.
 //
 // The copy stays inside the source tree: symbolic links are followed only
 // to targets within it, a link that leads out of it is made again as the
-// same link, special files are refused, and files are created without
-// following a symbolic link in their place. A source that cannot be found
-// is a failure.
+// same link, special files are refused. Names and link texts are copied as
+// their bytes. An entry that stands in the destination is replaced, never
+// written through. A source that cannot be found is a failure.
 class TStpTembraDocsHandler : public TStpHandler
 {
     Q_OBJECT
@@ -66,34 +68,44 @@ private:
         QString key; // what the entries are sorted by
         mode_t type; // the type bits of st_mode
     };
-    // The copy works on open directories, each entry named relative to
-    // its directory; the paths are for messages.
-    bool copyTree(int src, const QString &srcPath, int dst, const QString &dstPath);
+    // The copy works on open directories, each entry named by its bytes
+    // relative to its directory; the paths, bytes too, are for messages
+    // and for resolving links.
+    bool copyTree(int src, const QByteArray &srcPath, int dst, const QByteArray &dstPath);
     // Copies the directory open as from (taking the descriptor) into a
     // directory name below dst; from < 0 reports errno.
-    bool copySubtree(int from, const QString &srcPath, int dst, const QByteArray &name, const QString &dstPath);
+    bool copySubtree(int from, const QByteArray &srcPath, int dst, const QByteArray &name, const QByteArray &dstPath);
     // A link inside the tree is copied as what it leads to; one that
     // leads out of it is made again as the same link.
-    bool copyLinked(const QString &srcPath, int dst, const QByteArray &name, const QString &dstPath);
-    bool copyRegular(int srcDir, const QByteArray &srcName, const QString &src, int dstDir,
-                     const QByteArray &dstName, const QString &dst);
+    bool copyLinked(int srcDir, const QByteArray &name, const QByteArray &srcPath, int dst,
+                    const QByteArray &dstPath);
+    bool copyRegular(int srcDir, const QByteArray &srcName, const QByteArray &srcPath, int dstDir,
+                     const QByteArray &dstName, const QByteArray &dstPath);
+    // A new file name below dir, open for writing, in place of whatever
+    // stood there; -1 after an error.
+    int createAnew(int dir, const QByteArray &name, const QByteArray &path);
     // Makes (when missing) and opens the directory name below parent;
     // below the top a link in its place is refused. -1 after an error.
-    int makeDirectory(int parent, const QByteArray &name, const QString &path, bool top);
+    int makeDirectory(int parent, const QByteArray &name, const QByteArray &path, bool top);
     // The entries of an open directory but "." and "..", in QDir's order;
     // 0, or the error that cut the listing short.
     static int listDirectory(int fd, QVector<Entry> *entries);
     // The entries the copy of the open directory fd counts; closes fd.
     static quint64 countEntries(int fd);
-    bool insideTree(const QString &canonicalPath) const;
-    // Makes dst a symbolic link with the text of the link src.
-    bool copyLink(const QString &src, const QString &dst);
-    // The text of a symbolic link; a null string, with the error string
+    // The path with every link resolved; empty when it leads nowhere.
+    static QByteArray canonicalPath(const QByteArray &path);
+    bool insideTree(const QByteArray &canonicalPath) const;
+    // Makes the link dstName below dstDir with the text of the link
+    // srcName below srcDir.
+    bool copyLink(int srcDir, const QByteArray &srcName, const QByteArray &srcPath, int dstDir,
+                  const QByteArray &dstName, const QByteArray &dstPath);
+    // The text of the link name below dir; false, with the error string
     // set, when it cannot be read.
-    QString linkText(const QString &path);
-    // One more entry copied: the counter and, where the bar moves, the
-    // progress.
+    bool readLink(int dir, const QByteArray &name, const QByteArray &path, QByteArray *target);
+    // One more entry copied: the counter and, where the bar moves or time
+    // has passed, the progress.
     void countCopied();
+    bool reportDue() const;
     void reportProgress();
 
     QString m_sourceDir;
@@ -106,8 +118,9 @@ private:
     QString m_missingSource;
     // The canonical source root of the copy running, and the directories
     // being copied, outermost first.
-    QString m_treeRoot;
+    QByteArray m_treeRoot;
     QVector<FileId> m_copying;
+    QElapsedTimer m_sinceReport; // since the last progress report
 };
 
 #endif // TSTPTEMBRADOCSHANDLER_H

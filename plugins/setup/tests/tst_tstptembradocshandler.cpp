@@ -73,7 +73,12 @@ private slots:
     void progressSteps_data();
     void progressSteps();
     void namesAreBytes();
+    void linksAreBytes_data();
+    void linksAreBytes();
+    void destinationEntryReplaced_data();
+    void destinationEntryReplaced();
     void cancel();
+    void cancelWithinALargeFile();
     void danglingLinkIsLogged();
     void fullDestination_data();
     void fullDestination();
@@ -293,9 +298,6 @@ void tst_TStpTembraDocsHandler::copyFailure_data()
     QTest::newRow("link to a directory holding it")
         << QStringList{"f:SRC/sub/x.txt:X", "l:SRC/sub/up:SRC"} << "src" << "DST"
         << "SRC/sub/up is a symbolic link to a directory that holds it" << QStringList{"DST/sub/up"};
-    QTest::newRow("link in place of a destination file")
-        << QStringList{"f:SRC/a.txt:A", "f:TMP/victim.txt:V", "l:DST/a.txt:TMP/victim.txt"} << "src" << "DST"
-        << "DST/a.txt: Too many levels of symbolic links" << QStringList();
     QTest::newRow("link in place of a destination directory")
         << QStringList{"f:SRC/sub/a.txt:A", "d:TMP/elsewhere", "l:DST/sub:TMP/elsewhere"} << "src" << "DST"
         << "DST/sub is a symbolic link" << QStringList{"TMP/elsewhere/a.txt"};
@@ -435,17 +437,12 @@ void tst_TStpTembraDocsHandler::progressSteps_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<QString>("filecount");
     QTest::addColumn<bool>("pipeLast"); // the copy fails after the files
-    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<int>("step");      // the most files between two reports
     QTest::addColumn<int>("maximum");
 
-    QList<int> thousandths;
-    for (int i = 2; i <= 2000; i += 2)
-        thousandths << i;
-    QTest::newRow("a thousandth of the bar at a time") << 2000 << "2000" << false << thousandths << 2000;
-    QTest::newRow("at least every 256 files, and the last one")
-        << 600 << "1000000" << false << QList<int>{256, 512, 600} << 1000000;
-    QTest::newRow("the files copied before a failure")
-        << 300 << "1000000" << true << QList<int>{256, 300} << 1000000;
+    QTest::newRow("a thousandth of the bar at a time") << 2000 << "2000" << false << 2 << 2000;
+    QTest::newRow("fewer files than a thousandth: the last one") << 600 << "1000000" << false << 1000 << 1000000;
+    QTest::newRow("the files copied before a failure") << 300 << "1000000" << true << 1000 << 1000000;
 }
 
 void tst_TStpTembraDocsHandler::progressSteps()
@@ -453,7 +450,7 @@ void tst_TStpTembraDocsHandler::progressSteps()
     QFETCH(int, files);
     QFETCH(QString, filecount);
     QFETCH(bool, pipeLast);
-    QFETCH(QList<int>, positions);
+    QFETCH(int, step);
     QFETCH(int, maximum);
 
     QStringList entries;
@@ -465,12 +462,17 @@ void tst_TStpTembraDocsHandler::progressSteps()
     QVERIFY(prepare(s, entries, QStringLiteral("<srcdir>src</srcdir><filecount>%1</filecount>").arg(filecount)));
     QSignalSpy spy(s.handler, &TStpHandler::progressUpdate);
     QCOMPARE(s.handler->setup(), !pipeLast);
-    QList<int> seen;
+    // Never more than a step apart, the last file last; reports that time
+    // brings may come in between.
+    int previous = 0;
     for (const QList<QVariant> &args : spy) {
-        seen << args.at(0).toInt();
+        const int position = args.at(0).toInt();
+        QVERIFY2(position >= previous && position - previous <= step,
+                 qPrintable(QStringLiteral("%1 after %2").arg(position).arg(previous)));
         QCOMPARE(args.at(1).toInt(), maximum);
+        previous = position;
     }
-    QCOMPARE(seen, positions);
+    QCOMPARE(previous, files);
     const int last = files - 1;
     QVERIFY(QFileInfo::exists(
         s.dst + QStringLiteral("/d%1/f%2.html").arg(last / 100).arg(last, 4, 10, QLatin1Char('0'))));
@@ -500,6 +502,97 @@ void tst_TStpTembraDocsHandler::namesAreBytes()
     QCOMPARE(::stat((target + names[1] + "/inner.txt").constData(), &info), 0);
 }
 
+void tst_TStpTembraDocsHandler::linksAreBytes_data()
+{
+    // Paths below SRC; TMP in a target is the test's folder.
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<bool>("madeAsLink"); // else copied as what it leads to
+
+    QTest::newRow("link whose name is not UTF-8") << QByteArray("caf\xe9.html") << QByteArray("real.txt") << false;
+    QTest::newRow("link below a folder whose name is not UTF-8")
+        << QByteArray("\xff\xfe/up.html") << QByteArray("../real.txt") << false;
+    QTest::newRow("link out of the tree whose target is not UTF-8")
+        << QByteArray("outside.txt") << QByteArray("TMP/r\xe9sum\xe9.txt") << true;
+    QTest::newRow("link out of the tree whose name is not UTF-8")
+        << QByteArray("\xe9t\xe9.txt") << QByteArray("TMP/r\xe9sum\xe9.txt") << true;
+}
+
+void tst_TStpTembraDocsHandler::linksAreBytes()
+{
+    QFETCH(QByteArray, link);
+    QFETCH(QByteArray, target);
+    QFETCH(bool, madeAsLink);
+
+    Setup s;
+    QVERIFY(prepare(s, QStringList{"f:SRC/real.txt:inside"}, "<srcdir>src</srcdir>"));
+    const QByteArray tmp = QFile::encodeName(s.f.dir.path());
+    const QByteArray source = QFile::encodeName(s.src) + '/';
+    target.replace("TMP", tmp);
+    const QByteArray outside = tmp + "/r\xe9sum\xe9.txt";
+    int fd = ::open(outside.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "outside", 7), ssize_t(7));
+    ::close(fd);
+    QCOMPARE(::mkdir((source + "\xff\xfe").constData(), 0755), 0);
+    QCOMPARE(::symlink(target.constData(), (source + link).constData()), 0);
+
+    QVERIFY2(s.handler->setup(), qPrintable(s.handler->lastMessage()));
+    const QByteArray copy = QFile::encodeName(s.dst) + '/' + link;
+    struct stat info;
+    QCOMPARE(::lstat(copy.constData(), &info), 0);
+    QCOMPARE(S_ISLNK(info.st_mode), madeAsLink);
+    if (madeAsLink) {
+        char text[4096];
+        const ssize_t n = ::readlink(copy.constData(), text, sizeof(text));
+        QVERIFY(n > 0);
+        QCOMPARE(QByteArray(text, int(n)), target);
+    } else {
+        QCOMPARE(qint64(info.st_size), qint64(6));
+    }
+}
+
+void tst_TStpTembraDocsHandler::destinationEntryReplaced_data()
+{
+    QTest::addColumn<QString>("there"); // what stands at DST/a.txt, made by makeEntries or "h:" a hard link
+
+    QTest::newRow("hard link to a file elsewhere") << "h:DST/a.txt:TMP/victim.txt";
+    QTest::newRow("symbolic link to a file elsewhere") << "l:DST/a.txt:TMP/victim.txt";
+    QTest::newRow("named pipe") << "p:DST/a.txt";
+}
+
+void tst_TStpTembraDocsHandler::destinationEntryReplaced()
+{
+    // The destination may be the user's own folder while the copy runs as
+    // root: the new file takes the entry's place, nothing is written
+    // through it.
+    QFETCH(QString, there);
+    Setup s;
+    QVERIFY(prepare(s, QStringList{"f:SRC/a.txt:A", "f:TMP/victim.txt:V", "d:DST"}, "<srcdir>src</srcdir>"));
+    if (there.startsWith(QLatin1String("h:"))) {
+        const QStringList parts = there.split(QLatin1Char(':'));
+        QCOMPARE(::link(QFile::encodeName(s.expand(parts.at(2))).constData(),
+                        QFile::encodeName(s.expand(parts.at(1))).constData()),
+                 0);
+    } else {
+        QVERIFY(makeEntries(QStringList{there}, s.expand));
+    }
+    // A reader on the pipe, so that a copy that opens it cannot hang.
+    const QByteArray target = QFile::encodeName(s.dst + QStringLiteral("/a.txt"));
+    const int reader = ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+
+    const bool copied = s.handler->setup();
+    if (reader >= 0)
+        ::close(reader);
+    QVERIFY2(copied, qPrintable(s.handler->lastMessage()));
+    struct stat info;
+    QCOMPARE(::lstat(target.constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_nlink, nlink_t(1));
+    QCOMPARE(readText(s.dst + QStringLiteral("/a.txt")), QStringLiteral("A"));
+    QCOMPARE(readText(s.f.path(QStringLiteral("victim.txt"))), QStringLiteral("V"));
+}
+
 void tst_TStpTembraDocsHandler::cancel()
 {
     Setup s;
@@ -516,6 +609,33 @@ void tst_TStpTembraDocsHandler::cancel()
     QCOMPARE(readText(s.dst + QStringLiteral("/1.txt")), QStringLiteral("one"));
     QCOMPARE(readText(s.dst + QStringLiteral("/2.txt")), QString());
     QVERIFY(!QFile::exists(s.dst + QStringLiteral("/3.txt")));
+}
+
+void tst_TStpTembraDocsHandler::cancelWithinALargeFile()
+{
+    // A large file against a count whose thousandth it never reaches: the
+    // bar still hears of the copy while it runs, and a Cancel press then is
+    // seen before the file is done.
+    Setup s;
+    QVERIFY(prepare(s, QStringList{"f:SRC/a.txt:A"}, "<srcdir>src</srcdir><filecount>1000000</filecount>"));
+    const qint64 size = qint64(768) << 20;
+    {
+        QFile big(s.src + QStringLiteral("/big.bin"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(size)); // sparse: no room taken in the source
+    }
+    TStpManager *manager = s.f.manager;
+    QList<int> positions;
+    connect(s.handler, &TStpHandler::progressUpdate, manager, [manager, &positions](int position) {
+        positions << position;
+        manager->cancel();
+    });
+
+    QVERIFY(!s.handler->setup());
+    QCOMPARE(s.handler->lastMessage(),
+             QStringLiteral("Copy failed: aborted<br/><br/>You may want to remove any files copied to %1.").arg(s.dst));
+    QCOMPARE(positions.value(0, -1), 1); // a.txt copied, big.bin not yet
+    QVERIFY(QFileInfo(s.dst + QStringLiteral("/big.bin")).size() < size);
 }
 
 void tst_TStpTembraDocsHandler::danglingLinkIsLogged()

@@ -22,13 +22,17 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +51,22 @@ QByteArray realProgramPath(const char *given)
     if (length <= 0 || length >= ssize_t(sizeof buffer))
         return QByteArray(given);
     return QByteArray(buffer, int(length));
+}
+
+// SIGCHLD as the programs' runner needs it, whatever the caller left: an
+// ignored one has the kernel reap each program before its end is seen, a
+// blocked one hides the ends where there are no process descriptors. Set
+// before any thread is made, so that every thread has it.
+void resetChildSignal()
+{
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(SIGCHLD, &byDefault, nullptr);
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    pthread_sigmask(SIG_UNBLOCK, &child, nullptr);
 }
 
 // The X display the run would use, as the toolkit picks it, and whether
@@ -146,10 +166,10 @@ int exitStatus(int loopResult, const TStpPlugin *plugin)
     return result == TStpManager::RunFailed || result == TStpManager::RunNotRecorded ? 1 : loopResult;
 }
 
-// Ends the programs the run started, each with its process group, once
+// Ends the programs that still run, each with its process group, once
 // main leaves by whatever road: signal, Done, Cancel, a failed run, the
-// window closed. Made before the window, so that it waits after the window
-// is gone.
+// window closed. What a program that ended by itself left running is its
+// own. Made before the window, so that it waits after the window is gone.
 struct ProgramsEnder
 {
     ~ProgramsEnder() { TKivChildProcess::finishEnding(); }
@@ -170,6 +190,7 @@ static void registerResourceTrees()
 
 int main(int argc, char **argv)
 {
+    resetChildSignal();
     QByteArray program = realProgramPath(argc > 0 ? argv[0] : "");
     std::vector<char *> arguments(argv, argv + argc);
     if (argc > 0)
@@ -184,18 +205,23 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(count, arguments.data());
     releaseDisplayProbe();
-    const TStpSignalGuard signalGuard;
-    const ProgramsEnder programsEnder;
     registerResourceTrees();
 
     // Qt has taken its own options out of the vector by now.
     TKivCommandLineParser parser(count, arguments.data());
     TKivPluginBase parameters(static_cast<QObject *>(nullptr), nullptr);
     TKivLog::defaultLog()->open(parameters.paramStringGlobal(QStringLiteral("log")));
+    // Once the log is open, which is told of a signal ignored at start.
+    const TStpSignalGuard signalGuard;
+    const ProgramsEnder programsEnder;
 
-    TKivFile::appPath();
-    parameters.setParamGlobal(QStringLiteral("LanguageCode"), kivLanguageCode(), true);
-    kivLoadAllTranslations(kivLanguageCode(), TKivFile::appPath());
+    // A refused start writes no file: only a run that goes on keeps the
+    // folders and the language in the settings.
+    const bool superUser = ::geteuid() == 0;
+    const QString appPath =
+        superUser ? TKivFile::appPath() : QFileInfo(QFile::decodeName(program)).absolutePath();
+    parameters.setParamGlobal(QStringLiteral("LanguageCode"), kivLanguageCode(), superUser);
+    kivLoadAllTranslations(kivLanguageCode(), appPath);
     checkFontForLanguage(kivLanguageCode());
 
     TStpHandler::enregister();
@@ -203,7 +229,7 @@ int main(int argc, char **argv)
     TStpInstExeHandler::enregister();
     // A refused start is a failure, also told on standard error for a
     // terminal that has no one in front of the display.
-    if (::geteuid() != 0) {
+    if (!superUser) {
         std::fprintf(stderr, "setup: %s\n", TStpInstRpmHandler::superUserRefusal().toLocal8Bit().constData());
         std::fflush(stderr);
     }
@@ -211,7 +237,6 @@ int main(int argc, char **argv)
         return 1;
     TStpInstRpmHandler::enregister();
 
-    const QString appPath = TKivFile::appPath();
     {
         const QStringList translations = QStringLiteral("%1/l10n;;:/l10n;;:appresources/l10n")
                                              .arg(kivResourcePath())

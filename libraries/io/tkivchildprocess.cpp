@@ -32,8 +32,6 @@ extern "C" {
 
 namespace {
 
-// Ended first processes kept before their groups are looked at again.
-const int kHeldBatch = 16;
 // How long the exit waits for the processes to go after SIGKILL.
 const int kKillWaitMs = 2000;
 // One notice of a pipe reads at most this; its rest after the program's
@@ -99,13 +97,15 @@ struct ChildSetup
     // Every signal is blocked (the parent blocked them before the vfork),
     // and these dispositions are the child's own copy, taken at the vfork:
     // each that runs a handler of the installer is back at its default
-    // before the signals are unblocked, and SIGPIPE too, as programs expect.
+    // before the signals are unblocked, and SIGPIPE and SIGCHLD too, as
+    // programs expect (an ignored SIGCHLD reaps their children unasked).
     struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction current = {};
         if (::sigaction(signal, nullptr, &current) == 0
-            && ((current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN) || signal == SIGPIPE))
+            && ((current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN) || signal == SIGPIPE
+                || signal == SIGCHLD))
             ::sigaction(signal, &byDefault, nullptr);
     }
     if (::dup2(setup.input, 0) < 0 || ::dup2(setup.output, 1) < 0 || ::dup2(setup.errors, 2) < 0
@@ -151,10 +151,10 @@ struct Registry
 {
     // Whose program runs.
     QSet<TKivChildProcess *> running;
-    // First processes of groups whose program has ended, unreaped while
-    // their group may still hold a process.
+    // First processes of groups being ended whose program has ended: kept
+    // unreaped, so that the group's number stays theirs, until the group
+    // holds nothing any more.
     QVector<pid_t> held;
-    int nextLook = kHeldBatch;
     bool ending = false;
     bool killed = false;
     int graceMs = TKivChildProcess::kGraceMs;
@@ -175,16 +175,38 @@ pid_t groupOf(const TKivChildProcess *process)
     return pid_t(process->processId());
 }
 
-bool hasEnded(pid_t pid)
+// The state letter of a stat line, "pid (name) S ...": the name may hold
+// blanks and brackets. 0 when it cannot be read.
+char stateLetter(const QString &statPath)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(statPath);
     if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    // "pid (name) S ...": the name may hold blanks and brackets.
+        return 0;
     const QByteArray text = stat.read(512);
     const int close = text.lastIndexOf(')');
-    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 'X';
-    return state == 'Z' || state == 'X';
+    return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
+}
+
+// A process has ended once all its threads have: the first thread's own
+// state is "Z" as soon as it alone has ended (pthread_exit in main).
+bool hasEnded(pid_t pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    DIR *dir = ::opendir(QFile::encodeName(tasks).constData());
+    if (!dir)
+        return true;
+    bool ended = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const char state = stateLetter(QStringLiteral("%1/%2/stat").arg(tasks, QLatin1String(entry->d_name)));
+        if (state != 0 && state != 'Z' && state != 'X') {
+            ended = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return ended;
 }
 
 // Of groups, those that still hold a process that has not ended; all of
@@ -208,11 +230,12 @@ QSet<pid_t> liveGroups(const QSet<pid_t> &groups)
     return live;
 }
 
-bool reap(pid_t pid)
+// Reaps pid, waiting for its end when block; true once it is gone.
+bool reap(pid_t pid, bool block = false)
 {
     int result;
     do {
-        result = ::waitpid(pid, nullptr, WNOHANG);
+        result = ::waitpid(pid, nullptr, block ? 0 : WNOHANG);
     } while (result < 0 && errno == EINTR);
     return result == pid || (result < 0 && errno == ECHILD);
 }
@@ -227,18 +250,6 @@ void releaseEmptyGroups()
     r.held.erase(std::remove_if(r.held.begin(), r.held.end(),
                                 [&live](pid_t pid) { return !live.contains(pid) && reap(pid); }),
                  r.held.end());
-    r.nextLook = r.held.size() + kHeldBatch;
-}
-
-// Keeps the first process of an ended program, whose group may hold
-// others, until the group is empty. The groups are looked at in batches:
-// a look reads the whole process table.
-void hold(pid_t pid)
-{
-    Registry &r = registry();
-    r.held.append(pid);
-    if (r.held.size() >= r.nextLook)
-        releaseEmptyGroups();
 }
 
 void pollRunning()
@@ -251,19 +262,16 @@ void pollRunning()
     }
 }
 
-// The groups that still hold a process: of the running programs, and the
-// held ones.
+// The groups being ended whose first process is still there, running or
+// held unreaped: each number is still its group's.
 QVector<pid_t> groupsLeft()
 {
-    releaseEmptyGroups();
     QVector<pid_t> groups = registry().held;
     for (const TKivChildProcess *process : qAsConst(registry().running))
         groups.append(groupOf(process));
     return groups;
 }
 
-// Each group's first process is there, running or unreaped: its number is
-// still the group's.
 void signalGroups(int signal, const char *what)
 {
     for (const pid_t group : groupsLeft()) {
@@ -272,6 +280,8 @@ void signalGroups(int signal, const char *what)
     }
 }
 
+// After the grace period: every group still being ended, without asking
+// whether it holds more than its first process.
 void killRemaining()
 {
     Registry &r = registry();
@@ -366,7 +376,9 @@ TKivChildProcess::~TKivChildProcess()
         ::kill(-m_pid, SIGKILL);
         registry().running.remove(this);
         stopWatching();
-        hold(m_pid);
+        // The group had SIGKILL: its number may go once the first process
+        // has, which SIGKILL makes quick.
+        reap(m_pid, true);
     }
     closeChannel(m_output);
     closeChannel(m_errors);
@@ -516,7 +528,7 @@ bool TKivChildProcess::poll()
 {
     if (!m_running)
         return false;
-    // Seen, not reaped: the first process keeps the group's number.
+    // Seen, not reaped yet: ended() decides.
     siginfo_t info;
     std::memset(&info, 0, sizeof info);
     int result;
@@ -539,8 +551,19 @@ bool TKivChildProcess::poll()
 
 void TKivChildProcess::ended(bool ours)
 {
+    // Not running from here on: a slot of the output below that polls
+    // finds the end handled.
+    m_running = false;
     stopWatching();
     registry().running.remove(this);
+    // What it left running in its group is its own, unless the group is
+    // being ended: then the first process is kept until the group is empty.
+    if (ours) {
+        if (isEnding())
+            registry().held.append(m_pid);
+        else
+            reap(m_pid);
+    }
     // What the program wrote before its end is in the pipes; a process it
     // left in its group may go on writing.
     const auto drain = [this](Channel &channel) {
@@ -555,9 +578,6 @@ void TKivChildProcess::ended(bool ours)
         emit readyReadStandardError();
     closeChannel(m_output);
     closeChannel(m_errors);
-    m_running = false;
-    if (ours)
-        hold(m_pid);
     emit finished();
 }
 

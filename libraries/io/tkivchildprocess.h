@@ -19,17 +19,19 @@ class QSocketNotifier;
 // each signal the installer handles is back at its default action before
 // they are unblocked, so no handler of the installer ever runs in it.
 // Its end is noticed through a process descriptor where the kernel has
-// them (5.3 and later), else through SIGCHLD; its output through pipes.
-// GUI thread only; needs the application object, whose event loop brings
-// the end and the output.
+// them (5.3 and later), else through SIGCHLD, which must not be ignored or
+// blocked (main sees to that); its output through pipes. GUI thread only;
+// needs the application object, whose event loop brings the end and the
+// output.
 //
-// No program outlives the installer: endAll() sends SIGTERM to every
-// process group started, and SIGKILL after the grace period to whatever
-// is left of them, also when the group's first process has gone;
-// finishEnding() waits for that before the installer exits. The first
-// process of a group that may still hold others is kept unreaped until
-// the group is gone, so that the group's number cannot go to another
-// process meanwhile.
+// A program that ends by itself is reaped at once, and what it left
+// running in its group is its own. No program that still runs outlives
+// the installer: endAll() sends SIGTERM to the process group of every
+// program that runs, and SIGKILL after the grace period to each of those
+// groups, also when the group's first process has ended meanwhile;
+// finishEnding() waits for that before the installer exits. While a group
+// is being ended its first process is kept unreaped until the group is
+// empty, so that the group's number cannot go to another process.
 class TKivChildProcess : public QObject
 {
     Q_OBJECT
@@ -39,7 +41,8 @@ public:
     static const int kGraceMs = 5000;
 
     explicit TKivChildProcess(QObject *parent = nullptr);
-    // A program that still runs is killed with its process group.
+    // A program that still runs is killed with its process group, and
+    // reaped.
     ~TKivChildProcess() override;
 
     // A path, or a bare name looked up along PATH.
@@ -70,7 +73,8 @@ public:
     // that succeeded.
     QString errorString() const { return m_error; }
 
-    // Whether the program runs, until its end has been seen.
+    // Whether the program runs, until its end has been seen; false already
+    // while the output read at the end goes out.
     bool isRunning() const { return m_running; }
     // Looks for an end that no event has brought yet; isRunning() after.
     bool poll();
@@ -88,21 +92,23 @@ public:
     // polling, also while the application is quitting.
     void waitWhileRunning();
 
-    // Sends SIGTERM to every process group started that still holds a
-    // process, and SIGKILL to what is left of them after graceMs (while the
-    // event loop runs, or in finishEnding). From then on isEnding() is true
-    // and no program starts. Only the first call counts.
+    // Sends SIGTERM to the process group of every program that runs, and
+    // SIGKILL to those groups after graceMs unless they are empty by then
+    // (while the event loop runs, or in finishEnding). From then on
+    // isEnding() is true and no program starts. Only the first call counts.
     static void endAll(int graceMs = kGraceMs);
     static bool isEnding();
-    // Ends every process group started (endAll, unless that has begun) and
-    // waits, without an event loop, until they are gone: at most the grace
-    // period and a short while for SIGKILL. For the installer's exit.
+    // Ends the programs that run with their groups (endAll, unless that has
+    // begun) and waits, without an event loop, until those groups are gone:
+    // at most the grace period and a short while for SIGKILL. For the
+    // installer's exit.
     static void finishEnding();
 
 signals:
     void readyReadStandardOutput();
     void readyReadStandardError();
-    // The end has been seen; the output read so far is still there.
+    // The end has been seen, once a start; the output read so far is
+    // still there.
     void finished();
 
 private:

@@ -205,8 +205,6 @@ private slots:
     void killedInstallerTakesItsChild();
     void failureIsNamed_data();
     void failureIsNamed();
-    void programsEndWithTheInstaller_data();
-    void programsEndWithTheInstaller();
     void startFailureIsNamed_data();
     void startFailureIsNamed();
     void hangupUnderNohup();
@@ -443,56 +441,6 @@ void tst_WizardFaults::failureIsNamed()
     // The install list page received it as an error message.
     QVERIFY2(run.installer.logged(QStringLiteral("!!!! ExceptionMessage(2):%1").arg(reason)), describe.constData());
     QCOMPARE(installRecordTime(folders.system), qint64(-1));
-}
-
-void tst_WizardFaults::programsEndWithTheInstaller_data()
-{
-    QTest::addColumn<int>("code");  // the installer program's exit status
-    QTest::addColumn<int>("status"); // the installer's
-    QTest::addColumn<bool>("oldKernel");
-    QTest::newRow("Done after the run") << 0 << 0 << false;
-    QTest::newRow("Done after a failed run") << 3 << 1 << false;
-    QTest::newRow("Done after the run, old kernel") << 0 << 0 << true;
-}
-
-void tst_WizardFaults::programsEndWithTheInstaller()
-{
-    // The installer program leaves a helper in its group that ignores
-    // SIGTERM, and ends. The run goes on to Done: when the installer has
-    // exited, the helper is gone too.
-    QFETCH(int, code);
-    QFETCH(int, status);
-    QFETCH(bool, oldKernel);
-
-    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
-    QVERIFY(folder.isValid());
-    Folders folders;
-    makeFolders(folder, &folders);
-    QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
-                            "#!/bin/sh\n" + QByteArray(kStartHelper) + "echo \"$$ $PPID\" > \"$1/ids\"\nexit "
-                                + QByteArray::number(code) + "\n"));
-    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
-    QProcessEnvironment environment = environmentFor(folders);
-    if (oldKernel)
-        useOldKernel(&environment);
-
-    Wizard wizard(folder, environment);
-    wizard.setTimeout(240000);
-    const WizardRun run = wizard.pressThrough();
-    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
-    const QList<qint64> program = readIds(QDir(folders.out).filePath(QStringLiteral("ids")));
-    const qint64 helper = readIds(QDir(folders.out).filePath(QStringLiteral("helper"))).value(0);
-    const QList<qint64> leftovers{helper};
-    const Leftovers cleanup{leftovers};
-
-    QVERIFY2(program.size() == 2 && helper > 0, describe.constData());
-    QVERIFY2(run.installer.exitedWith(status), describe.constData());
-    QCOMPARE(run.pages.value(run.pages.size() - 1), QStringLiteral("stpCompletePage"));
-    QVERIFY2(!processLives(helper), describe.constData());
-    // It ignored SIGTERM: SIGKILL came after the grace period.
-    QVERIFY2(run.installer.logged(QStringLiteral("Ending process group %1").arg(program.at(0))), describe.constData());
-    QVERIFY2(run.installer.logged(QStringLiteral("Killing process group %1").arg(program.at(0))), describe.constData());
-    QCOMPARE(run.installer.logged(QString::fromLatin1(kSignalRoad)), oldKernel);
 }
 
 void tst_WizardFaults::startFailureIsNamed_data()

@@ -4,8 +4,11 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "kivresource.h"
@@ -25,6 +28,12 @@ void print(const QString &text)
 bool dropPrivileges()
 {
     return ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0;
+}
+
+extern "C" void *sleepForever(void *)
+{
+    for (;;)
+        ::pause();
 }
 
 } // namespace
@@ -50,6 +59,39 @@ int main(int argc, char **argv)
         while ((c = std::getchar()) != EOF)
             std::putchar(c);
         return 0;
+    }
+
+    if (command == QLatin1String("launch") && argc > 4) {
+        // launch ignore|block <signal number> <program> ...: starts the
+        // program as a launcher that ignores or blocks that signal would
+        const int signal = std::atoi(argv[3]);
+        if (!std::strcmp(argv[2], "ignore")) {
+            std::signal(signal, SIG_IGN);
+        } else {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, signal);
+            sigprocmask(SIG_BLOCK, &set, nullptr);
+        }
+        ::execv(argv[4], argv + 4);
+        std::perror("launch");
+        return 127;
+    }
+    if (command == QLatin1String("threadexit") && argc > 2) {
+        // threadexit <file>: ignores SIGTERM, starts a second thread, writes
+        // its process id to file and ends its main thread; the second
+        // thread sleeps until the process is killed
+        std::signal(SIGTERM, SIG_IGN);
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, sleepForever, nullptr) != 0)
+            return 2;
+        const QByteArray path(argv[2]);
+        const QByteArray partial = path + ".tmp";
+        FILE *file = std::fopen(partial.constData(), "w");
+        if (!file || std::fprintf(file, "%d\n", int(::getpid())) < 0 || std::fclose(file) != 0
+            || std::rename(partial.constData(), path.constData()) != 0)
+            return 2;
+        pthread_exit(nullptr);
     }
 
     QCoreApplication app(argc, argv);

@@ -1,12 +1,16 @@
 /* Preloaded, makes a program see a kernel older than 5.3, which has no
  * process descriptors: pidfd_open fails with ENOSYS, and clone drops
- * CLONE_PIDFD, as kernels before 5.2 ignore flags they do not know. */
+ * CLONE_PIDFD, as kernels before 5.2 ignore flags they do not know.
+ * With KIV_OLD_KERNEL_LATE set, pidfd_open fails only once the process
+ * has ended: a program that ends before its end is watched, every time. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <sched.h>
 #include <stdarg.h>
+#include <stdlib.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #ifndef CLONE_PIDFD
 #define CLONE_PIDFD 0x00001000
@@ -14,8 +18,12 @@
 
 int pidfd_open(pid_t pid, unsigned int flags)
 {
-    (void)pid;
     (void)flags;
+    if (getenv("KIV_OLD_KERNEL_LATE")) {
+        siginfo_t info;
+        while (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    }
     errno = ENOSYS;
     return -1;
 }

@@ -3,6 +3,7 @@
 // program gets of the installer's signals, and the ending of every process
 // group. CTest runs it a second time with the old-kernel shim preloaded
 // (KIV_TEST_OLD_KERNEL set), where the ends come through SIGCHLD.
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,8 +50,10 @@ public:
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this, process]() {
             m_fired = true;
+            // An end that was never noticed is looked for, so that the wait returns.
             if (process->isRunning())
                 ::kill(pid_t(process->processId()), SIGKILL);
+            process->poll();
         });
         m_timer.start(ms);
     }
@@ -97,10 +100,23 @@ ProcessState processState(qint64 pid)
     return result;
 }
 
+// Whether a thread of the process has not ended: the first thread's state
+// is "Z" as soon as it alone has ended.
 bool lives(qint64 pid)
 {
-    const char state = processState(pid).state;
-    return state != 0 && state != 'Z' && state != 'X';
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList entries = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : entries) {
+        QFile file(QStringLiteral("%1/%2/stat").arg(tasks, task));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const int close = stat.lastIndexOf(')');
+        const char state = close >= 0 && close + 2 < stat.size() ? stat.at(close + 2) : 'X';
+        if (state != 'Z' && state != 'X')
+            return true;
+    }
+    return false;
 }
 
 // This process's children that have ended and wait to be reaped.
@@ -164,6 +180,8 @@ class tst_TKivChildProcess : public QObject
     Q_OBJECT
 
 private slots:
+    // First: on the old-kernel road its start sets the SIGCHLD handler up.
+    void endedBeforeItWasWatched();
     void startAndEnd_data();
     void startAndEnd();
     void descriptorsReleased_data();
@@ -174,6 +192,7 @@ private slots:
     void waitReturnsOnceEnded_data();
     void waitReturnsOnceEnded();
     void waitDoesNotSpinWhileQuitting();
+    void endHandledOnce();
     void childLeadsItsOwnGroup();
     void signalDispositions();
     void noHandlerRunsInTheChild();
@@ -185,6 +204,24 @@ private slots:
 private:
     LogCapture m_log;
 };
+
+void tst_TKivChildProcess::endedBeforeItWasWatched()
+{
+    // The shim (old-kernel road) answers the watch only once the program
+    // has ended, before the SIGCHLD handler is there: its end is still
+    // noticed. Elsewhere the program ends as quickly as it can.
+    qputenv("KIV_OLD_KERNEL_LATE", "1");
+    TKivChildProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({QStringLiteral("-c"), QStringLiteral("exit 4")});
+    const bool started = process.start();
+    qunsetenv("KIV_OLD_KERNEL_LATE");
+    QVERIFY(started);
+    Watchdog watchdog(&process, 10000);
+    process.waitWhileRunning();
+    QVERIFY2(!watchdog.fired(), "the end of a program that ended before it was watched was not noticed");
+    QCOMPARE(process.exitCode(), 4);
+}
 
 void tst_TKivChildProcess::startAndEnd_data()
 {
@@ -297,8 +334,8 @@ void tst_TKivChildProcess::descriptorsReleased()
             QCOMPARE(printed, QByteArray(input ? "in\nout\n" : "out\n"));
     }
     QCOMPARE(openDescriptors(), before);
-    // Ended programs are reaped, a few at a time.
-    QVERIFY2(zombieChildren() <= 16, qPrintable(QString::number(zombieChildren())));
+    // Ended programs are reaped as they end.
+    QCOMPARE(zombieChildren(), 0);
 }
 
 void tst_TKivChildProcess::standardStreams()
@@ -442,6 +479,35 @@ void tst_TKivChildProcess::waitDoesNotSpinWhileQuitting()
     QVERIFY2(cpu < 100000, qPrintable(QStringLiteral("%1 us of CPU during a wait of one second").arg(cpu)));
 }
 
+void tst_TKivChildProcess::endHandledOnce()
+{
+    // The end comes with the last output; a slot of that output that polls
+    // finds the program no longer running, and the end is handled once.
+    TKivChildProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({QStringLiteral("-c"), QStringLiteral("echo last; echo error >&2")});
+    process.setOutputRead(true);
+    QSignalSpy finished(&process, &TKivChildProcess::finished);
+    QList<bool> runningAtOutput;
+    const auto pollAtOutput = [&]() { runningAtOutput << (process.poll() || process.isRunning()); };
+    connect(&process, &TKivChildProcess::readyReadStandardOutput, this, pollAtOutput);
+    connect(&process, &TKivChildProcess::readyReadStandardError, this, pollAtOutput);
+    QVERIFY(process.start());
+    // Ended, unseen, its output still in the pipes: the look that notices
+    // the end hands the output out.
+    siginfo_t info;
+    QCOMPARE(::waitid(P_PID, id_t(process.processId()), &info, WEXITED | WNOWAIT), 0);
+    QVERIFY(!process.poll());
+    QCOMPARE(runningAtOutput, QList<bool>({false, false}));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!process.crashed());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("last\n"));
+    // Whatever comes later changes nothing.
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 1);
+}
+
 void tst_TKivChildProcess::childLeadsItsOwnGroup()
 {
     TKivChildProcess process;
@@ -461,16 +527,17 @@ void tst_TKivChildProcess::childLeadsItsOwnGroup()
 void tst_TKivChildProcess::signalDispositions()
 {
     // What the program finds at its start: the signals ignored here stay
-    // ignored (nohup), SIGPIPE is at its default, the handled ones too, and
-    // nothing is blocked.
+    // ignored (nohup), SIGPIPE and SIGCHLD are at their default, the handled
+    // ones too, and nothing is blocked.
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction handle = {};
     handle.sa_handler = noteHandler;
-    struct sigaction hangup, pipe, user;
+    struct sigaction hangup, pipe, user, child;
     sigaction(SIGHUP, &ignore, &hangup);
     sigaction(SIGPIPE, &ignore, &pipe);
     sigaction(SIGUSR2, &handle, &user);
+    sigaction(SIGCHLD, &ignore, &child);
     sigset_t block;
     sigemptyset(&block);
     sigaddset(&block, SIGUSR1);
@@ -485,6 +552,7 @@ void tst_TKivChildProcess::signalDispositions()
     sigaction(SIGHUP, &hangup, nullptr);
     sigaction(SIGPIPE, &pipe, nullptr);
     sigaction(SIGUSR2, &user, nullptr);
+    sigaction(SIGCHLD, &child, nullptr);
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     QVERIFY(started);
     process.waitWhileRunning();
@@ -500,6 +568,7 @@ void tst_TKivChildProcess::signalDispositions()
     QVERIFY(masks.value(QStringLiteral("SigIgn")) & bit(SIGHUP));
     QVERIFY(!(masks.value(QStringLiteral("SigIgn")) & bit(SIGPIPE)));
     QVERIFY(!(masks.value(QStringLiteral("SigIgn")) & bit(SIGUSR2)));
+    QVERIFY(!(masks.value(QStringLiteral("SigIgn")) & bit(SIGCHLD)));
     // The mask of the thread that started it, not the full one of the start.
     QCOMPARE(masks.value(QStringLiteral("SigBlk")), bit(SIGUSR1));
 }
@@ -576,55 +645,75 @@ void tst_TKivChildProcess::deletedWhileRunning()
 
 void tst_TKivChildProcess::endAllEndsEveryGroup()
 {
-    // Running programs that end on SIGTERM or ignore it, and programs that
-    // have ended leaving one in their group that ends on SIGTERM or
-    // ignores it: after finishEnding none of them runs.
+    // Running programs with a second program in their group that ends on
+    // SIGTERM, ignores it, or ignores it and has ended its main thread while
+    // another thread runs: after finishEnding none of them runs. Programs
+    // that ended by themselves were reaped at once, and what they left in
+    // their group is left alone.
     QTemporaryDir dir;
     struct Case
     {
-        const char *trap;
-        const char *rest;
+        const char *name;
+        QStringList arguments; // the shell's; $0 the record of the second program
+        bool running;
         TKivChildProcess *process = nullptr;
         qint64 leader = 0;
         qint64 second = 0;
     };
-    Case cases[] = {{"", "wait"}, {"trap '' TERM; ", "trap '' TERM; wait"}, {"", "exit 0"}, {"trap '' TERM; ", "exit 0"}};
+    const QString threadExit =
+        QStringLiteral("\"%1\" threadexit \"$0\" & wait").arg(QStringLiteral(KIV_HELPER));
+    Case cases[] = {
+        {"ends on SIGTERM", leavesAProgram(QString(), QString(), QStringLiteral("wait")), true},
+        {"ignores SIGTERM",
+         leavesAProgram(QString(), QStringLiteral("trap '' TERM; "), QStringLiteral("trap '' TERM; wait")), true},
+        {"main thread ended", {QStringLiteral("-c"), threadExit, QString()}, true},
+        {"left by a program that ended", leavesAProgram(QString(), QString(), QStringLiteral("exit 0")), false},
+        {"left ignoring SIGTERM", leavesAProgram(QString(), QStringLiteral("trap '' TERM; "), QStringLiteral("exit 0")),
+         false},
+    };
+    QList<qint64> survivors;
+    const auto cleanup = qScopeGuard([&survivors]() {
+        for (const qint64 pid : qAsConst(survivors))
+            ::kill(pid_t(pid), SIGKILL);
+    });
     for (Case &c : cases) {
         const QString record = dir.filePath(QString::number(&c - cases));
+        c.arguments.last() = record;
         c.process = new TKivChildProcess(this);
         c.process->setProgram(QStringLiteral("/bin/sh"));
-        c.process->setArguments(leavesAProgram(record, QLatin1String(c.trap), QLatin1String(c.rest)));
+        c.process->setArguments(c.arguments);
         QVERIFY(c.process->start());
         c.leader = c.process->processId();
         c.second = waitForNumber(record);
-        QVERIFY(c.second > 0);
+        QVERIFY2(c.second > 0, c.name);
+        survivors << c.second;
     }
-    for (int i = 2; i < 4; ++i) {
-        const Case &c = cases[i];
+    for (const Case &c : cases) {
+        if (c.running)
+            continue;
         c.process->waitWhileRunning();
         QCOMPARE(c.process->exitCode(), 0);
-        // Kept unreaped while its group holds a program: the group's
-        // number is still its own.
-        QCOMPARE(processState(c.leader).state, 'Z');
+        // Reaped as it ended: no zombie of the installer's stays.
+        QVERIFY2(::waitpid(pid_t(c.leader), nullptr, WNOHANG) < 0 && errno == ECHILD, c.name);
         QVERIFY(lives(c.second));
-        QCOMPARE(processState(c.second).group, c.leader);
     }
 
     TKivChildProcess::endAll(300);
     QVERIFY(TKivChildProcess::isEnding());
     TKivChildProcess::finishEnding();
     for (const Case &c : cases) {
-        QVERIFY2(!lives(c.second), c.rest);
-        QVERIFY2(!lives(c.leader), c.rest);
+        QCOMPARE(lives(c.second), !c.running);
+        QVERIFY2(!lives(c.leader), c.name);
         QVERIFY(!c.process->isRunning());
-        // Reaped: no zombie of the installer's stays.
-        QVERIFY(::waitpid(pid_t(c.leader), nullptr, WNOHANG) < 0 && errno == ECHILD);
+        QVERIFY2(::waitpid(pid_t(c.leader), nullptr, WNOHANG) < 0 && errno == ECHILD, c.name);
+        QCOMPARE(m_log.contains(QStringLiteral("Ending process group %1").arg(c.leader)), c.running);
     }
     QVERIFY(cases[0].process->crashed());
     QCOMPARE(cases[0].process->exitCode(), int(SIGTERM));
     QCOMPARE(cases[1].process->exitCode(), int(SIGKILL));
-    QVERIFY(m_log.contains(QStringLiteral("Ending process group %1").arg(cases[3].leader)));
-    QVERIFY(m_log.contains(QStringLiteral("Killing process group %1").arg(cases[3].leader)));
+    // Its first process went on SIGTERM; the rest of the group had SIGKILL.
+    QCOMPARE(cases[2].process->exitCode(), int(SIGTERM));
+    QVERIFY(m_log.contains(QStringLiteral("Killing process group %1").arg(cases[2].leader)));
 
     // Nothing starts any more.
     TKivChildProcess late;

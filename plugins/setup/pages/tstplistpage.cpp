@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProcess>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -241,6 +242,16 @@ void TStpListPage::reload()
         m_rows.insert(handler, row);
     }
     m_listView->addTopLevelItems(rows);
+    // The rows keep their room when the page loses height (the window's
+    // busy note, a small screen): the message view below gives way first.
+    // Up to a third of the screen, so that many rows still leave room.
+    if (!rows.isEmpty()) {
+        const int rowsHeight = m_listView->sizeHintForRow(0) * m_listView->topLevelItemCount()
+            + 2 * m_listView->frameWidth();
+        const QScreen *screen = m_listView->screen();
+        const int room = screen ? screen->availableGeometry().height() / 3 : rowsHeight;
+        m_listView->setMinimumHeight(qMin(rowsHeight, room));
+    }
 }
 
 bool TStpListPage::showing()

@@ -158,6 +158,8 @@ private slots:
     void constructionAndView();
     void rows_data();
     void rows();
+    void rowsKeepTheirRoom_data();
+    void rowsKeepTheirRoom();
     void run_data();
     void run();
     void runWithoutSetupManager();
@@ -261,6 +263,48 @@ void tst_TStpListPage::rows()
         QVERIFY(sameImage(view->topLevelItem(i)->icon(0), QStringLiteral("setup_uninstalled.png")));
     }
     QCOMPARE(shown, rows);
+}
+
+void tst_TStpListPage::rowsKeepTheirRoom_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("height");
+    // The page's height as laid out, then less by a note of the window's.
+    QTest::newRow("four rows, a page of 300") << 4 << 300;
+    QTest::newRow("four rows, a page of 160") << 4 << 160;
+    QTest::newRow("seven rows, a page of 300") << 7 << 300;
+    QTest::newRow("seven rows, a page of 240") << 7 << 240;
+}
+
+void tst_TStpListPage::rowsKeepTheirRoom()
+{
+    QFETCH(int, count);
+    QFETCH(int, height);
+    // Each component leaves a line below the list, as a package tool does.
+    QString components;
+    for (int i = 0; i < count; ++i)
+        components += messaging(QStringLiteral("c%1").arg(i), STP::MessageInfo, QStringLiteral("warning: line %1").arg(i));
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(components)));
+    PageHost host(f);
+    QVERIFY(host.build());
+    host.frame.resize(400, height);
+    host.frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host.frame));
+    QVERIFY(host.run(f));
+    QTextBrowser *messages = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QTRY_VERIFY(messages->isVisible());
+    host.frame.layout()->activate();
+
+    // Every row is shown whole, without scrolling; the messages give way.
+    TStpListView *view = host.view();
+    QCOMPARE(view->topLevelItemCount(), count);
+    const QRect last = view->visualItemRect(view->topLevelItem(count - 1));
+    QVERIFY2(last.bottom() < view->viewport()->height(),
+             qPrintable(QStringLiteral("the last row ends at %1 in a view of %2")
+                            .arg(last.bottom())
+                            .arg(view->viewport()->height())));
+    QCOMPARE(view->verticalScrollBar()->maximum(), 0);
 }
 
 void tst_TStpListPage::run_data()

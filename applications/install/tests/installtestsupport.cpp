@@ -145,3 +145,17 @@ QByteArray inlinePng(const QSize &size, const QColor &color)
 {
     return "PNG:" + pngBytes(size, color).toHex();
 }
+
+QList<qint64> readIds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QList<qint64>();
+    const QByteArray text = file.readAll();
+    if (!text.endsWith('\n'))
+        return QList<qint64>();
+    QList<qint64> ids;
+    for (const QByteArray &word : text.simplified().split(' '))
+        ids << word.toLongLong();
+    return ids;
+}

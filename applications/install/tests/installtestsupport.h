@@ -112,4 +112,8 @@ bool installFakeRpm(const QString &bin, const QStringList &behaviour);
 // "PNG:" and the PNG file's bytes in hex.
 QByteArray inlinePng(const QSize &size, const QColor &color = Qt::magenta);
 
+// The numbers of the line a program wrote to path (its process ids, say);
+// empty until the whole line is there.
+QList<qint64> readIds(const QString &path);
+
 #endif // INSTALLTESTSUPPORT_H

@@ -6,6 +6,7 @@
 // preloaded). The package tool is the test's fake rpm (a real program)
 // where its behaviour is the point.
 #include "testmounts.h"
+#include "windowtestsupport.h"
 #include "wizardsupport.h"
 
 #include <QDirIterator>
@@ -32,39 +33,12 @@ struct Folders
     }
 };
 
-bool writeExecutable(const QString &path, const QByteArray &text)
-{
-    InstallerFolder::makeDir(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        return false;
-    file.close();
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-}
-
 QByteArray setupXml(const QString &component)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
                           "<version>2.0</version>%1</setup>\n")
         .arg(component)
         .toUtf8();
-}
-
-// A process id, its parent's and the numbers after them, from a file a program wrote;
-// empty until the whole line is there.
-QList<qint64> readIds(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QList<qint64>();
-    const QByteArray text = file.readAll();
-    if (!text.endsWith('\n'))
-        return QList<qint64>();
-    QList<qint64> ids;
-    for (const QByteArray &word : text.simplified().split(' '))
-        ids << word.toLongLong();
-    return ids;
 }
 
 // State letter and process group of a process from /proc; an empty state

@@ -6,6 +6,7 @@
 // SIGCHLD or SIGHUP, a program that ends before its end is watched (on a
 // kernel without process descriptors, a shim preloaded), and a refused
 // start, which writes nothing.
+#include "windowtestsupport.h"
 #include "wizardsupport.h"
 
 #include <QDirIterator>
@@ -41,15 +42,6 @@ Folders makeFolders(const InstallerFolder &folder)
     return folders;
 }
 
-bool writeExecutable(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        return false;
-    file.close();
-    return ::chmod(QFile::encodeName(path).constData(), 0755) == 0;
-}
-
 QByteArray setupXml(const QString &components)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
@@ -64,22 +56,6 @@ QString programComponent(const QString &name)
     return QStringLiteral("<component name=\"%1\"><handler>instexe</handler><display_name>%1</display_name>"
                           "<ui>none</ui><installer>%1.sh</installer><command_line>OUT</command_line></component>")
         .arg(name);
-}
-
-// The numbers of a line that a program wrote to path; empty until the
-// whole line is there.
-QList<qint64> readIds(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QList<qint64>();
-    const QByteArray text = file.readAll();
-    if (!text.endsWith('\n'))
-        return QList<qint64>();
-    QList<qint64> ids;
-    for (const QByteArray &word : text.simplified().split(' '))
-        ids << word.toLongLong();
-    return ids;
 }
 
 // The fields after the name of a stat line; empty when it cannot be read.

@@ -6,6 +6,7 @@
 // probe plug-in beside the program writes every value of the bar to the
 // debug log.
 #include "rpmtestsupport.h"
+#include "windowtestsupport.h"
 #include "wizardsupport.h"
 
 #include <QRegularExpression>
@@ -79,15 +80,6 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
         QTest::qWait(50);
     }
     return true;
-}
-
-bool writeExecutable(const QString &path, const QByteArray &text)
-{
-    InstallerFolder::makeDir(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
-        && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
 // rpm 4.18's output for two packages, through a pipe: the checks' lines

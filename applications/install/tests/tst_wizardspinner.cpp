@@ -22,22 +22,6 @@ const char kComponent[] = "<component name=\"vendor\"><handler>instexe</handler>
                           "<display_name>Vendor archive</display_name><ui>full</ui>"
                           "<installer>spin.sh</installer><command_line>\"%1\"</command_line></component>";
 
-// A process id and its parent's, from the file the program wrote; empty
-// until the whole line is there.
-QList<qint64> readIds(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QList<qint64>();
-    const QByteArray text = file.readAll();
-    if (!text.endsWith('\n'))
-        return QList<qint64>();
-    QList<qint64> ids;
-    for (const QByteArray &word : text.simplified().split(' '))
-        ids << word.toLongLong();
-    return ids;
-}
-
 // Whether a process of the group has not ended.
 bool groupLives(qint64 group)
 {

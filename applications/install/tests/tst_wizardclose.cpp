@@ -45,7 +45,7 @@ private slots:
     void closeRequest();
     void closeRequestWhileChoosingAFolder_data();
     void closeRequestWhileChoosingAFolder();
-    void programsEndWhenTheWindowCloses();
+    void helperOutlivesTheClosedWindow();
     void scaledWindowStaysOnScreen();
     void completionPageButtons_data();
     void completionPageButtons();
@@ -228,11 +228,11 @@ void tst_WizardClose::closeRequestWhileChoosingAFolder()
     QVERIFY(!rpmPackageInstalled(folders.root, QStringLiteral("gadget"), environment));
 }
 
-void tst_WizardClose::programsEndWhenTheWindowCloses()
+void tst_WizardClose::helperOutlivesTheClosedWindow()
 {
-    // The package tool leaves a helper in its group that ignores SIGTERM.
-    // Closed on the completion page, the installer exits, and the helper
-    // is gone by then.
+    // The package tool leaves a helper in its group and ends by itself.
+    // Closed on the completion page, the installer exits and leaves the
+    // helper running: what a program left behind is its own.
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     RunFolders folders(folder);
     const QString record = QDir(folders.out).filePath(QStringLiteral("helper"));
@@ -274,8 +274,8 @@ void tst_WizardClose::programsEndWhenTheWindowCloses()
     QVERIFY(helper > 0);
     QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
     const QByteArray state = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
-    // Gone, or ended and waiting for the first process to reap it.
-    QVERIFY2(state.isEmpty() || state.mid(state.lastIndexOf(')') + 2, 1) == "Z", state.constData());
+    QVERIFY2(!state.isEmpty() && state.mid(state.lastIndexOf(')') + 2, 1) != "Z", "the helper was ended");
+    QVERIFY2(run.installer.log.filter(QStringLiteral("Ending process group")).isEmpty(), describe.constData());
 }
 
 void tst_WizardClose::scaledWindowStaysOnScreen()

@@ -82,11 +82,21 @@ void tst_WizardClose::closeRequest()
     const QString started = QDir(folders.out).filePath(QStringLiteral("started"));
     const QString go = QDir(folders.out).filePath(QStringLiteral("go"));
     const QString tool = QDir(folder.bin()).filePath(QStringLiteral("slowrpm"));
-    QVERIFY(writeExecutable(tool, QStringLiteral("#!/bin/sh\ntouch '%1'\nwhile [ ! -e '%2' ]; do sleep 0.1; done\n"
+    // Its warnings show below the list, as the user's package tools' do.
+    QVERIFY(writeExecutable(tool, QStringLiteral("#!/bin/sh\necho 'warning: first' >&2\necho 'warning: second' >&2\n"
+                                                 "touch '%1'\nwhile [ ! -e '%2' ]; do sleep 0.1; done\n"
                                                  "exec /usr/bin/rpm \"$@\"\n")
                                       .arg(started, go)
                                       .toUtf8()));
-    QVERIFY(prepareInstaller(folder, rpmComponent(folders.root, tool)));
+    // Rows enough that the list needs its room.
+    QString components = rpmComponent(folders.root, tool);
+    const int rows = 7;
+    for (int i = 1; i < rows; ++i)
+        components += QStringLiteral("<component name=\"extra%1\"><handler>instexe</handler>"
+                                     "<display_name>Extra %1</display_name><ui>none</ui>"
+                                     "<installer>/bin/true</installer><command_line></command_line></component>")
+                          .arg(i);
+    QVERIFY(prepareInstaller(folder, components));
 
     const QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
     Wizard wizard(folder, environment);
@@ -133,6 +143,24 @@ void tst_WizardClose::closeRequest()
         QVERIFY2(stayed, describe.constData());
         QCOMPARE(busyLine,
                  QStringLiteral("The installation is in progress. The window can be closed when it has finished."));
+        // The note took its room from the messages: the list, as the window
+        // showed it last with the note, holds every row without scrolling.
+        QString listWithNote;
+        bool withNote = false;
+        QString list;
+        for (const QString &line : run.installer.log) {
+            if (line == QLatin1String("window probe: begin")) {
+                withNote = false;
+                list.clear();
+            } else if (line.startsWith(QLatin1String("window probe: label labelBusy: "))) {
+                withNote = true;
+            } else if (line.startsWith(QLatin1String("window probe: list handlerlist "))) {
+                list = line.mid(int(qstrlen("window probe: list handlerlist ")));
+            } else if (line == QLatin1String("window probe: end") && withNote) {
+                listWithNote = list;
+            }
+        }
+        QCOMPARE(listWithNote, QStringLiteral("%1 shows all").arg(rows));
         // The run went on to its end and the user left by Done.
         QVERIFY2(run.installer.logged(QStringLiteral("ListPage setting install success: 1")), describe.constData());
         QCOMPARE(run.pages.value(run.pages.size() - 1), QStringLiteral("stpCompletePage"));

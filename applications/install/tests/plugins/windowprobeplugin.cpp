@@ -11,6 +11,7 @@
 //   "window probe: title TEXT"           the page's heading
 //   "window probe: button NAME on|off X,Y WxH"  enabled or not, on the screen
 //   "window probe: label NAME: TEXT"     the visible status line
+//   "window probe: list NAME ROWS shows all|scrolls"  a visible component list
 // All in the toolkit's coordinates, one snapshot between "window probe:
 // begin" and "window probe: end". A window that stays as it is is not
 // looked at: the probe does not wake the installer.
@@ -24,7 +25,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QScrollBar>
 #include <QStringList>
+#include <QTreeWidget>
 
 namespace {
 
@@ -81,6 +84,12 @@ QStringList snapshot()
                          .arg(QLatin1String(name), button->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"),
                               rect(shown));
         }
+        QTreeWidget *list = window->findChild<QTreeWidget *>(QStringLiteral("handlerlist"));
+        if (list && list->isVisible())
+            lines << QStringLiteral("list handlerlist %1 %2")
+                         .arg(list->topLevelItemCount())
+                         .arg(list->verticalScrollBar()->maximum() == 0 ? QStringLiteral("shows all")
+                                                                        : QStringLiteral("scrolls"));
         QLabel *busy = window->findChild<QLabel *>(QStringLiteral("labelBusy"));
         if (busy && busy->isVisible() && !busy->text().isEmpty())
             lines << QStringLiteral("label labelBusy: %1").arg(busy->text());

@@ -170,6 +170,7 @@ void tst_WizardProgress::packageTool()
     const QString hold = QDir(folder.root()).filePath(QStringLiteral("hold"));
     InstallerFolder::makeDir(hold);
     const QString tool = QDir(folder.bin()).filePath(QStringLiteral("tools/rpm"));
+    InstallerFolder::makeDir(QFileInfo(tool).absolutePath());
     QVERIFY(writeExecutable(tool, standInTool(hold)));
     QProcessEnvironment environment;
     QVERIFY(prepare(folder,

@@ -383,10 +383,7 @@ void tst_WizardPrograms::refusedStartWritesNothing()
     // it may write: the box, status 1, and nothing in the settings folder.
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
-    const QByteArray testRoot = qgetenv("KIV_TEST_ROOT");
-    if (!testRoot.isEmpty())
-        QCOMPARE(::chmod(testRoot.constData(), 0711), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder.root()).constData(), 0755), 0);
+    QVERIFY(openToOthers(folder));
     const QString home = QDir(folder.root()).filePath(QStringLiteral("home"));
     const QString config = QDir(home).filePath(QStringLiteral(".config"));
     QVERIFY(QDir().mkpath(config));

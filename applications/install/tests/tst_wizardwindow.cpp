@@ -3,6 +3,7 @@
 // sidebar picture, a translated window, and the start without super-user
 // rights. The installers are packed here with payload-tool; the package
 // goes into a private root with rpm.
+#include "windowtestsupport.h"
 #include "wizardsupport.h"
 
 #include <QImage>
@@ -267,10 +268,7 @@ void tst_WizardWindow::startWithoutSuperUser()
     // folder it may write its log into.
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
-    const QByteArray testRoot = qgetenv("KIV_TEST_ROOT");
-    if (!testRoot.isEmpty())
-        QCOMPARE(::chmod(testRoot.constData(), 0711), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder.root()).constData(), 0755), 0);
+    QVERIFY(openToOthers(folder));
     const QString logDir = QDir(folder.root()).filePath(QStringLiteral("userlog"));
     QVERIFY(QDir().mkpath(logDir));
     // Sticky, as /tmp: the log refuses a folder where others may replace it.

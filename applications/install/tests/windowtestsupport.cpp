@@ -1,6 +1,7 @@
 #include "windowtestsupport.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 #ifndef DEMO_PACKAGE
 #error "DEMO_PACKAGE must name the demo's package"
@@ -40,6 +41,14 @@ bool prepareInstaller(InstallerFolder &folder, const QString &body)
     return folder.isValid() && folder.writeFile(QStringLiteral("bin/setup.xml"), setup.toUtf8())
         && folder.writeFile(QStringLiteral("bin/docsrc/index.html"), "<html><body>help</body></html>")
         && folder.addFile(QStringLiteral(DEMO_PACKAGE), QStringLiteral("bin/packages"), QStringLiteral("gadget.rpm"));
+}
+
+bool openToOthers(const InstallerFolder &folder)
+{
+    const QByteArray testRoot = qgetenv("KIV_TEST_ROOT");
+    if (!testRoot.isEmpty() && ::chmod(testRoot.constData(), 0711) != 0)
+        return false;
+    return ::chmod(QFile::encodeName(folder.root()).constData(), 0755) == 0;
 }
 
 bool writeExecutable(const QString &path, const QByteArray &text)

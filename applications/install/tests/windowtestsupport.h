@@ -30,6 +30,10 @@ bool prepareInstaller(InstallerFolder &folder, const QString &body);
 
 bool writeExecutable(const QString &path, const QByteArray &text);
 
+// Lets another user reach and run the installer folder's copy: the test's
+// own temporary root searchable, the folder readable by all.
+bool openToOthers(const InstallerFolder &folder);
+
 // Waits until done answers true for the installer's log, up to timeoutMs.
 bool waitForLog(const QString &logPath, const std::function<bool(const QStringList &)> &done,
                 int timeoutMs = kWizardPatienceMs);

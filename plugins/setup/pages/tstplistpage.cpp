@@ -554,6 +554,8 @@ void TStpListPage::showMessages()
         [&] { m_messageTimer->setInterval(int(qMax<qint64>(kMessageIntervalMs, 4 * clock.elapsed()))); });
     QTextDocument *document = m_messageView->document();
     QTextCursor cursor(document);
+    // One edit: the view lays out what changed once, not after each step.
+    cursor.beginEditBlock();
     const int noteBlocks = m_noteShown ? 1 : 0;
     const qint64 first = m_messages.firstPiece();
     const qint64 shownEnd = m_shownFirst + qint64(m_shownSizes.size());
@@ -603,6 +605,7 @@ void TStpListPage::showMessages()
         cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
         cursor.insertHtml(leftOutNote());
     }
+    cursor.endEditBlock();
     m_messageView->setVisible(m_noteShown || !m_shownSizes.empty());
 }
 

@@ -22,7 +22,34 @@ bool beginsUnit(ushort u)
     return u == '<' || u == '&' || isHigh(u);
 }
 
+// The counts below look at 16 characters at a time in loops of a fixed
+// length, which the compiler vectorizes at -O2.
 const int kBlock = 16;
+
+// Whether one of the kBlock characters at units may begin a unit.
+bool blockBeginsUnit(const ushort *units)
+{
+    unsigned found = 0;
+    for (int k = 0; k < kBlock; ++k)
+        found |= unsigned(units[k] == '<') | unsigned(units[k] == '&') | unsigned((units[k] & 0xfc00) == 0xd800);
+    return found != 0;
+}
+
+// The surrogate pairs that begin in [begin, end - 1).
+qint64 surrogatePairs(const ushort *units, int begin, int end)
+{
+    qint64 pairs = 0;
+    int i = begin;
+    for (; end - i > kBlock; i += kBlock) {
+        int n = 0;
+        for (int k = 0; k < kBlock; ++k)
+            n += int((units[i + k] & 0xfc00) == 0xd800) & int((units[i + k + 1] & 0xfc00) == 0xdc00);
+        pairs += n;
+    }
+    for (; i + 1 < end; ++i)
+        pairs += int(isHigh(units[i])) & int(isLow(units[i + 1]));
+    return pairs;
+}
 
 bool inReference(QChar c)
 {
@@ -99,26 +126,13 @@ bool unitAround(const QString &text, int at, TStpBoundedOutput::Format format, i
 qint64 shownLength(const QString &text, int begin, int end, TStpBoundedOutput::Format format)
 {
     const ushort *units = text.utf16();
+    if (format == TStpBoundedOutput::PlainText)
+        return end - begin - surrogatePairs(units, begin, end);
     qint64 length = end - begin;
-    if (format == TStpBoundedOutput::PlainText) {
-        // A loop the compiler vectorizes: this counts every character
-        // left out of a program's output.
-        qint64 pairs = 0;
-        for (int i = begin + 1; i < end; ++i)
-            pairs += isLow(units[i]) & isHigh(units[i - 1]);
-        return length - pairs;
-    }
     for (int i = begin; i < end;) {
-        // Runs without a unit's beginning are passed over a block at a time,
-        // in a loop the compiler vectorizes.
-        if (end - i >= kBlock) {
-            bool unit = false;
-            for (int k = 0; k < kBlock; ++k)
-                unit |= beginsUnit(units[i + k]);
-            if (!unit) {
-                i += kBlock;
-                continue;
-            }
+        if (end - i >= kBlock && !blockBeginsUnit(units + i)) {
+            i += kBlock;
+            continue;
         }
         for (const int stop = qMin(end, i + kBlock); i < stop; ++i) {
             const ushort u = units[i];

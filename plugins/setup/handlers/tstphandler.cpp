@@ -37,6 +37,54 @@ QString componentNames(const TStpHandlerList &handlers)
     return names.join(QLatin1Char(','));
 }
 
+const int kBlock = 16;
+
+// Whether one of the kBlock characters at units is one that richTextOf()
+// replaces; a loop of a fixed length, which the compiler vectorizes.
+bool blockNeedsEscape(const QChar *units)
+{
+    unsigned found = 0;
+    // '<' or '>', '"' or '&', or a line end.
+    for (int k = 0; k < kBlock; ++k) {
+        const ushort u = units[k].unicode();
+        found |= unsigned((u | 2) == '>') | unsigned((u | 4) == '&') | unsigned(u == '\n');
+    }
+    return found != 0;
+}
+
+// Rich text that reads as text: what QString::toHtmlEscaped() escapes, and
+// each line end a "<br/>". One pass that copies the runs between the
+// characters it replaces: a program's output comes through line by line.
+QString richTextOf(const QString &text)
+{
+    QString rich;
+    const QChar *units = text.constData();
+    const int size = text.size();
+    int run = 0;
+    for (int i = 0; i < size; ++i) {
+        if (size - i >= kBlock && !blockNeedsEscape(units + i)) {
+            i += kBlock - 1;
+            continue;
+        }
+        QLatin1String with;
+        switch (units[i].unicode()) {
+        case '<': with = QLatin1String("&lt;"); break;
+        case '>': with = QLatin1String("&gt;"); break;
+        case '&': with = QLatin1String("&amp;"); break;
+        case '"': with = QLatin1String("&quot;"); break;
+        case '\n': with = QLatin1String("<br/>"); break;
+        default: continue;
+        }
+        if (rich.isNull())
+            rich.reserve(size + 16);
+        rich.append(units + run, i - run).append(with);
+        run = i + 1;
+    }
+    if (run == 0)
+        return text;
+    return rich.append(units + run, size - run);
+}
+
 } // namespace
 
 TStpHandler::TStpHandler(TKivXmlNode *config, TStpManager *manager, const char *name)
@@ -336,7 +384,7 @@ void TStpHandler::setError(STP::eMessageType type, const QString &error)
 {
     // The pages show messages as rich text; what programs print and what
     // file names hold must read as text there.
-    m_lastMessage = error.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+    m_lastMessage = richTextOf(error);
     emit exceptionMessage(type, this);
     if (type == STP::MessageFatal)
         abort();

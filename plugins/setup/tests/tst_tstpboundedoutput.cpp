@@ -18,6 +18,8 @@ private slots:
     void cuts();
     void chunkings_data();
     void chunkings();
+    void countWherever_data();
+    void countWherever();
     void pieces();
     void largeText();
 };
@@ -226,6 +228,36 @@ void tst_TStpBoundedOutput::chunkings()
         const QString name = QStringLiteral("random chunking %1 (%2 pieces): ").arg(round).arg(cuts.size() + 1);
         QVERIFY2(fault.isEmpty(), qPrintable(name + fault));
         QVERIFY2(count == whole, qPrintable(name + QStringLiteral("%1 left out, in one piece %2").arg(count).arg(whole)));
+    }
+}
+
+void tst_TStpBoundedOutput::countWherever_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("rich");
+
+    QTest::newRow("a character outside the BMP") << kClef << false;
+    QTest::newRow("rich text: a character outside the BMP") << kClef << true;
+    QTest::newRow("rich text: a tag") << QStringLiteral("<br/>") << true;
+    QTest::newRow("rich text: a character reference") << QStringLiteral("&amp;") << true;
+    QTest::newRow("plain text: markup is text") << QStringLiteral("<br/>") << false;
+}
+
+void tst_TStpBoundedOutput::countWherever()
+{
+    // The count of what is left out looks at many characters at a time: a
+    // unit counts as one wherever it lies among them, and at a text's end.
+    QFETCH(QString, unit);
+    QFETCH(bool, rich);
+    const qint64 unitCount = rich || unit == kClef ? 1 : unit.size();
+    for (int size : {1, 15, 16, 17, 40}) {
+        for (int at = 0; at <= size; ++at) {
+            const QString text = QString(at, QLatin1Char('a')) + unit + QString(size - at, QLatin1Char('b'));
+            TStpBoundedOutput output(0, 0, rich ? TStpBoundedOutput::RichText : TStpBoundedOutput::PlainText);
+            output.add(text);
+            QVERIFY2(output.leftOut() == size + unitCount,
+                     qPrintable(QStringLiteral("at %1 of %2: %3 left out").arg(at).arg(size).arg(output.leftOut())));
+        }
     }
 }
 

@@ -47,6 +47,7 @@ private slots:
     void requirementList();
     void findFile_data();
     void findFile();
+    void messagesAreEscaped_data();
     void messagesAreEscaped();
     void fatalMessageAbortsTheBaseHandler();
     void lookupError_data();
@@ -390,18 +391,38 @@ void tst_TStpHandler::findFile()
         QCOMPARE(found, expand(expected));
 }
 
+void tst_TStpHandler::messagesAreEscaped_data()
+{
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("markup and a line end") << QStringLiteral("<b>bold</b> & <img src=\"x\">\nnext");
+    QTest::newRow("nothing to escape") << QStringLiteral("plain words, = ? $ # ' and \u013c \u0122");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("a line of error output") << QString(127, QLatin1Char('x')) + QLatin1Char('\n');
+    // Many characters are looked at together: one to escape wherever it
+    // lies among them.
+    for (const char *special : {"<", ">", "&", "\"", "\n"}) {
+        for (int at : {0, 14, 15, 16, 17, 31, 32, 40}) {
+            const QString message = QString(at, QLatin1Char('a')) + QLatin1String(special) + QString(40 - at, QLatin1Char('b'));
+            QTest::addRow("\"%s\" at %d", special[0] == '\n' ? "\\n" : special, at) << message;
+        }
+    }
+}
+
 void tst_TStpHandler::messagesAreEscaped()
 {
+    // The pages show messages as rich text that reads as the text given:
+    // escaped as the toolkit escapes, with each line end a line break.
+    QFETCH(QString, message);
     SetupFixture f;
     QVERIFY(f.load(setupXml("<component name=\"c\"/>")));
     TStpHandler *h = f.manager->handler(0);
     QSignalSpy messages(h, &TStpHandler::exceptionMessage);
-    h->setError(STP::MessageInfo, QStringLiteral("<b>bold</b> & <img src=\"x\">\nnext"));
+    h->setError(STP::MessageInfo, message);
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0).at(0).value<STP::eMessageType>(), STP::MessageInfo);
     QCOMPARE(messages.at(0).at(1).value<TStpHandler *>(), h);
-    QCOMPARE(h->lastMessage(),
-             QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; &lt;img src=&quot;x&quot;&gt;<br/>next"));
+    QCOMPARE(h->lastMessage(), message.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>")));
     // Information does not abort.
     QCOMPARE(h->status(), STP::StatusUnknown);
 }

@@ -24,7 +24,7 @@
 # to the end of the run. BENCH_RUNS (default 5) runs; medians, with the
 # smallest and largest value in brackets. BENCH_BASELINE=OTHER_BUILD adds
 # the installer of another build to the same rounds. BENCH_CPUS=A,B pins
-# the installer and the tool to CPU A and the probe to CPU B.
+# the installer (or cat) and the tool to CPU A and the probe to CPU B.
 #
 # Targets: drain within 1.5 times cat's, every gap under 100 ms.
 set -euo pipefail
@@ -143,7 +143,7 @@ EOF
 cat_once() {
     local mib=$1 start
     start=$(now_ms)
-    "${installer_pin[@]}" "$work/errwriter" "$mib" 2>&1 >/dev/null | cat >/dev/null || true
+    "${installer_pin[@]}" "$work/errwriter" "$mib" 2>&1 >/dev/null | "${installer_pin[@]}" cat >/dev/null || true
     echo "drain $(($(now_ms) - start)) gap 0"
 }
 

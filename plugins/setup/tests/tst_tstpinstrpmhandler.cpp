@@ -509,17 +509,17 @@ void tst_TStpInstRpmHandler::errorOutput()
 
 void tst_TStpInstRpmHandler::errorOutputAcrossChunks_data()
 {
-    // The tool pauses between the two parts, so that they usually arrive
-    // in two chunks.
+    // The tool writes the second part once the installer has read the
+    // first, so that they arrive in two chunks.
     QTest::addColumn<QStringList>("behaviour");
     QTest::addColumn<QByteArray>("output"); // the whole error output
     QTest::addColumn<bool>("checked");      // "already installed" was seen
 
     QTest::newRow("phrase split between chunks")
-        << QStringList{"errpart package x is alre", "sleep 300", "err ady installed", "exit 1"}
+        << QStringList{"errpart package x is alre", "drained", "err ady installed", "exit 1"}
         << QByteArray("package x is already installed\n") << true;
     QTest::newRow("character split between chunks")
-        << QStringList{"errpart caf\\xc3", "sleep 300", "errpart \\xa9 au lait", "err ", "exit 0"}
+        << QStringList{"errpart caf\\xc3", "drained", "errpart \\xa9 au lait", "err ", "exit 0"}
         << QByteArray("caf\xc3\xa9 au lait\n") << false;
 }
 

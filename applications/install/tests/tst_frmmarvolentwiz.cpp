@@ -453,9 +453,11 @@ std::unique_ptr<frmMarvolentWiz> windowInProgress(QProgressBar **bar)
     window->show();
     if (!*bar || !QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
-    // What the window's start has left to do (the home page's showing,
-    // which ends any progress display) comes first.
-    QCoreApplication::processEvents();
+    // What the window's start has left to do comes first: the home page
+    // looks for tasks in a progress bracket of its own, from a timer, and
+    // its end ends the progress display.
+    if (!QTest::qWaitFor([bar] { return !(*bar)->isVisible(); }))
+        return nullptr;
     emit window->pluginWidget()->progBegin();
     return window;
 }

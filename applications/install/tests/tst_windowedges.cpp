@@ -71,6 +71,11 @@ void tst_WindowEdges::closeDuringProgress()
     QFETCH(bool, closed);
     std::unique_ptr<frmMarvolentWiz> window = makeWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // The home page looks for tasks in a bracket of its own, from a timer:
+    // its end would close the test's bracket early and hide the note.
+    QWidget *bar = window->findChild<QWidget *>(QStringLiteral("progressBar"));
+    QVERIFY(bar);
+    QTRY_VERIFY(!bar->isVisible());
     for (int i = 0; i < brackets; ++i)
         window->progressBegin();
     auto request = [&window, shutdown] {

@@ -14,9 +14,11 @@
 #include <atomic>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -544,9 +546,15 @@ void tst_TKivChildProcess::signalDispositions()
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, &block, &mask);
 
+    // The program waits on a named pipe until SIGCHLD is back at its
+    // default here: ignored, it would let the kernel reap the program as
+    // it ends, before its end could be watched.
+    QTemporaryDir dir;
+    const QByteArray gate = QFile::encodeName(dir.filePath(QStringLiteral("gate")));
+    QVERIFY(::mkfifo(gate.constData(), 0600) == 0);
     TKivChildProcess process;
     process.setProgram(QStringLiteral("/bin/cat"));
-    process.setArguments({QStringLiteral("/proc/self/status")});
+    process.setArguments({QFile::decodeName(gate), QStringLiteral("/proc/self/status")});
     process.setOutputRead(true);
     const bool started = process.start();
     sigaction(SIGHUP, &hangup, nullptr);
@@ -555,6 +563,7 @@ void tst_TKivChildProcess::signalDispositions()
     sigaction(SIGCHLD, &child, nullptr);
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     QVERIFY(started);
+    ::close(::open(gate.constData(), O_WRONLY | O_CLOEXEC));
     process.waitWhileRunning();
 
     QMap<QString, quint64> masks;
@@ -624,7 +633,7 @@ void tst_TKivChildProcess::endsNoticedOnThisKernel()
         QCOMPARE(lines, QStringList(QStringLiteral(
                             "Program ends are noticed through SIGCHLD: no process descriptor (Function not implemented)")));
     else
-        QCOMPARE(lines, QStringList());
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 void tst_TKivChildProcess::deletedWhileRunning()

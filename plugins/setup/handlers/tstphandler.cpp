@@ -55,6 +55,7 @@ bool blockNeedsEscape(const QChar *units)
 // Rich text that reads as text: what QString::toHtmlEscaped() escapes, and
 // each line end a "<br/>". One pass that copies the runs between the
 // characters it replaces: a program's output comes through line by line.
+// Written here rather than with the toolkit's escape: see docs/benchmarks.md.
 QString richTextOf(const QString &text)
 {
     QString rich;

@@ -21,8 +21,8 @@ class QTimer;
 // is started at the path its search located, in the application
 // directory, with nothing of the installer's environment but
 // LD_LIBRARY_PATH; its hash marks become progress and each line of its
-// error output a handler message. The debug log keeps the first and the last 64 KiB of
-// each run's error output.
+// error output a handler message. The debug log keeps the first and the
+// last 64 KiB of each run's error output.
 class TStpInstRpmHandler : public TStpProgramHandler
 {
     Q_OBJECT

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -37,7 +38,6 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
-#include <QScopeGuard>
 
 namespace {
 

@@ -61,6 +61,15 @@ QString specText(const QString &name)
         .arg(name);
 }
 
+// What the handler logged of the tool's error output, record by record.
+QStringList errorRecords(const LogCapture &log)
+{
+    QStringList records = log.startingWith(QStringLiteral("Install Error: "));
+    for (QString &record : records)
+        record.remove(0, 15);
+    return records;
+}
+
 } // namespace
 
 class tst_TStpInstRpmHandler : public QObject
@@ -538,12 +547,7 @@ void tst_TStpInstRpmHandler::errorOutputAcrossChunks()
     h->setup();
 
     const QString text = QString::fromLocal8Bit(output);
-    QString logged;
-    for (const QString &record : f.log.messages()) {
-        if (record.startsWith(QLatin1String("Install Error: ")))
-            logged += record.mid(15);
-    }
-    QCOMPARE(logged, text);
+    QCOMPARE(errorRecords(f.log).join(QString()), text);
     if (!checked)
         QCOMPARE(shown.join(QString()), text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>")));
     QCOMPARE(!f.log.startingWith(QStringLiteral("instrpm: checking >>>")).isEmpty(), checked);
@@ -587,12 +591,7 @@ void tst_TStpInstRpmHandler::errorOutputByLines()
     for (const QString &line : qAsConst(lines))
         expected << line.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>"));
     QCOMPARE(shown, expected);
-    QStringList logged;
-    for (const QString &record : f.log.messages()) {
-        if (record.startsWith(QLatin1String("Install Error: ")))
-            logged << record.mid(15);
-    }
-    QCOMPARE(logged, lines);
+    QCOMPARE(errorRecords(f.log), lines);
 }
 
 void tst_TStpInstRpmHandler::largeErrorOutput_data()

@@ -84,9 +84,12 @@ private:
     // A new file name below dir, open for writing, in place of whatever
     // stood there; -1 after an error.
     int createAnew(int dir, const QByteArray &name, const QByteArray &path);
-    // Makes (when missing) and opens the directory name below parent;
-    // below the top a link in its place is refused. -1 after an error.
-    int makeDirectory(int parent, const QByteArray &name, const QByteArray &path, bool top);
+    // Makes (when missing) and opens the destination's top, walked name by
+    // name (KivTrustedPath, Owners::Anyone); -1 after an error.
+    int openDestination(const QString &dst);
+    // Makes (when missing) and opens the directory name below parent; a
+    // link in its place is refused. -1 after an error.
+    int makeDirectory(int parent, const QByteArray &name, const QByteArray &path);
     // The entries of an open directory but "." and "..", in QDir's order;
     // 0, or the error that cut the listing short.
     static int listDirectory(int fd, QVector<Entry> *entries);

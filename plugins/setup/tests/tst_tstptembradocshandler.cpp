@@ -279,13 +279,13 @@ void tst_TStpTembraDocsHandler::copyFailure_data()
     QTest::newRow("no destination chosen") << QStringList{"f:SRC/a.txt:A"} << "src" << "-"
                                            << "no destination directory was chosen" << QStringList();
     QTest::newRow("destination parent missing")
-        << QStringList{"f:SRC/a.txt:A"} << "src" << "TMP/no/dst" << "TMP/no/dst: No such file or directory"
+        << QStringList{"f:SRC/a.txt:A"} << "src" << "TMP/no/dst" << "TMP/no does not exist"
         << QStringList{"TMP/no"};
     QTest::newRow("a file in place of an empty directory")
         << QStringList{"f:SRC/a.txt:A", "d:SRC/void", "f:DST/void:old"} << "src" << "DST"
         << "DST/void: Not a directory" << QStringList();
     QTest::newRow("a file in place of the destination")
-        << QStringList{"f:SRC/a.txt:A", "f:TMP/plain:P"} << "src" << "TMP/plain" << "TMP/plain: Not a directory"
+        << QStringList{"f:SRC/a.txt:A", "f:TMP/plain:P"} << "src" << "TMP/plain" << "TMP/plain is not a directory"
         << QStringList();
     QTest::newRow("named pipe") << QStringList{"p:SRC/pipe"} << "src" << "DST" << "SRC/pipe is not a regular file"
                                 << QStringList{"DST/pipe"};

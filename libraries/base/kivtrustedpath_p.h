@@ -29,12 +29,14 @@ enum class Owners {
 };
 
 enum class Target {
-    Directory, // a directory that group and others may write only when sticky
-    ReadFile,  // a regular file, opened for reading, that group and others may not write
-    WriteFile, // opened for writing and emptied; created with mode 0600 when missing
-    AppendFile,   // opened for appending; created with mode 0600 when missing
-    MakeDirectory // a directory, made when missing (mode 0777 less the umask); run as
-                  // root, a new one in a folder of another user is given to that user
+    Directory,  // a directory that group and others may write only when sticky
+    ReadFile,   // a regular file, opened for reading, that group and others may not write
+    WriteFile,  // opened for writing and emptied; created with mode 0600 when missing
+    AppendFile, // opened for appending; created with mode 0600 when missing
+    // A directory as Directory, made when missing (mode 0777 less the
+    // umask); run as root, a new one in a folder of another user is given
+    // to that user.
+    MakeDirectory
 };
 // A file opened for writing or appending that exists already must belong to
 // the effective user and have no other name (no hard link) when it is a

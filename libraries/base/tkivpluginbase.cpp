@@ -102,9 +102,12 @@ public:
             return;
         }
         const QString organization = m_organization.isEmpty() ? QStringLiteral("Unknown Organization") : m_organization;
-        m_fileName = QDir(folder).filePath(m_application.isEmpty() ? organization + QStringLiteral(".conf")
-                                                                   : QStringLiteral("%1/%2.conf").arg(organization, m_application));
-        // Checked before the file is read: reading a pipe would block.
+        const QString name = m_application.isEmpty() ? organization + QStringLiteral(".conf")
+                                                     : QStringLiteral("%1/%2.conf").arg(organization, m_application);
+        m_fileName = QDir(folder).filePath(name);
+        // Checked once, before the file is read (a pipe would block): what
+        // stands at its name and is not a regular file is never read, nor
+        // replaced or written through.
         m_refusal = TKivPluginBase::settingsFileRefusal(m_fileName);
         if (m_refusal.isNull())
             m_file = std::make_unique<TKivSettingsFile>(m_fileName);
@@ -124,7 +127,10 @@ public:
     QString refusal() const { return m_refusal; }
 
     QVariant value(const QString &key) const { return m_file ? m_file->value(key) : m_memory.value(normalized(key)); }
-    bool contains(const QString &key) const { return m_file ? m_file->contains(key) : m_memory.contains(normalized(key)); }
+    bool contains(const QString &key) const
+    {
+        return m_file ? m_file->contains(key) : m_memory.contains(normalized(key));
+    }
     void setValue(const QString &key, const QString &value)
     {
         if (m_file)
@@ -190,13 +196,6 @@ void writeStore(TKivSettingsStore *store)
     QSettings *file = store->file();
     if (!file) {
         reportStoreFailure(store, store->refusal());
-        return;
-    }
-    // What stands at the file's name now (a link, a pipe planted since the
-    // run began) is refused, not replaced.
-    const QString refusal = TKivPluginBase::settingsFileRefusal(store->fileName());
-    if (!refusal.isNull()) {
-        reportStoreFailure(store, refusal);
         return;
     }
     struct stat before;

@@ -404,8 +404,9 @@ bool TStpManager::writeInstallToken()
     // is refused before it is read (a pipe would block) or replaced.
     const QString folder =
         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation).value(1, QStringLiteral("/etc/xdg"));
-    const QString fileName = QDir(folder).filePath(application.isEmpty() ? QStringLiteral("Brevicor.conf")
-                                                                         : QStringLiteral("Brevicor/%1.conf").arg(application));
+    const QString name = application.isEmpty() ? QStringLiteral("Brevicor.conf")
+                                               : QStringLiteral("Brevicor/%1.conf").arg(application);
+    const QString fileName = QDir(folder).filePath(name);
     m_installRecordError = TKivPluginBase::settingsFileRefusal(fileName);
     if (!m_installRecordError.isNull()) {
         kivDebug(QStringLiteral("Could not write the install record %1: %2").arg(fileName, m_installRecordError));

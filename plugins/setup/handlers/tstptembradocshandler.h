@@ -21,7 +21,9 @@
 // to targets within it, a link that leads out of it is made again as the
 // same link, special files are refused. Names and link texts are copied as
 // their bytes. An entry that stands in the destination is replaced, never
-// written through. A source that cannot be found is a failure.
+// written through. The destination itself is walked name by name: a folder
+// or link of another user leads the copy only into that user's folders.
+// A source that cannot be found is a failure.
 class TStpTembraDocsHandler : public TStpHandler
 {
     Q_OBJECT

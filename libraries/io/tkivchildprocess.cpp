@@ -416,6 +416,10 @@ bool TKivChildProcess::start()
         m_error = QStringLiteral("the program started before still runs");
         return false;
     }
+    if (m_handlingEnd) {
+        m_error = QStringLiteral("the end of the program started before is being handled");
+        return false;
+    }
     if (isEnding()) {
         m_error = QStringLiteral("the installer is ending");
         return false;
@@ -546,14 +550,17 @@ bool TKivChildProcess::poll()
         m_exitCode = 0;
     }
     ended(result == 0);
-    return false;
+    // A slot of finished() may have started the next run.
+    return m_running;
 }
 
 void TKivChildProcess::ended(bool ours)
 {
     // Not running from here on: a slot of the output below that polls
-    // finds the end handled.
+    // finds the end handled. Nor does one start the next run while the
+    // old run's pipes are still being read.
     m_running = false;
+    m_handlingEnd = true;
     stopWatching();
     registry().running.remove(this);
     // What it left running in its group is its own, unless the group is
@@ -578,6 +585,9 @@ void TKivChildProcess::ended(bool ours)
         emit readyReadStandardError();
     closeChannel(m_output);
     closeChannel(m_errors);
+    // Nothing of the old run is left: a slot of finished() may start the
+    // next one.
+    m_handlingEnd = false;
     emit finished();
 }
 

@@ -67,7 +67,9 @@ public:
     void setInput(const QByteArray &input);
 
     // Starts the program; true once it runs. A start is refused while the
-    // program started before runs and once the installer is ending.
+    // program started before runs, while the output read at its end goes
+    // out (a slot of finished() may start the next run), and once the
+    // installer is ending.
     bool start();
     // Why the last start failed ("Permission denied"); empty after one
     // that succeeded.
@@ -141,6 +143,7 @@ private:
     QString m_error;
     pid_t m_pid = 0;
     bool m_running = false;
+    bool m_handlingEnd = false;
     bool m_crashed = false;
     int m_exitCode = 0;
     int m_pidfd = -1;

@@ -195,6 +195,8 @@ private slots:
     void waitReturnsOnceEnded();
     void waitDoesNotSpinWhileQuitting();
     void endHandledOnce();
+    void startFromTheLastSignals_data();
+    void startFromTheLastSignals();
     void childLeadsItsOwnGroup();
     void signalDispositions();
     void noHandlerRunsInTheChild();
@@ -508,6 +510,84 @@ void tst_TKivChildProcess::endHandledOnce()
     // Whatever comes later changes nothing.
     QCoreApplication::processEvents();
     QCOMPARE(finished.count(), 1);
+}
+
+void tst_TKivChildProcess::startFromTheLastSignals_data()
+{
+    // signal: the one whose slot starts the program again; accepted:
+    // whether that start is.
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("from the last output") << "output" << false;
+    QTest::newRow("from the last error output") << "errors" << false;
+    QTest::newRow("from finished") << "finished" << true;
+}
+
+void tst_TKivChildProcess::startFromTheLastSignals()
+{
+    // The end comes with the last output, as in endHandledOnce. While that
+    // output goes out the old run's pipes are still being read: a start is
+    // refused. Once finished() goes out nothing of the old run is left, and
+    // a start from its slot runs the program anew. No descriptor is left
+    // open either way.
+    QFETCH(QString, signal);
+    QFETCH(bool, accepted);
+
+    const auto run = [&]() {
+        TKivChildProcess process;
+        process.setProgram(QStringLiteral("/bin/sh"));
+        process.setArguments({QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2")});
+        process.setOutputRead(true);
+        QSignalSpy finished(&process, &TKivChildProcess::finished);
+        int starts = 0;
+        bool restarted = false;
+        QString refusal;
+        const auto startAgain = [&]() {
+            if (starts++ == 0) {
+                restarted = process.start();
+                refusal = process.errorString();
+            }
+        };
+        if (signal == QLatin1String("output"))
+            connect(&process, &TKivChildProcess::readyReadStandardOutput, this, startAgain);
+        else if (signal == QLatin1String("errors"))
+            connect(&process, &TKivChildProcess::readyReadStandardError, this, startAgain);
+        else
+            connect(&process, &TKivChildProcess::finished, this, startAgain);
+        QVERIFY(process.start());
+        siginfo_t info;
+        QCOMPARE(::waitid(P_PID, id_t(process.processId()), &info, WEXITED | WNOWAIT), 0);
+        QCOMPARE(process.poll(), accepted);
+        QCOMPARE(restarted, accepted);
+        QCOMPARE(refusal, accepted ? QString() : QStringLiteral("the end of the program started before is being handled"));
+        QCOMPARE(finished.count(), 1);
+        if (accepted) {
+            Watchdog watchdog(&process, 30000);
+            process.waitWhileRunning();
+            QVERIFY2(!watchdog.fired(), "the end of the run started from finished() was not noticed");
+            QCOMPARE(finished.count(), 2);
+        }
+        // The output of the run that ended last, whole and only once.
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("out\n"));
+        QCOMPARE(process.readAllStandardError(), QByteArray("err\n"));
+        QVERIFY(!process.crashed());
+        QCOMPARE(process.exitCode(), 0);
+        // Whatever comes later changes nothing.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(finished.count(), accepted ? 2 : 1);
+        QVERIFY(!process.isRunning());
+    };
+    // The first run may open what stays for the whole process.
+    run();
+    if (QTest::currentTestFailed())
+        return;
+    const int before = openDescriptors();
+    run();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(zombieChildren(), 0);
 }
 
 void tst_TKivChildProcess::childLeadsItsOwnGroup()

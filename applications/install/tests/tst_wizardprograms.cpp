@@ -339,9 +339,11 @@ void tst_WizardPrograms::startConditions()
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
     const Folders folders = makeFolders(folder);
+    // The program's own process reads its masks: the shell's would show
+    // every signal blocked while it starts a command. The file is read once
+    // the installer has exited.
     QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("report.sh")),
-                            "#!/bin/sh\ngrep '^Sig' /proc/$$/status > \"$1/status.tmp\"\n"
-                            "mv \"$1/status.tmp\" \"$1/status\"\n"));
+                            "#!/bin/sh\nexec grep '^Sig' /proc/self/status > \"$1/status\"\n"));
     QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
                              setupXml(folders.expand(programComponent(QStringLiteral("report"))))));
     if (!launcher.isEmpty()) {

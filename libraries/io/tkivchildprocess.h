@@ -32,6 +32,11 @@ class QSocketNotifier;
 // finishEnding() waits for that before the installer exits. While a group
 // is being ended its first process is kept unreaped until the group is
 // empty, so that the group's number cannot go to another process.
+//
+// No wait for a program that had SIGKILL lasts longer than about two
+// seconds: one that cannot die yet (stopped in a freezer, in an
+// uninterruptible sleep) is then left to a thread that reaps it once it
+// ends, and the log says so.
 class TKivChildProcess : public QObject
 {
     Q_OBJECT
@@ -42,7 +47,7 @@ public:
 
     explicit TKivChildProcess(QObject *parent = nullptr);
     // A program that still runs is killed with its process group, and
-    // reaped.
+    // reaped, or left to the reaper once the wait for it is over.
     ~TKivChildProcess() override;
 
     // A path, or a bare name looked up along PATH.
@@ -96,8 +101,11 @@ public:
 
     // Sends SIGTERM to the process group of every program that runs, and
     // SIGKILL to those groups after graceMs unless they are empty by then
-    // (while the event loop runs, or in finishEnding). From then on
-    // isEnding() is true and no program starts. Only the first call counts.
+    // (while the event loop runs, or in finishEnding). A program still
+    // there a while after SIGKILL is taken as ended by it (crashed, exit
+    // code SIGKILL; finished() goes out) and left to the reaper. From then
+    // on isEnding() is true and no program starts. Only the first call
+    // counts.
     static void endAll(int graceMs = kGraceMs);
     static bool isEnding();
     // Ends the programs that run with their groups (endAll, unless that has
@@ -120,6 +128,9 @@ private:
         QSocketNotifier *notifier = nullptr;
         QByteArray buffer;
     };
+
+    // The end of each program still running after the ending's SIGKILL.
+    static void abandonRemaining();
 
     bool fail(int error);
     void watchEnd();

@@ -748,9 +748,7 @@ void TKivChildProcess::finishEnding()
         if (elapsed >= r.graceMs)
             killRemaining();
         if (elapsed >= r.graceMs + kKillWaitMs) {
-            abandonRemaining();
-            if (!r.held.isEmpty())
-                kivDebug(QStringLiteral("Process groups still there after SIGKILL: %1").arg(r.held.size()));
+            kivDebug(QStringLiteral("Process groups still there after SIGKILL: %1").arg(groupsLeft().size()));
             return;
         }
         ::usleep(20000);

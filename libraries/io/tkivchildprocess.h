@@ -102,10 +102,10 @@ public:
     // Sends SIGTERM to the process group of every program that runs, and
     // SIGKILL to those groups after graceMs unless they are empty by then
     // (while the event loop runs, or in finishEnding). A program still
-    // there a while after SIGKILL is taken as ended by it (crashed, exit
-    // code SIGKILL; finished() goes out) and left to the reaper. From then
-    // on isEnding() is true and no program starts. Only the first call
-    // counts.
+    // there two seconds after SIGKILL is taken, in the event loop, as ended
+    // by it (crashed, exit code SIGKILL; finished() goes out, so a wait for
+    // it returns) and left to the reaper. From then on isEnding() is true
+    // and no program starts. Only the first call counts.
     static void endAll(int graceMs = kGraceMs);
     static bool isEnding();
     // Ends the programs that run with their groups (endAll, unless that has
@@ -129,7 +129,8 @@ private:
         QByteArray buffer;
     };
 
-    // The end of each program still running after the ending's SIGKILL.
+    // The end of each program still running a while after the ending's
+    // SIGKILL.
     static void abandonRemaining();
 
     bool fail(int error);

@@ -806,7 +806,7 @@ void tst_TKivChildProcess::deletedWhileItCannotDie()
     const auto cleanup = qScopeGuard([pid]() { thaw(pid); });
 
     // A deletion that waits for the end is let go after a minute, so that
-    // it fails rather than hangs.
+    // it fails rather than hangs; the wait after SIGKILL is 2 s.
     std::promise<void> deleted;
     std::thread watchdog([pid, done = deleted.get_future()]() {
         if (done.wait_for(std::chrono::seconds(60)) == std::future_status::timeout)
@@ -818,7 +818,7 @@ void tst_TKivChildProcess::deletedWhileItCannotDie()
     const qint64 took = clock.elapsed();
     deleted.set_value();
     watchdog.join();
-    QVERIFY2(took < 60000, qPrintable(QStringLiteral("the deletion took %1 ms: it waited for the thaw").arg(took)));
+    QVERIFY2(took < 30000, qPrintable(QStringLiteral("the deletion took %1 ms: it waited for the thaw").arg(took)));
     QVERIFY(m_log.contains(QStringLiteral("Killing process group %1: its program is no longer waited for").arg(pid)));
     QVERIFY(m_log.contains(
         QStringLiteral("Process %1 did not end within 2000 ms of SIGKILL: it is reaped once it ends").arg(pid)));
@@ -863,7 +863,8 @@ void tst_TKivChildProcess::endAllEndsEveryGroup()
             ::kill(pid_t(pid), SIGKILL);
     });
     // And a program that cannot die, where one can be frozen: the ending
-    // takes it as killed and leaves it to be reaped.
+    // takes it as killed and leaves it to be reaped, and the wait for it
+    // returns.
     auto *frozenProcess = new TKivChildProcess(this);
     QString why;
     const qint64 frozenPid = startFrozen(*frozenProcess, dir.filePath(QStringLiteral("frozen")), &why);
@@ -899,6 +900,22 @@ void tst_TKivChildProcess::endAllEndsEveryGroup()
 
     TKivChildProcess::endAll(300);
     QVERIFY(TKivChildProcess::isEnding());
+    if (frozenPid) {
+        // The wait for the program that cannot die returns once the ending
+        // gives up on it, 2 s after SIGKILL. One that waits for the end is
+        // let go after a minute by a thaw, so that it fails rather than
+        // hangs.
+        QTimer thawLater;
+        thawLater.setSingleShot(true);
+        connect(&thawLater, &QTimer::timeout, [frozenPid]() { writeThawed(frozenPid); });
+        thawLater.start(60000);
+        QElapsedTimer clock;
+        clock.start();
+        frozenProcess->waitWhileRunning();
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took < 30000, qPrintable(QStringLiteral("the wait took %1 ms: it lasted until the thaw").arg(took)));
+        QVERIFY(frozen(frozenPid));
+    }
     TKivChildProcess::finishEnding();
     for (const Case &c : cases) {
         QCOMPARE(lives(c.second), !c.running);

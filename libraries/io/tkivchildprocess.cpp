@@ -709,8 +709,10 @@ void TKivChildProcess::endAll(int graceMs)
     r.endingClock.start();
     signalGroups(SIGTERM, "Ending");
     if (QCoreApplication::instance()) {
-        QTimer::singleShot(graceMs, QCoreApplication::instance(), &killRemaining);
-        QTimer::singleShot(graceMs + kKillWaitMs, QCoreApplication::instance(), &TKivChildProcess::abandonRemaining);
+        QTimer::singleShot(graceMs, QCoreApplication::instance(), []() {
+            killRemaining();
+            QTimer::singleShot(kKillWaitMs, QCoreApplication::instance(), &TKivChildProcess::abandonRemaining);
+        });
     }
 }
 

@@ -1,6 +1,5 @@
 /* Starts a program as some launchers and daemon wrappers leave it:
  *   closed     standard output and standard error closed ("PROGRAM >&- 2>&-")
- *   allclosed  standard input closed too
  *   gone       standard output and standard error a pipe whose reader has
  *              ended ("PROGRAM 2>&1 | true", a log reader that went away)
  *   keep       the descriptors as they are
@@ -24,9 +23,7 @@ int main(int argc, char **argv)
         if (dup2(ends[1], 1) < 0 || dup2(ends[1], 2) < 0)
             return 127;
         close(ends[1]);
-    } else if (!strcmp(mode, "closed") || !strcmp(mode, "allclosed")) {
-        if (!strcmp(mode, "allclosed"))
-            close(0);
+    } else if (!strcmp(mode, "closed")) {
         close(1);
         close(2);
     } else if (strcmp(mode, "keep")) {

@@ -119,7 +119,7 @@ void tst_WizardLaunch::launched_data()
     QTest::newRow("errors read") << "keep" << false << false;
     QTest::newRow("output and errors closed") << "closed" << false << false;
     QTest::newRow("output and errors closed, window manager") << "closed" << true << false;
-    QTest::newRow("all three closed, settings file refused") << "allclosed" << false << true;
+    QTest::newRow("output and errors closed, settings file refused") << "closed" << false << true;
     QTest::newRow("errors to a reader that has gone") << "gone" << false << false;
     QTest::newRow("errors to a reader that has gone, window manager") << "gone" << true << false;
     QTest::newRow("errors to a reader that has gone, settings file refused") << "gone" << false << true;

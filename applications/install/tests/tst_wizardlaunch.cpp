@@ -32,9 +32,12 @@ QString reportComponent(const QString &out)
 
 bool writeReportProgram(const QString &bin)
 {
-    // The shell's own masks: grep reads them from the shell's status.
+    // The shell's own masks, read by the shell itself: while it starts a
+    // child (grep), it has every signal blocked for a moment.
     return writeExecutable(QDir(bin).filePath(QStringLiteral("report.sh")),
-                           "#!/bin/sh\ngrep '^Sig' /proc/$$/status > \"$1/status.tmp\"\n"
+                           "#!/bin/sh\nwhile IFS= read -r line; do\n"
+                           "    case $line in Sig*) echo \"$line\" ;; esac\n"
+                           "done < /proc/$$/status > \"$1/status.tmp\"\n"
                            "mv \"$1/status.tmp\" \"$1/status\"\n");
 }
 
@@ -177,6 +180,7 @@ void tst_WizardLaunch::launched()
     QFile status(QDir(folders.out).filePath(QStringLiteral("status")));
     QVERIFY2(status.open(QIODevice::ReadOnly), describe.constData());
     const QByteArray masks = status.readAll();
+    QVERIFY2(masks.contains("SigIgn:") && masks.contains("SigBlk:"), masks.constData());
     QVERIFY2(!maskHas(masks, "SigIgn:", SIGPIPE), masks.constData());
     QVERIFY2(!maskHas(masks, "SigBlk:", SIGPIPE), masks.constData());
 }

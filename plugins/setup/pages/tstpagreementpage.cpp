@@ -314,6 +314,7 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
     m_countryBox = new QComboBox(pParent);
     m_countryBox->setObjectName(QStringLiteral("fpCountryBox"));
     m_countryBox->setEditable(false);
+    countryLabel->setBuddy(m_countryBox);
     m_countryBox->addItems(m_countries.keys());
     const QString defaultName = getDefaultCountry().country();
     const int index = m_countryBox->findText(defaultName);
@@ -338,6 +339,8 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
 
     m_text = new QTextEdit(pParent);
     m_text->setReadOnly(true);
+    // Named for assistive tools by the page's heading: no label of its own.
+    m_text->setAccessibleName(title());
     // An empty copy of the view's own document, settings and all; the
     // text comes when the page is shown.
     m_blank = m_text->document()->clone(this);

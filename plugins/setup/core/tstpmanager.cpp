@@ -430,6 +430,7 @@ void TStpManager::clearDependencyMaps()
     m_providers.clear();
     qDeleteAll(m_requirers);
     m_requirers.clear();
+    m_listedFeatures.clear();
 }
 
 void TStpManager::setConfigName(const QString &name)
@@ -751,15 +752,49 @@ bool TStpManager::loadConfig(TKivPluginBase *client, const QStringList &searchpa
 
 void TStpManager::updateHandlerStates()
 {
-    int changed;
+    // Passes over every handler in list order until nothing changes. A
+    // pass has reached that point already when no schedule changed after a
+    // handler that reads it had its turn: another pass would change
+    // nothing and only repeat the log.
+    QHash<TStpHandler *, int> positions;
+    bool again;
     do {
-        changed = 0;
+        again = false;
         const TStpHandlerList handlers = m_handlers;
-        for (TStpHandler *h : handlers) {
-            if (h->updateState())
-                ++changed;
+        for (int i = 0; i < handlers.size(); ++i) {
+            TStpHandler *h = handlers.at(i);
+            const bool scheduled = h->isScheduled();
+            if (!h->updateState() || again || h->isScheduled() == scheduled)
+                continue;
+            if (positions.isEmpty()) {
+                positions.reserve(handlers.size());
+                for (int j = 0; j < handlers.size(); ++j)
+                    positions.insert(handlers.at(j), j);
+            }
+            again = scheduleReadUpTo(h, i, positions);
         }
-    } while (changed > 0);
+    } while (again);
+}
+
+bool TStpManager::scheduleReadUpTo(TStpHandler *h, int position, const QHash<TStpHandler *, int> &positions)
+{
+    // The selection rule of a provider of a feature reads the schedules of
+    // the feature's requirers and of its other providers.
+    const QStringList features = m_listedFeatures.value(h);
+    for (const QString &feature : features) {
+        const TStpHandlerList *providers = m_providers.value(feature, nullptr);
+        if (!providers)
+            continue;
+        const TStpHandlerList *requirers = m_requirers.value(feature, nullptr);
+        const bool requiring = requirers && requirers->contains(h);
+        for (TStpHandler *provider : *providers) {
+            if (provider == h && !requiring)
+                continue;
+            if (positions.value(provider, position + 1) <= position)
+                return true;
+        }
+    }
+    return false;
 }
 
 TStpHandlerList TStpManager::listRequirersForFeature(const QString &feature)
@@ -780,6 +815,7 @@ void TStpManager::addProvider(const QString &name, TStpHandler *handler)
     if (!list)
         list = new TStpHandlerList();
     list->append(handler);
+    m_listedFeatures[handler].append(name);
 }
 
 void TStpManager::addRequirer(const QString &name, TStpHandler *handler)
@@ -788,6 +824,7 @@ void TStpManager::addRequirer(const QString &name, TStpHandler *handler)
     if (!list)
         list = new TStpHandlerList();
     list->append(handler);
+    m_listedFeatures[handler].append(name);
 }
 
 TKivXmlNode *TStpManager::readConfiguration(const QByteArray &bytes, const QString &file)

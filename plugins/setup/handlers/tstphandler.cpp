@@ -98,6 +98,9 @@ TStpHandler::TStpHandler(TKivXmlNode *config, TStpManager *manager, const char *
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     m_provides = translatableData(QStringLiteral("provides"), QStringLiteral("")).split(separators, Qt::SkipEmptyParts);
     m_requires = translatableData(QStringLiteral("requires"), QStringLiteral("")).split(separators, Qt::SkipEmptyParts);
+    m_essential = defaultCheck() == DefaultDisabled;
+    const QString pure = m_config->attribute(QStringLiteral("pure"));
+    m_pure = pure == QLatin1String("True") || pure == QLatin1String("1");
 }
 
 TStpHandler::~TStpHandler() = default;
@@ -349,6 +352,13 @@ void TStpHandler::setStateMessage(const QString &msg)
     setParam(QStringLiteral("state_message"), msg, false);
 }
 
+void TStpHandler::setChangedParam(const QString &name, const QString &value, bool persist)
+{
+    if (typeOf(name) == TKivValue::TypeString && getString(name) == value)
+        return;
+    setParam(name, value, persist);
+}
+
 QString TStpHandler::scheduledRequirementList(const QStringList &list)
 {
     switch (list.size()) {
@@ -517,18 +527,18 @@ int TStpHandler::setScheduled(bool scheduled)
 
 bool TStpHandler::updateState()
 {
-    const QString name = componentName();
-    const QString pureText = m_config->attribute(QStringLiteral("pure"));
-    const bool pure = pureText == QLatin1String("True") || pureText == QLatin1String("1");
     // The lines' texts only where a log takes them: this runs for every
     // component whenever the selection changes.
     const bool logging = TKivLog::defaultLog()->isOpen();
+    const QString name = logging ? componentName() : QString();
+    const QString stateMessage = QStringLiteral("state_message");
     int changes = 0;
 
-    if (defaultCheck() == DefaultDisabled) {
+    if (m_essential) {
         changes += setScheduled(true);
         changes += setEnabled(false);
-        setStateMessage(tr("{display_name} cannot be deselected because it is an essential component."));
+        setChangedParam(stateMessage, tr("{display_name} cannot be deselected because it is an essential component."),
+                        false);
         if (logging)
             kivDebug(QStringLiteral("Component: %1 scheduled and disabled because of config default").arg(name));
         return changes != 0;
@@ -587,32 +597,34 @@ bool TStpHandler::updateState()
     if (forced) {
         changes += setScheduled(true);
         changes += setEnabled(false);
-        setStateMessage(
-            tr("{display_name} cannot be deselected because it is required by {scheduled_requirement_list}."));
+        setChangedParam(
+            stateMessage,
+            tr("{display_name} cannot be deselected because it is required by {scheduled_requirement_list}."), false);
         if (logging)
             kivDebug(QStringLiteral("Component: %1 scheduled and disabled because %2").arg(name, forcedBecause));
     } else if (alternate) {
         changes += setScheduled(m_selected);
         changes += setEnabled(true);
-        setStateMessage(tr("{display_name} is optional."));
+        setChangedParam(stateMessage, tr("{display_name} is optional."), false);
         if (logging)
             kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled because alternate provider")
                          .arg(name));
-    } else if (pure) {
+    } else if (m_pure) {
         changes += setScheduled(false);
         changes += setEnabled(false);
         if (logging)
             kivDebug(QStringLiteral("Component: %1 not scheduled and disabled because pure").arg(name));
-        setStateMessage(tr("{display_name} is installed only when another component requires it."));
+        setChangedParam(stateMessage, tr("{display_name} is installed only when another component requires it."),
+                        false);
     } else {
         if (logging)
             kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled by default").arg(name));
         changes += setScheduled(m_selected);
         changes += setEnabled(true);
-        setStateMessage(tr("{display_name} is optional."));
+        setChangedParam(stateMessage, tr("{display_name} is optional."), false);
     }
 
-    setParam(QStringLiteral("scheduled_requirement_list"), scheduledRequirementList(requirerNames), true);
+    setChangedParam(QStringLiteral("scheduled_requirement_list"), scheduledRequirementList(requirerNames), true);
     return changes != 0;
 }
 

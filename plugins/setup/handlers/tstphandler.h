@@ -145,6 +145,10 @@ public:
     const TStpHandlerList &dependencies() const { return m_dependencies; }
 
 protected:
+    // Sets the parameter, persisted or not, unless it holds that text
+    // already: what the selection rule writes is mostly what it wrote at
+    // the change before.
+    void setChangedParam(const QString &name, const QString &value, bool persist);
     // The words of the localized child name split by kivCmdSplit, each
     // word's placeholders filled afterwards, so that a value never adds or
     // joins arguments.
@@ -175,6 +179,11 @@ private:
     int m_uiStyle = 0;
     int m_role = 0;
     int m_defaultCheck = 0;
+    // What the selection rule reads from the element, read once when the
+    // handler is made: the rule runs for every component at every change
+    // of the selection, and the element stays as it is meanwhile.
+    bool m_essential = false; // the default check is "disabled"
+    bool m_pure = false;
     std::vector<STP::sErrorText *> m_errorTables;
     QStringList m_pageList;
     TStpHandlerList m_dependencies;

@@ -312,8 +312,11 @@ void TStpComponentPage::itemActivated(QTreeWidgetItem *item)
     TStpHandler *h = handlerForItem(item);
     if (!h || !m_manager || !m_tree)
         return;
-    h->setSelected(item->checkState(0) == Qt::Checked);
-    m_manager->updateHandlerStates();
+    // A click on a box sends itemChanged and then itemClicked: the
+    // components are resolved again for the change of the choice, once.
+    const bool changed = h->setSelected(item->checkState(0) == Qt::Checked) != 0;
+    if (changed)
+        m_manager->updateHandlerStates();
     emit enableNext(selectedCount() != 0);
 
     const QString before = paramString(QStringLiteral("pageFooter"));
@@ -321,12 +324,14 @@ void TStpComponentPage::itemActivated(QTreeWidgetItem *item)
     if (footer.isNull())
         footer = m_manager->pageString(QStringLiteral("chooser"), QStringLiteral("message"), tr("{state_message}"));
     footer = kivSubstituteXml(stpProductText(footer, m_manager.data()), h->config(), h, false);
-    setParam(QStringLiteral("pageFooter"), footer, true);
+    // Set, and persisted, when it changes: a click sends two signals.
     if (footer != before) {
+        setParam(QStringLiteral("pageFooter"), footer, true);
         if (TKivPluginManager *pluginManager = manager())
             pluginManager->UiChanged(this);
     }
-    updateDependencies();
+    if (changed)
+        updateDependencies();
 }
 
 void TStpComponentPage::updateDependencies()

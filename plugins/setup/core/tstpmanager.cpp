@@ -634,6 +634,7 @@ void TStpManager::setRootPath(const QString &path)
 void TStpManager::rebuildHandlerList()
 {
     cleanHandlerList();
+    m_positions.clear();
     clearDependencyMaps();
     m_configurationErrors.clear();
     if (!m_configuration)
@@ -666,6 +667,7 @@ void TStpManager::rebuildHandlerList()
         if (!h)
             continue;
         kivDebug(QStringLiteral("adding handler: %1 to fHandlerList").arg(h->componentName()));
+        m_positions.insert(h, m_handlers.size());
         m_handlers.append(h);
         positions.insert(h, position);
         if (h->isOptional())
@@ -756,7 +758,7 @@ void TStpManager::updateHandlerStates()
     // pass has reached that point already when no schedule changed after a
     // handler that reads it had its turn: another pass would change
     // nothing and only repeat the log.
-    QHash<TStpHandler *, int> positions;
+    const TStpHandler::StateTexts texts = TStpHandler::stateTexts();
     bool again;
     do {
         again = false;
@@ -764,19 +766,13 @@ void TStpManager::updateHandlerStates()
         for (int i = 0; i < handlers.size(); ++i) {
             TStpHandler *h = handlers.at(i);
             const bool scheduled = h->isScheduled();
-            if (!h->updateState() || again || h->isScheduled() == scheduled)
-                continue;
-            if (positions.isEmpty()) {
-                positions.reserve(handlers.size());
-                for (int j = 0; j < handlers.size(); ++j)
-                    positions.insert(handlers.at(j), j);
-            }
-            again = scheduleReadUpTo(h, i, positions);
+            if (h->updateState(texts) && !again && h->isScheduled() != scheduled)
+                again = scheduleReadUpTo(h, i);
         }
     } while (again);
 }
 
-bool TStpManager::scheduleReadUpTo(TStpHandler *h, int position, const QHash<TStpHandler *, int> &positions)
+bool TStpManager::scheduleReadUpTo(TStpHandler *h, int position)
 {
     // The selection rule of a provider of a feature reads the schedules of
     // the feature's requirers and of its other providers.
@@ -790,7 +786,7 @@ bool TStpManager::scheduleReadUpTo(TStpHandler *h, int position, const QHash<TSt
         for (TStpHandler *provider : *providers) {
             if (provider == h && !requiring)
                 continue;
-            if (positions.value(provider, position + 1) <= position)
+            if (m_positions.value(provider, position + 1) <= position)
                 return true;
         }
     }

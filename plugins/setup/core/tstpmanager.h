@@ -181,8 +181,8 @@ private:
     // Logs text and adds it to the configuration errors.
     void addConfigurationError(const QString &text);
     // Whether the selection rule of a handler at or before position in the
-    // handler list reads the schedule of h (positions: of every handler).
-    bool scheduleReadUpTo(TStpHandler *h, int position, const QHash<TStpHandler *, int> &positions);
+    // handler list reads the schedule of h.
+    bool scheduleReadUpTo(TStpHandler *h, int position);
     // Connects (or disconnects) what h tells while it runs to the manager.
     void relayHandler(TStpHandler *h, bool relay);
     // What the run's handlers tell, for its outcome.
@@ -195,6 +195,8 @@ private:
     int m_configErrorLine = 0;
     QStringList m_configurationErrors;
     TStpHandlerList m_handlers;
+    // Each handler's index in the list.
+    QHash<TStpHandler *, int> m_positions;
     bool m_cancelling = false;
     bool m_needReboot = false;
     bool m_backgrounded = true;

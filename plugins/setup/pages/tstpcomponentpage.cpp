@@ -315,8 +315,11 @@ void TStpComponentPage::itemActivated(QTreeWidgetItem *item)
     // A click on a box sends itemChanged and then itemClicked: the
     // components are resolved again for the change of the choice, once.
     const bool changed = h->setSelected(item->checkState(0) == Qt::Checked) != 0;
-    if (changed)
+    QVector<quint8> flagsBefore;
+    if (changed) {
+        flagsBefore = handlerFlags();
         m_manager->updateHandlerStates();
+    }
     emit enableNext(selectedCount() != 0);
 
     const QString before = paramString(QStringLiteral("pageFooter"));
@@ -331,7 +334,37 @@ void TStpComponentPage::itemActivated(QTreeWidgetItem *item)
             pluginManager->UiChanged(this);
     }
     if (changed)
-        updateDependencies();
+        mirrorChanges(flagsBefore, item);
+}
+
+QVector<quint8> TStpComponentPage::handlerFlags()
+{
+    const int count = m_manager->handlerCount();
+    QVector<quint8> flags(count);
+    for (int i = 0; i < count; ++i) {
+        TStpHandler *h = m_manager->handler(i);
+        flags[i] = quint8((h->isScheduled() ? 1 : 0) | (h->isEnabled() ? 2 : 0));
+    }
+    return flags;
+}
+
+void TStpComponentPage::mirrorChanges(const QVector<quint8> &before, QTreeWidgetItem *clicked)
+{
+    const bool mirroring = m_mirroring;
+    m_mirroring = true;
+    const QVector<quint8> now = handlerFlags();
+    for (int i = 0; i < now.size() && i < before.size(); ++i) {
+        if (now.at(i) == before.at(i))
+            continue;
+        TStpHandler *h = m_manager->handler(i);
+        if (QTreeWidgetItem *row = itemForHandler(h))
+            mirror(row, h);
+    }
+    // The user's box shows the user's choice, which the resolution may
+    // have overruled.
+    if (TStpHandler *h = handlerForItem(clicked))
+        mirror(clicked, h);
+    m_mirroring = mirroring;
 }
 
 void TStpComponentPage::updateDependencies()

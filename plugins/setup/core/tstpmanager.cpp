@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTextStream>
 
 QMap<QString, STP::pfnHandlerFactory> *TStpManager::spHandlerFactoryMap = nullptr;
@@ -398,13 +399,25 @@ bool TStpManager::writeInstallToken()
     // The product names the store's file: it must not lead elsewhere.
     QString application = product;
     application.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(0), QLatin1Char('_'));
-    QSettings settings(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("Brevicor"), application);
+    // The system-wide store's file, named as QSettings names it: the first
+    // folder of XDG_CONFIG_DIRS. What stands there and is not a regular file
+    // is refused before it is read (a pipe would block) or replaced.
+    const QString folder =
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation).value(1, QStringLiteral("/etc/xdg"));
+    const QString name = application.isEmpty() ? QStringLiteral("Brevicor.conf")
+                                               : QStringLiteral("Brevicor/%1.conf").arg(application);
+    const QString fileName = QDir(folder).filePath(name);
+    m_installRecordError = TKivPluginBase::settingsFileRefusal(fileName);
+    if (!m_installRecordError.isNull()) {
+        kivDebug(QStringLiteral("Could not write the install record %1: %2").arg(fileName, m_installRecordError));
+        return false;
+    }
+    QSettings settings(fileName, QSettings::NativeFormat);
     const QString key = QStringLiteral("/%1/Setup/LastInstalled").arg(version);
     const QString value = QString::number(quint32(QDateTime::currentSecsSinceEpoch()));
     kivDebug(QStringLiteral("Writing LastInstalled token: %1 to %2").arg(value, key));
     settings.setValue(key, value);
     settings.sync();
-    m_installRecordError.clear();
     if (settings.status() == QSettings::NoError)
         return true;
     m_installRecordError = TKivPluginBase::settingsWriteFailure(settings.fileName());

@@ -38,7 +38,7 @@ runs=${BENCH_RUNS:-5}
 seconds=${BENCH_SECONDS:-8}
 form=$source_root/applications/install/appresources/linux/ui/main/main_form.ui
 
-[ "$(id -u)" = 0 ] || { echo "run-busybar.sh: run as root (the installer requires it)" >&2; exit 1; }
+bench_require_root
 bench_install Xvfb:xvfb xdotool:xdotool g++:g++ pkg-config:pkg-config
 [ -z "${BENCH_STRESS:-}" ] || bench_install stress-ng:stress-ng
 
@@ -48,23 +48,13 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
     installer[before]=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
     builds=(before after)
 fi
-for which in "${builds[@]}"; do
-    [ -x "${installer[$which]}" ] || { echo "run-busybar.sh: ${installer[$which]} is missing; build first" >&2; exit 1; }
-done
-pin=()
-[ -z "${BENCH_CPUS:-}" ] || pin=(taskset -c "$BENCH_CPUS")
+for which in "${builds[@]}"; do bench_require_built "${installer[$which]}"; done
+bench_pins
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/setup-busybar.XXXXXXXX")
-xvfb=
-child=
+bench_work setup-busybar
+# The load beside the run ends with it.
 stress=
-cleanup() {
-    [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    [ -n "$stress" ] && kill "$stress" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+trap '[ -z "$stress" ] || kill "$stress" 2>/dev/null; bench_cleanup' EXIT INT TERM
 
 # shellcheck disable=SC2046
 g++ -O2 -fPIC -o "$work/barebusy" "$here/barebusy.cpp" $(pkg-config --cflags --libs Qt5UiTools Qt5Widgets)
@@ -85,7 +75,7 @@ cat >"$work/config/setup.xml" <<'XML'
 </setup>
 XML
 
-bench_xvfb run-busybar.sh "$work" "${pin[@]}"
+bench_xvfb "${pin[@]}"
 if [ -n "${BENCH_STRESS:-}" ]; then
     stress-ng --cpu "$BENCH_STRESS" --timeout 0 >/dev/null 2>&1 &
     stress=$!
@@ -99,10 +89,10 @@ switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$child
 
 # One measurement of SIDE (bare, or a build's installer): "CPU% WAKEUPS/S".
 run_once() {
-    local side=$1 folder=$work/run log=$work/run/log.txt running= w t0 t1 c0 c1 s0 s1
-    rm -rf "$folder" "$work/settings"
-    mkdir -p "$folder/bin" "$work/settings/home" "$work/settings/user" "$work/settings/system"
-    mkdir -m 0700 "$work/settings/runtime"
+    local side=$1 folder=$work/run log=$work/run/log.txt running='' w t0 t1 c0 c1 s0 s1
+    rm -rf "$folder"
+    mkdir -p "$folder/bin"
+    bench_settings
     if [ "$side" = bare ]; then
         "${pin[@]}" "$work/barebusy" "$form" >/dev/null 2>&1 &
         child=$!
@@ -110,9 +100,7 @@ run_once() {
     else
         cp "${installer[$side]}" "$work/config/setup.xml" "$folder/bin/"
         : >"$log"
-        (cd "$folder" && HOME=$work/settings/home XDG_CONFIG_HOME=$work/settings/user \
-            XDG_CONFIG_DIRS=$work/settings/system XDG_RUNTIME_DIR=$work/settings/runtime \
-            exec "${pin[@]}" ./bin/setup -p "log=$log") >/dev/null 2>&1 &
+        (cd "$folder" && exec "${pin[@]}" ./bin/setup -p "log=$log") >/dev/null 2>&1 &
         child=$!
         for _ in $(seq 300); do
             if grep -q 'instexe: starting' "$log" 2>/dev/null; then
@@ -124,16 +112,15 @@ run_once() {
                 w=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
             fi
             if [ -n "$w" ]; then
-                # Next is the rightmost button at the bottom; pressed again
-                # after a second while the program has not started.
-                eval "$(xdotool getwindowgeometry --shell "$w")"
-                xdotool mousemove --window "$w" $((WIDTH - 58)) $((HEIGHT - 22)) click 1
+                # Next, pressed again after a second while the program has
+                # not started.
+                bench_press_next "$w"
                 sleep 1
                 continue
             fi
             sleep 0.1
         done
-        [ -n "$running" ] || { echo "run-busybar.sh: the installer program did not start ($side)" >&2; exit 1; }
+        [ -n "$running" ] || bench_fail "the installer program did not start ($side)"
     fi
     sleep 1
     t0=$(now_ns)
@@ -143,9 +130,7 @@ run_once() {
     s1=$(switches)
     c1=$(cpu_ns)
     t1=$(now_ns)
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-    child=
+    bench_stop
     awk -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v ns=$((t1 - t0)) \
         'BEGIN { printf "%.2f %.1f\n", 100 * c / ns, s / (ns / 1e9) }'
 }

@@ -38,7 +38,7 @@ runs=${BENCH_RUNS:-5}
 clicks=${BENCH_CLICKS:-6}
 components=5000
 
-[ "$(id -u)" = 0 ] || { echo "run-click.sh: run as root (the installer requires it)" >&2; exit 1; }
+bench_require_root
 bench_install Xvfb:xvfb xdotool:xdotool gcc:gcc g++:g++ pkg-config:pkg-config
 [ -z "${BENCH_STRESS:-}" ] || bench_install stress-ng:stress-ng
 
@@ -48,23 +48,13 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
     installer[before]=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
     builds=(before after)
 fi
-for which in "${builds[@]}"; do
-    [ -x "${installer[$which]}" ] || { echo "run-click.sh: ${installer[$which]} is missing; build first" >&2; exit 1; }
-done
-pin=()
-[ -z "${BENCH_CPUS:-}" ] || pin=(taskset -c "$BENCH_CPUS")
+for which in "${builds[@]}"; do bench_require_built "${installer[$which]}"; done
+bench_pins
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/setup-click.XXXXXXXX")
-xvfb=
-child=
+bench_work setup-click
+# The load beside the run ends with it.
 stress=
-cleanup() {
-    [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    [ -n "$stress" ] && kill "$stress" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+trap '[ -z "$stress" ] || kill "$stress" 2>/dev/null; bench_cleanup' EXIT INT TERM
 
 gcc -O2 -o "$work/clickcost" "$here/clickcost.c"
 # shellcheck disable=SC2046
@@ -81,7 +71,7 @@ mkdir -p "$work/config"
     echo '</setup>'
 } >"$work/config/setup.xml"
 
-bench_xvfb run-click.sh "$work" "${pin[@]}"
+bench_xvfb "${pin[@]}"
 if [ -n "${BENCH_STRESS:-}" ]; then
     stress-ng --cpu "$BENCH_STRESS" --timeout 0 >/dev/null 2>&1 &
     stress=$!
@@ -91,9 +81,9 @@ fi
 # go to standard output.
 run_once() {
     local which=$1 side=$2 folder=$work/run log=$work/run/log.txt window x y arguments=()
-    rm -rf "$folder" "$work/settings"
-    mkdir -p "$folder/bin" "$work/settings/home" "$work/settings/user" "$work/settings/system"
-    mkdir -m 0700 "$work/settings/runtime"
+    rm -rf "$folder"
+    mkdir -p "$folder/bin"
+    bench_settings
     if [ "$side" = bare ]; then
         "${pin[@]}" "$work/baretree" "$components" 620 472 >"$work/where" 2>/dev/null &
         child=$!
@@ -104,30 +94,22 @@ run_once() {
         cp "${installer[$which]}" "$work/config/setup.xml" "$folder/bin/"
         : >"$log"
         [ "$side" = quiet ] || arguments=(-p "log=$log")
-        (cd "$folder" && HOME=$work/settings/home XDG_CONFIG_HOME=$work/settings/user \
-            XDG_CONFIG_DIRS=$work/settings/system XDG_RUNTIME_DIR=$work/settings/runtime \
-            exec "${pin[@]}" ./bin/setup "${arguments[@]}") >/dev/null 2>&1 &
+        (cd "$folder" && exec "${pin[@]}" ./bin/setup "${arguments[@]}") >/dev/null 2>&1 &
         child=$!
         window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$child" --name . 2>/dev/null | head -n 1 || true)
-        # Once the first page is idle, Return to the components page; the
+        # Once the first page is idle, Next to the components page; the
         # first component's box is there in the window of 620 x 472 pixels.
         [ -z "$window" ] || "$work/clickcost" "$child" "$window" -1 -1 0 >/dev/null
-        [ -z "$window" ] || xdotool windowfocus "$window" key --window "$window" Return
+        [ -z "$window" ] || bench_press_next "$window"
         x=247
         y=86
     fi
-    [ -n "$window" ] || { echo "run-click.sh: no window for $side ($which)" >&2; exit 1; }
-    "$work/clickcost" "$child" "$window" "$x" "$y" "$clicks" || {
-        echo "run-click.sh: the probe failed for $side ($which)" >&2
-        exit 1
-    }
+    [ -n "$window" ] || bench_fail "no window for $side ($which)"
+    "$work/clickcost" "$child" "$window" "$x" "$y" "$clicks" || bench_fail "the probe failed for $side ($which)"
     if [ "$side" = log ] && ! grep -q 'setting string pageFooter = Component 1 is optional' "$log"; then
-        echo "run-click.sh: the click did not reach the first component ($which)" >&2
-        exit 1
+        bench_fail "the click did not reach the first component ($which)"
     fi
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-    child=
+    bench_stop
 }
 
 echo "Clicks, $runs rounds of $clicks clicks..." >&2

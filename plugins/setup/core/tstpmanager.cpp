@@ -54,23 +54,6 @@ bool isFailure(TStpManager::eInstallResult result)
     return result == TStpManager::InstallFailed || result == TStpManager::InstallStopRun;
 }
 
-// What a running handler tells, as the manager passes it on: the handler's
-// signal and the manager's signal or slot.
-struct Relay
-{
-    const char *signal;
-    const char *member;
-};
-
-const Relay kRelays[] = {
-    {SIGNAL(progressUpdate(int,int)), SIGNAL(progressUpdate(int,int))},
-    {SIGNAL(progressMessage(QString)), SIGNAL(progressMessage(QString))},
-    {SIGNAL(background(bool)), SLOT(background(bool))},
-    {SIGNAL(stateChange(STP::eStatus,TStpHandler*)), SIGNAL(stateChange(STP::eStatus,TStpHandler*))},
-    {SIGNAL(exceptionMessage(STP::eMessageType,TStpHandler*)), SIGNAL(exceptionMessage(STP::eMessageType,TStpHandler*))},
-    {SIGNAL(enableCancel(bool)), SIGNAL(enableCancel(bool))},
-};
-
 } // namespace
 
 TStpManager::TStpManager(TKivPluginAction *action)
@@ -214,12 +197,20 @@ TStpManager::eInstallResult TStpManager::runHandler(TStpHandler *h)
 
 void TStpManager::relayHandler(TStpHandler *h, bool relay)
 {
-    for (const Relay &r : kRelays) {
+    // What a running handler tells, as the manager passes it on: the
+    // handler's signal to the manager's signal or slot.
+    const auto pass = [this, h, relay](auto signal, auto member) {
         if (relay)
-            connect(h, r.signal, this, r.member);
+            connect(h, signal, this, member);
         else
-            disconnect(h, r.signal, this, r.member);
-    }
+            disconnect(h, signal, this, member);
+    };
+    pass(&TStpHandler::progressUpdate, &TStpManager::progressUpdate);
+    pass(&TStpHandler::progressMessage, &TStpManager::progressMessage);
+    pass(&TStpHandler::background, &TStpManager::background);
+    pass(&TStpHandler::stateChange, &TStpManager::stateChange);
+    pass(&TStpHandler::exceptionMessage, &TStpManager::exceptionMessage);
+    pass(&TStpHandler::enableCancel, &TStpManager::enableCancel);
 }
 
 void TStpManager::noteState(STP::eStatus state, TStpHandler *handler)
@@ -529,8 +520,7 @@ TStpManager::eInstallResult TStpManager::start()
     bool installed = false;
 
     for (TStpHandler *h : handlers) {
-        connect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
-                SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)));
+        connect(h, &TStpHandler::exceptionMessage, this, &TStpManager::exceptionMessage);
         const STP::eStatus s = h->status();
         if (h->isScheduled())
             emit stateChange(s, h);
@@ -564,8 +554,7 @@ TStpManager::eInstallResult TStpManager::start()
                 progressTotal += h->estimatedProgressMax();
             }
         }
-        disconnect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
-                   SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)));
+        disconnect(h, &TStpHandler::exceptionMessage, this, &TStpManager::exceptionMessage);
         if (stop)
             break;
     }

@@ -333,7 +333,7 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
         countryLabel->hide();
         m_countryBox->hide();
     }
-    connect(m_countryBox, SIGNAL(textActivated(const QString &)), this, SLOT(locationChanged(const QString &)));
+    connect(m_countryBox, &QComboBox::textActivated, this, &TStpAgreementPage::locationChanged);
     m_boxBuilt = true;
 
     m_text = new QTextEdit(pParent);
@@ -364,8 +364,8 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
     buttonRow->addItem(rowSpacer());
     updateChoice();
 
-    connect(m_choice, SIGNAL(idClicked(int)), this, SLOT(decision(int)));
-    connect(m_text->verticalScrollBar(), SIGNAL(sliderMoved(int)), this, SLOT(textMoving(int)));
+    connect(m_choice, &QButtonGroup::idClicked, this, &TStpAgreementPage::decision);
+    connect(m_text->verticalScrollBar(), &QAbstractSlider::sliderMoved, this, &TStpAgreementPage::textMoving);
     // The place the user left comes back once the text reaches it; where
     // the user scrolls to meanwhile stands.
     connect(m_text->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {

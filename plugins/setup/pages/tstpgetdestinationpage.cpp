@@ -78,9 +78,9 @@ bool TStpGetDestinationPage::build(TKivFrame *pParent)
     mainLayout->addWidget(m_message);
     mainLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    connect(this, SIGNAL(newDestination(const QString &)), this, SLOT(validateDestination(const QString &)));
-    connect(this, SIGNAL(newDestination(const QString &)), indicator, SLOT(setText(const QString &)));
-    connect(m_change, SIGNAL(clicked()), this, SLOT(changeDestination()));
+    connect(this, &TStpGetDestinationPage::newDestination, this, &TStpGetDestinationPage::validateDestination);
+    connect(this, &TStpGetDestinationPage::newDestination, indicator, &TStpPathLabel::setText);
+    connect(m_change, &QAbstractButton::clicked, this, &TStpGetDestinationPage::changeDestination);
     return true;
 }
 

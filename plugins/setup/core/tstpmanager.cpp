@@ -434,6 +434,7 @@ void TStpManager::clearDependencyMaps()
     m_providers.clear();
     qDeleteAll(m_requirers);
     m_requirers.clear();
+    m_listedFeatures.clear();
 }
 
 void TStpManager::setConfigName(const QString &name)
@@ -635,6 +636,7 @@ void TStpManager::setRootPath(const QString &path)
 void TStpManager::rebuildHandlerList()
 {
     cleanHandlerList();
+    m_positions.clear();
     clearDependencyMaps();
     m_configurationErrors.clear();
     if (!m_configuration)
@@ -667,6 +669,7 @@ void TStpManager::rebuildHandlerList()
         if (!h)
             continue;
         kivDebug(QStringLiteral("adding handler: %1 to fHandlerList").arg(h->componentName()));
+        m_positions.insert(h, m_handlers.size());
         m_handlers.append(h);
         positions.insert(h, position);
         if (h->isOptional())
@@ -753,15 +756,43 @@ bool TStpManager::loadConfig(TKivPluginBase *client, const QStringList &searchpa
 
 void TStpManager::updateHandlerStates()
 {
-    int changed;
+    // Passes over every handler in list order until nothing changes. A
+    // pass has reached that point already when no schedule changed after a
+    // handler that reads it had its turn: another pass would change
+    // nothing and only repeat the log.
+    const TStpHandler::StateTexts texts = TStpHandler::stateTexts();
+    bool again;
     do {
-        changed = 0;
+        again = false;
         const TStpHandlerList handlers = m_handlers;
-        for (TStpHandler *h : handlers) {
-            if (h->updateState())
-                ++changed;
+        for (int i = 0; i < handlers.size(); ++i) {
+            TStpHandler *h = handlers.at(i);
+            const bool scheduled = h->isScheduled();
+            if (h->updateState(texts) && !again && h->isScheduled() != scheduled)
+                again = scheduleReadUpTo(h, i);
         }
-    } while (changed > 0);
+    } while (again);
+}
+
+bool TStpManager::scheduleReadUpTo(TStpHandler *h, int position)
+{
+    // The selection rule of a provider of a feature reads the schedules of
+    // the feature's requirers and of its other providers.
+    const QStringList features = m_listedFeatures.value(h);
+    for (const QString &feature : features) {
+        const TStpHandlerList *providers = m_providers.value(feature, nullptr);
+        if (!providers)
+            continue;
+        const TStpHandlerList *requirers = m_requirers.value(feature, nullptr);
+        const bool requiring = requirers && requirers->contains(h);
+        for (TStpHandler *provider : *providers) {
+            if (provider == h && !requiring)
+                continue;
+            if (m_positions.value(provider, position + 1) <= position)
+                return true;
+        }
+    }
+    return false;
 }
 
 TStpHandlerList TStpManager::listRequirersForFeature(const QString &feature)
@@ -782,6 +813,7 @@ void TStpManager::addProvider(const QString &name, TStpHandler *handler)
     if (!list)
         list = new TStpHandlerList();
     list->append(handler);
+    m_listedFeatures[handler].append(name);
 }
 
 void TStpManager::addRequirer(const QString &name, TStpHandler *handler)
@@ -790,6 +822,7 @@ void TStpManager::addRequirer(const QString &name, TStpHandler *handler)
     if (!list)
         list = new TStpHandlerList();
     list->append(handler);
+    m_listedFeatures[handler].append(name);
 }
 
 TKivXmlNode *TStpManager::readConfiguration(const QByteArray &bytes, const QString &file)

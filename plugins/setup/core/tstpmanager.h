@@ -6,6 +6,7 @@
 #include "tkivpluginbase.h"
 #include "tstphandler.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -179,6 +180,9 @@ private:
     QString componentLabel(TKivXmlNode *component, int position);
     // Logs text and adds it to the configuration errors.
     void addConfigurationError(const QString &text);
+    // Whether the selection rule of a handler at or before position in the
+    // handler list reads the schedule of h.
+    bool scheduleReadUpTo(TStpHandler *h, int position);
     // Connects (or disconnects) what h tells while it runs to the manager.
     void relayHandler(TStpHandler *h, bool relay);
     // What the run's handlers tell, for its outcome.
@@ -191,6 +195,8 @@ private:
     int m_configErrorLine = 0;
     QStringList m_configurationErrors;
     TStpHandlerList m_handlers;
+    // Each handler's index in the list.
+    QHash<TStpHandler *, int> m_positions;
     bool m_cancelling = false;
     bool m_needReboot = false;
     bool m_backgrounded = true;
@@ -209,6 +215,8 @@ private:
     QString m_configName;
     QMap<QString, TStpHandlerList *> m_providers;
     QMap<QString, TStpHandlerList *> m_requirers;
+    // The features under which each handler stands in the two maps.
+    QHash<TStpHandler *, QStringList> m_listedFeatures;
     // Documents this manager read, whole; freed with the manager, because
     // the configuration and nodes handed out point into them.
     QList<TKivXmlNode *> m_documents;

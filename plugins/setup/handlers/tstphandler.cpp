@@ -94,10 +94,15 @@ TStpHandler::TStpHandler(TKivXmlNode *config, TStpManager *manager, const char *
       m_manager(manager)
 {
     addErrorTable(sErrorList);
+    m_name = m_config->attribute(QStringLiteral("name"));
     // Blanks around the list (pretty-printed XML) make no empty feature.
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     m_provides = translatableData(QStringLiteral("provides"), QStringLiteral("")).split(separators, Qt::SkipEmptyParts);
     m_requires = translatableData(QStringLiteral("requires"), QStringLiteral("")).split(separators, Qt::SkipEmptyParts);
+    m_essential = defaultCheck() == DefaultDisabled;
+    const QString pure = m_config->attribute(QStringLiteral("pure"));
+    m_pure = pure == QLatin1String("True") || pure == QLatin1String("1");
+    m_disabled = m_config->attribute(QStringLiteral("disabled")) == QLatin1String("True");
 }
 
 TStpHandler::~TStpHandler() = default;
@@ -157,12 +162,12 @@ TKivXmlNode *TStpHandler::config()
 
 QString TStpHandler::componentName()
 {
-    return m_config->attribute(QStringLiteral("name"));
+    return m_name;
 }
 
 bool TStpHandler::componentDisabled()
 {
-    return m_config->attribute(QStringLiteral("disabled")) == QLatin1String("True");
+    return m_disabled;
 }
 
 QString TStpHandler::displayName()
@@ -349,6 +354,15 @@ void TStpHandler::setStateMessage(const QString &msg)
     setParam(QStringLiteral("state_message"), msg, false);
 }
 
+void TStpHandler::setChangedParam(const QString &name, const QString &value, bool persist)
+{
+    // The handler's own entry; name has no dotted parts.
+    const TKivValue *held = _internalGetValue(name, false);
+    if (held && held->type() == TKivValue::TypeString && held->asString() == value)
+        return;
+    setParam(name, value, persist);
+}
+
 QString TStpHandler::scheduledRequirementList(const QStringList &list)
 {
     switch (list.size()) {
@@ -417,21 +431,6 @@ void TStpHandler::addErrorTable(STP::sErrorText *errorTable)
 bool TStpHandler::isOptional()
 {
     return !m_config->child(QStringLiteral("group"), TKivDomFilter::null(), 0)->isNull();
-}
-
-bool TStpHandler::isSelected()
-{
-    return m_selected;
-}
-
-bool TStpHandler::isEnabled()
-{
-    return m_enabled;
-}
-
-bool TStpHandler::isScheduled()
-{
-    return m_scheduled;
 }
 
 QStringList TStpHandler::provides()
@@ -515,20 +514,34 @@ int TStpHandler::setScheduled(bool scheduled)
     return 1;
 }
 
+TStpHandler::StateTexts TStpHandler::stateTexts()
+{
+    StateTexts texts;
+    texts.essential = tr("{display_name} cannot be deselected because it is an essential component.");
+    texts.required = tr("{display_name} cannot be deselected because it is required by {scheduled_requirement_list}.");
+    texts.optional = tr("{display_name} is optional.");
+    texts.pure = tr("{display_name} is installed only when another component requires it.");
+    return texts;
+}
+
 bool TStpHandler::updateState()
 {
-    const QString name = componentName();
-    const QString pureText = m_config->attribute(QStringLiteral("pure"));
-    const bool pure = pureText == QLatin1String("True") || pureText == QLatin1String("1");
+    return updateState(stateTexts());
+}
+
+bool TStpHandler::updateState(const StateTexts &texts)
+{
     // The lines' texts only where a log takes them: this runs for every
     // component whenever the selection changes.
     const bool logging = TKivLog::defaultLog()->isOpen();
+    const QString &name = m_name;
+    const QString stateMessage = QStringLiteral("state_message");
     int changes = 0;
 
-    if (defaultCheck() == DefaultDisabled) {
+    if (m_essential) {
         changes += setScheduled(true);
         changes += setEnabled(false);
-        setStateMessage(tr("{display_name} cannot be deselected because it is an essential component."));
+        setChangedParam(stateMessage, texts.essential, false);
         if (logging)
             kivDebug(QStringLiteral("Component: %1 scheduled and disabled because of config default").arg(name));
         return changes != 0;
@@ -587,32 +600,31 @@ bool TStpHandler::updateState()
     if (forced) {
         changes += setScheduled(true);
         changes += setEnabled(false);
-        setStateMessage(
-            tr("{display_name} cannot be deselected because it is required by {scheduled_requirement_list}."));
+        setChangedParam(stateMessage, texts.required, false);
         if (logging)
             kivDebug(QStringLiteral("Component: %1 scheduled and disabled because %2").arg(name, forcedBecause));
     } else if (alternate) {
         changes += setScheduled(m_selected);
         changes += setEnabled(true);
-        setStateMessage(tr("{display_name} is optional."));
+        setChangedParam(stateMessage, texts.optional, false);
         if (logging)
             kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled because alternate provider")
                          .arg(name));
-    } else if (pure) {
+    } else if (m_pure) {
         changes += setScheduled(false);
         changes += setEnabled(false);
         if (logging)
             kivDebug(QStringLiteral("Component: %1 not scheduled and disabled because pure").arg(name));
-        setStateMessage(tr("{display_name} is installed only when another component requires it."));
+        setChangedParam(stateMessage, texts.pure, false);
     } else {
         if (logging)
             kivDebug(QStringLiteral("Component: %1 scheduled as selected and enabled by default").arg(name));
         changes += setScheduled(m_selected);
         changes += setEnabled(true);
-        setStateMessage(tr("{display_name} is optional."));
+        setChangedParam(stateMessage, texts.optional, false);
     }
 
-    setParam(QStringLiteral("scheduled_requirement_list"), scheduledRequirementList(requirerNames), true);
+    setChangedParam(QStringLiteral("scheduled_requirement_list"), scheduledRequirementList(requirerNames), true);
     return changes != 0;
 }
 

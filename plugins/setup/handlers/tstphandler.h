@@ -111,9 +111,10 @@ public slots:
     // The table is not taken over and must outlive the handler.
     void addErrorTable(STP::sErrorText *errorTable);
     bool isOptional();
-    bool isSelected();
-    bool isEnabled();
-    bool isScheduled();
+    // Inline: the state pass and the components page ask every handler.
+    bool isSelected() { return m_selected; }
+    bool isEnabled() { return m_enabled; }
+    bool isScheduled() { return m_scheduled; }
     QStringList provides();
     QStringList requires();
     // What the element's child tag (else deflt) directs: "install" ready,
@@ -140,11 +141,27 @@ public slots:
 public:
     virtual QString registrationName();
 
+    // The state messages the selection rule sets, translated.
+    struct StateTexts
+    {
+        QString essential;
+        QString required;
+        QString optional;
+        QString pure;
+    };
+    static StateTexts stateTexts();
+    // updateState() with the messages translated once for a whole pass.
+    bool updateState(const StateTexts &texts);
+
     bool runImmediately() const { return m_runImmediately; }
     void setRunImmediately(bool immediately) { m_runImmediately = immediately; }
     const TStpHandlerList &dependencies() const { return m_dependencies; }
 
 protected:
+    // Sets the parameter, persisted or not, unless it holds that text
+    // already: what the selection rule writes is mostly what it wrote at
+    // the change before.
+    void setChangedParam(const QString &name, const QString &value, bool persist);
     // The words of the localized child name split by kivCmdSplit, each
     // word's placeholders filled afterwards, so that a value never adds or
     // joins arguments.
@@ -175,6 +192,14 @@ private:
     int m_uiStyle = 0;
     int m_role = 0;
     int m_defaultCheck = 0;
+    // What the selection rule and the components page read from the
+    // element, read once when the handler is made: they run for every
+    // component at every change of the selection, and the element stays
+    // as it is meanwhile.
+    QString m_name;           // the attribute "name"
+    bool m_essential = false; // the default check is "disabled"
+    bool m_pure = false;
+    bool m_disabled = false; // the attribute "disabled" is "True"
     std::vector<STP::sErrorText *> m_errorTables;
     QStringList m_pageList;
     TStpHandlerList m_dependencies;

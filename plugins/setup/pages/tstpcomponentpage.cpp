@@ -312,8 +312,14 @@ void TStpComponentPage::itemActivated(QTreeWidgetItem *item)
     TStpHandler *h = handlerForItem(item);
     if (!h || !m_manager || !m_tree)
         return;
-    h->setSelected(item->checkState(0) == Qt::Checked);
-    m_manager->updateHandlerStates();
+    // A click on a box sends itemChanged and then itemClicked: the
+    // components are resolved again for the change of the choice, once.
+    const bool changed = h->setSelected(item->checkState(0) == Qt::Checked) != 0;
+    QVector<quint8> flagsBefore;
+    if (changed) {
+        flagsBefore = handlerFlags();
+        m_manager->updateHandlerStates();
+    }
     emit enableNext(selectedCount() != 0);
 
     const QString before = paramString(QStringLiteral("pageFooter"));
@@ -321,12 +327,44 @@ void TStpComponentPage::itemActivated(QTreeWidgetItem *item)
     if (footer.isNull())
         footer = m_manager->pageString(QStringLiteral("chooser"), QStringLiteral("message"), tr("{state_message}"));
     footer = kivSubstituteXml(stpProductText(footer, m_manager.data()), h->config(), h, false);
-    setParam(QStringLiteral("pageFooter"), footer, true);
+    // Set, and persisted, when it changes: a click sends two signals.
     if (footer != before) {
+        setParam(QStringLiteral("pageFooter"), footer, true);
         if (TKivPluginManager *pluginManager = manager())
             pluginManager->UiChanged(this);
     }
-    updateDependencies();
+    if (changed)
+        mirrorChanges(flagsBefore, item);
+}
+
+QVector<quint8> TStpComponentPage::handlerFlags()
+{
+    const int count = m_manager->handlerCount();
+    QVector<quint8> flags(count);
+    for (int i = 0; i < count; ++i) {
+        TStpHandler *h = m_manager->handler(i);
+        flags[i] = quint8((h->isScheduled() ? 1 : 0) | (h->isEnabled() ? 2 : 0));
+    }
+    return flags;
+}
+
+void TStpComponentPage::mirrorChanges(const QVector<quint8> &before, QTreeWidgetItem *clicked)
+{
+    const bool mirroring = m_mirroring;
+    m_mirroring = true;
+    const QVector<quint8> now = handlerFlags();
+    for (int i = 0; i < now.size() && i < before.size(); ++i) {
+        if (now.at(i) == before.at(i))
+            continue;
+        TStpHandler *h = m_manager->handler(i);
+        if (QTreeWidgetItem *row = itemForHandler(h))
+            mirror(row, h);
+    }
+    // The user's box shows the user's choice, which the resolution may
+    // have overruled.
+    if (TStpHandler *h = handlerForItem(clicked))
+        mirror(clicked, h);
+    m_mirroring = mirroring;
 }
 
 void TStpComponentPage::updateDependencies()

@@ -21,9 +21,10 @@ class TStpManager;
 // The components page of the install task ("StpComponentPage"): a tree of
 // component groups with one check box per component. Every change of a box
 // hands the selection to the setup manager, which resolves the dependencies
-// between components; the page then mirrors the resolved state into every
-// box and shows the clicked component's message as the page footer. Shown
-// only when some component of the configuration has a group.
+// between components once; the page then mirrors the resolved state into
+// the boxes whose components changed and shows the clicked component's
+// message as the page footer. Shown only when some component of the
+// configuration has a group.
 //
 // The rows are added in steps of a few milliseconds each, so that the
 // window answers while thousands of them come; the choices that the rows
@@ -86,6 +87,12 @@ private:
     // The row's box and enabled flag from the handler's resolved state;
     // a row that shows them already is left alone.
     static void mirror(QTreeWidgetItem *row, TStpHandler *handler);
+    // Each handler's scheduled (1) and enabled (2) flags, in list order.
+    QVector<quint8> handlerFlags();
+    // After a click's resolution: mirrors the rows whose handlers' flags
+    // differ from before, and the clicked row. The other rows show their
+    // handlers' state already.
+    void mirrorChanges(const QVector<quint8> &before, QTreeWidgetItem *clicked);
     QIcon icon(const QString &image);
 
     QPointer<QTreeWidget> m_tree;

@@ -175,26 +175,32 @@ void tst_WizardLayout::countryRow()
         const bool label = before.widget(QStringLiteral("fpCountryLabel")) != nullptr;
         if (box != countryRow || label != countryRow)
             failure = QStringLiteral("country box %1, label %2:\n%3").arg(box).arg(label).arg(before.describe());
-        // The first Tab stop is the box only where there is one. Tab starts
-        // where the focus is once the window is active: without a window
-        // manager it becomes active only when given the input focus, and
-        // the focus that comes with it must not be taken for the Tab's.
+        // The page's first control has the focus once the window is active:
+        // the box where there is one, else the licence text; Tab then goes
+        // on to the text. Without a window manager the window becomes active
+        // only when given the input focus.
         w.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), w.window()});
         const Layout active = waitForLayout(
             folder, at - 1,
             [](const Layout &l) { return l.hasClass(QStringLiteral("QRadioButton")) && !l.focusClass.isEmpty(); },
             kWizardPatienceMs, &at);
-        w.key(QStringLiteral("Tab"));
-        const Layout after = waitForLayout(
-            folder, at,
-            [&](const Layout &l) {
-                return l.hasClass(QStringLiteral("QRadioButton"))
-                    && (l.focusName != active.focusName || l.focusClass != active.focusClass);
-            },
-            kWizardPatienceMs);
-        if ((after.focusClass == QLatin1String("QComboBox")) != countryRow)
-            failure += QStringLiteral("\nfirst Tab stop: %1 %2\n%3")
-                           .arg(after.focusClass, after.focusName, after.describe());
+        const QString first = countryRow ? QStringLiteral("QComboBox") : QStringLiteral("QTextEdit");
+        if (active.focusClass != first)
+            failure += QStringLiteral("\nfocus on showing: %1 %2\n%3")
+                           .arg(active.focusClass, active.focusName, active.describe());
+        if (countryRow) {
+            w.key(QStringLiteral("Tab"));
+            const Layout after = waitForLayout(
+                folder, at,
+                [&](const Layout &l) {
+                    return l.hasClass(QStringLiteral("QRadioButton"))
+                        && (l.focusName != active.focusName || l.focusClass != active.focusClass);
+                },
+                kWizardPatienceMs);
+            if (after.focusClass != QLatin1String("QTextEdit"))
+                failure += QStringLiteral("\nTab from the box: %1 %2\n%3")
+                               .arg(after.focusClass, after.focusName, after.describe());
+        }
         w.key(QStringLiteral("alt+a"));
         waitForLayout(folder, at, [](const Layout &l) {
             const ProbedWidget *next = l.widget(QStringLiteral("btnNext"));

@@ -216,6 +216,13 @@ int TStpBoundedOutput::trim(const QString &text, int at)
             m_leftOut += shownLength(front, m_offset, cut, m_format);
             m_kept -= cut - m_offset;
             m_offset = cut;
+            // A unit that reached the piece's end took all of it: no piece
+            // of the tail is empty.
+            if (cut == front.size()) {
+                m_pieces.pop_front();
+                m_offset = 0;
+                ++m_first;
+            }
             return at;
         }
         m_leftOut += shownLength(front, m_offset, front.size(), m_format);

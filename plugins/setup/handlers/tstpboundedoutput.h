@@ -40,8 +40,8 @@ public:
     // The tail's pieces in the order they came, numbered from the first
     // add() since clear() that went beyond the head: from firstPiece() to
     // before endPiece(). A piece is what of one add() went to the tail; the
-    // first may have lost its front since. The text holds until the next
-    // add() or clear().
+    // first may have lost its front since, but never all of it: no piece is
+    // empty. The text holds until the next add() or clear().
     qint64 firstPiece() const { return m_first; }
     qint64 endPiece() const { return m_first + qint64(m_pieces.size()); }
     QStringRef piece(qint64 number) const;

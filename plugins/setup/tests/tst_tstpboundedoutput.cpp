@@ -21,6 +21,8 @@ private slots:
     void countWherever_data();
     void countWherever();
     void pieces();
+    void noEmptyPiece_data();
+    void noEmptyPiece();
     void largeText();
 };
 
@@ -204,6 +206,10 @@ void tst_TStpBoundedOutput::chunkings()
             return QStringLiteral("nothing left out, but the head and the tail are not the text");
         if (pieces != tail)
             return QStringLiteral("the pieces are not the tail");
+        for (qint64 n = output.firstPiece(); n < output.endPiece(); ++n) {
+            if (output.piece(n).isEmpty())
+                return QStringLiteral("piece %1 is empty").arg(n);
+        }
         return QString();
     };
 
@@ -279,6 +285,47 @@ void tst_TStpBoundedOutput::pieces()
     QCOMPARE(output.firstPiece(), qint64(4));
     QCOMPARE(output.piece(4).toString(), QStringLiteral("56789"));
     QCOMPARE(output.leftOut(), qint64(17));
+}
+
+void tst_TStpBoundedOutput::noEmptyPiece_data()
+{
+    // The older piece, cut at its front, ends inside a unit: the unit's
+    // end is the piece's end.
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<int>("tailLimit");
+    QTest::addColumn<bool>("rich");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<qint64>("leftOut");
+    QTest::addColumn<qint64>("firstPiece");
+
+    const QString reference = QLatin1Char('&') + QString(29, QLatin1Char('a')) + QLatin1Char(';');
+    QTest::newRow("a 31-character reference ahead of two references, a tail of 31")
+        << QStringList{reference, "&nbsp;&nbsp;"} << 31 << true << "&nbsp;&nbsp;" << qint64(1) << qint64(1);
+    QTest::newRow("rich text: a tag ahead of text")
+        << QStringList{"<br/>", "abc"} << 5 << true << "abc" << qint64(1) << qint64(1);
+    QTest::newRow("rich text: text and a reference ahead of text")
+        << QStringList{"ab&amp;", "xyz"} << 7 << true << "xyz" << qint64(3) << qint64(1);
+    QTest::newRow("a character outside the BMP ahead of text")
+        << QStringList{kClef, "ab"} << 3 << false << "ab" << qint64(1) << qint64(1);
+    QTest::newRow("two older pieces, the second cut to nothing")
+        << QStringList{"xy", "<br/>", "abcd"} << 7 << true << "abcd" << qint64(3) << qint64(2);
+}
+
+void tst_TStpBoundedOutput::noEmptyPiece()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(int, tailLimit);
+    QFETCH(bool, rich);
+
+    TStpBoundedOutput output(0, tailLimit, rich ? TStpBoundedOutput::RichText : TStpBoundedOutput::PlainText);
+    for (const QString &piece : qAsConst(pieces))
+        output.add(piece);
+    QTEST(output.tail(), "tail");
+    QTEST(output.leftOut(), "leftOut");
+    QTEST(output.firstPiece(), "firstPiece");
+    QCOMPARE(output.endPiece(), qint64(pieces.size()));
+    for (qint64 n = output.firstPiece(); n < output.endPiece(); ++n)
+        QVERIFY2(!output.piece(n).isEmpty(), qPrintable(QStringLiteral("piece %1 is empty").arg(n)));
 }
 
 void tst_TStpBoundedOutput::largeText()

@@ -169,6 +169,8 @@ private slots:
     void messagesBounded();
     void messagesShownInPlace();
     void messageCutToBlanks();
+    void messageCutToNothing_data();
+    void messageCutToNothing();
     void statesShownAtAPace();
     void prepareRootPath_data();
     void prepareRootPath();
@@ -608,6 +610,51 @@ void tst_TStpListPage::messageCutToBlanks()
     QCOMPARE(lines.at(0), QStringLiteral("[4 characters of earlier messages from a tool left out]"));
     QCOMPARE(lines.at(1).trimmed(), QString());
     QCOMPARE(lines.at(2), large);
+}
+
+void tst_TStpListPage::messageCutToNothing_data()
+{
+    // The first message kept ends inside a character reference or a tag
+    // where a newer message cuts it: all of it goes.
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<bool>("shownBefore"); // the view showed it before the cut
+    QTest::addColumn<qint64>("leftOut");
+
+    QTest::newRow("a reference, shown before") << "&" << true << qint64(1);
+    QTest::newRow("a reference, never shown") << "&" << false << qint64(1);
+    QTest::newRow("text and a reference, never shown") << "ab<" << false << qint64(3);
+    QTest::newRow("a line and its end, shown before") << "ab\n" << true << qint64(3);
+}
+
+void tst_TStpListPage::messageCutToNothing()
+{
+    QFETCH(QString, first);
+    QFETCH(bool, shownBefore);
+    QFETCH(qint64, leftOut);
+
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(messaging(QStringLiteral("a"), 0, QString()))));
+    TStpHandler *handler = f.handlerNamed(QStringLiteral("a"));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    const auto say = [&](const QString &text) {
+        handler->setError(STP::MessageInfo, text);
+        host.page->exceptionMessage(STP::MessageInfo, handler);
+    };
+    say(first);
+    if (shownBefore)
+        QTRY_VERIFY(!view->toPlainText().isEmpty());
+    // One character short of the whole first message.
+    const QString large(65536 - 1, QLatin1Char('x'));
+    say(large);
+    QTRY_VERIFY(view->toPlainText().startsWith(QLatin1Char('[')));
+    QCOMPARE(view->toPlainText().split(QLatin1Char('\n')),
+             QStringList({QStringLiteral("[%1 characters of earlier messages from a tool left out]").arg(leftOut),
+                          large}));
+    for (QTextBlock block = view->document()->firstBlock(); block.isValid(); block = block.next())
+        QVERIFY2(!block.text().isEmpty(), qPrintable(QStringLiteral("block %1 is empty").arg(block.blockNumber())));
 }
 
 void tst_TStpListPage::statesShownAtAPace()

@@ -3,6 +3,7 @@
 #include <QTextCodec>
 #include <QTextDecoder>
 
+#include <cstring>
 #include <utility>
 
 TStpOutputLines::TStpOutputLines(int pieceLimit) : m_pieceLimit(qMax(pieceLimit, 2))
@@ -22,7 +23,9 @@ void TStpOutputLines::clear()
 
 QString TStpOutputLines::add(const QByteArray &chunk, const LineFunction &line)
 {
-    const int nul = chunk.indexOf('\0');
+    // memchr: QByteArray::indexOf(char) looks at one byte at a time.
+    const char *found = static_cast<const char *>(std::memchr(chunk.constData(), 0, size_t(chunk.size())));
+    const int nul = found ? int(found - chunk.constData()) : -1;
     const QString text = m_decoder->toUnicode(chunk.constData(), nul >= 0 ? nul : chunk.size());
     const QChar *units = text.constData();
     const int size = text.size();

@@ -466,15 +466,18 @@ void TStpListPage::cancel()
 void TStpListPage::exceptionMessage(STP::eMessageType mtype, TStpHandler *handler)
 {
     const QString message = handler ? handler->lastMessage() : QString();
-    const QString &name = logMessage(mtype, handler, message);
-    addMessage(name, message);
+    // Counted once for the log and the view.
+    const qint64 length = TStpBoundedOutput::length(message, TStpBoundedOutput::RichText);
+    const QString &name = logMessage(mtype, handler, message, length);
+    addMessage(name, message, length);
     if (mtype == STP::MessageError || mtype == STP::MessageFatal)
         m_failed = true;
     if (!m_messageTimer->isActive())
         m_messageTimer->start();
 }
 
-const QString &TStpListPage::logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message)
+const QString &TStpListPage::logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message,
+                                        qint64 length)
 {
     int index = m_messageLogIndex.value(handler, -1);
     if (index < 0) {
@@ -485,7 +488,7 @@ const QString &TStpListPage::logMessage(STP::eMessageType mtype, TStpHandler *ha
     }
     // The log gets the first messages of each component, as the page
     // keeps the newest ones.
-    const QString head = m_messageLogs[size_t(index)].head.add(message);
+    const QString head = m_messageLogs[size_t(index)].head.add(message, length);
     if (!head.isEmpty() || message.isEmpty())
         kivDebug(QStringLiteral("!!!! ExceptionMessage(%1):%2").arg(QString::number(int(mtype)), head));
     return m_messageLogs[size_t(index)].name;
@@ -503,10 +506,10 @@ void TStpListPage::logMessagesLeftOut()
     }
 }
 
-void TStpListPage::addMessage(const QString &name, const QString &message)
+void TStpListPage::addMessage(const QString &name, const QString &message, qint64 length)
 {
     const qint64 end = m_messages.endPiece();
-    m_messages.add(message);
+    m_messages.add(message, length);
     if (m_messages.endPiece() > end)
         m_messageNames.push_back({name, message.size()});
     // The components whose messages left the tail, whole or in part.

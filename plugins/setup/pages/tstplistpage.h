@@ -111,7 +111,8 @@ private:
     qint64 m_messageNamesFirst = 0;
     QStringList m_leftOutNames;
     bool m_moreLeftOut = false;
-    void addMessage(const QString &name, const QString &message);
+    // length: the message's characters (TStpBoundedOutput::length).
+    void addMessage(const QString &name, const QString &message, qint64 length);
     void noteLeftOut(const QString &name);
     // The messages shown: one block each, after the note when there is
     // one; the number of the first and the size of each as shown.
@@ -137,7 +138,7 @@ private:
     std::vector<MessageLog> m_messageLogs;
     QHash<TStpHandler *, int> m_messageLogIndex;
     // Answers the display name of the handler, as the log keeps it.
-    const QString &logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message);
+    const QString &logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message, qint64 length);
     // Logs how much of the messages the log left out.
     void logMessagesLeftOut();
     // Gives the rows the states that came since the last showing.

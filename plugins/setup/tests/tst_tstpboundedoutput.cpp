@@ -181,15 +181,20 @@ void tst_TStpBoundedOutput::chunkings()
             && (amp < 0 || text.indexOf(QLatin1Char(';'), amp) < at);
     };
     // What is wrong with the outcome of a chunking; empty when nothing.
-    const auto run = [&](const QList<int> &cuts, qint64 *count) {
+    // counted: each piece is given with its length, as counted for
+    // another output of the same text.
+    const auto run = [&](const QList<int> &cuts, qint64 *count, bool counted = false) {
         TStpBoundedOutput output(headLimit, tailLimit, format);
+        const auto add = [&](const QString &piece) {
+            return output.add(piece, counted ? TStpBoundedOutput::length(piece, format) : -1);
+        };
         QString head;
         int from = 0;
         for (int end : cuts) {
-            head += output.add(text.mid(from, end - from));
+            head += add(text.mid(from, end - from));
             from = end;
         }
-        head += output.add(text.mid(from));
+        head += add(text.mid(from));
         const QString tail = output.tail();
         *count = output.leftOut();
         QString pieces;
@@ -230,8 +235,12 @@ void tst_TStpBoundedOutput::chunkings()
             if (at < text.size() && (cuts.isEmpty() || at > cuts.last()))
                 cuts << at;
         }
-        fault = run(cuts, &count);
-        const QString name = QStringLiteral("random chunking %1 (%2 pieces): ").arg(round).arg(cuts.size() + 1);
+        const bool counted = round % 2 == 1;
+        fault = run(cuts, &count, counted);
+        const QString name = QStringLiteral("random chunking %1 (%2 pieces%3): ")
+                                 .arg(round)
+                                 .arg(cuts.size() + 1)
+                                 .arg(counted ? QStringLiteral(", lengths given") : QString());
         QVERIFY2(fault.isEmpty(), qPrintable(name + fault));
         QVERIFY2(count == whole, qPrintable(name + QStringLiteral("%1 left out, in one piece %2").arg(count).arg(whole)));
     }

@@ -326,7 +326,9 @@ void TStpListPage::_startImpl()
             m_failed = true;
         connectManager(false);
         showStates();
-        showMessages();
+        // The last showing, in steps between which the window answers.
+        while (!showMessages())
+            QCoreApplication::processEvents();
         logMessagesLeftOut();
     } else {
         m_failed = true;
@@ -543,18 +545,23 @@ QString TStpListPage::leftOutNote() const
     return QStringLiteral("<i>%1</i>").arg(note.toHtmlEscaped());
 }
 
-void TStpListPage::showMessages()
+bool TStpListPage::showMessages()
 {
     m_messageTimer->stop();
     if (!m_messageView)
-        return;
+        return true;
     // A flood of messages is shown at a pace that leaves most of the time
     // to the run and the window: the next showing waits four times as long
     // as this one took, 100 ms at least.
     QElapsedTimer clock;
     clock.start();
-    const auto paced = qScopeGuard(
-        [&] { m_messageTimer->setInterval(int(qMax<qint64>(kMessageIntervalMs, 4 * clock.elapsed()))); });
+    bool all = true;
+    const auto paced = qScopeGuard([&] {
+        m_messageTimer->setInterval(int(qMax<qint64>(kMessageIntervalMs, 4 * clock.elapsed())));
+        // The rest at the next showing.
+        if (!all)
+            m_messageTimer->start();
+    });
     QTextDocument *document = m_messageView->document();
     QTextCursor cursor(document);
     // One edit: the view lays out what changed once, not after each step.
@@ -564,8 +571,14 @@ void TStpListPage::showMessages()
     const qint64 shownEnd = m_shownFirst + qint64(m_shownSizes.size());
     const int dropped = int(qBound<qint64>(0, first - m_shownFirst, qint64(m_shownSizes.size())));
 
-    // New messages go at the end, a block each; what is shown stays.
+    // New messages go at the end, a block each; what is shown stays. A
+    // showing adds what it can in kShowingStepMs, so that many short
+    // messages, a block each, do not keep the window from answering.
     for (qint64 n = qMax(shownEnd, first); n < m_messages.endPiece(); ++n) {
+        if (clock.elapsed() >= kShowingStepMs) {
+            all = false;
+            break;
+        }
         const QStringRef text = m_messages.piece(n);
         cursor.movePosition(QTextCursor::End);
         if (m_noteShown || !m_shownSizes.empty())
@@ -610,6 +623,7 @@ void TStpListPage::showMessages()
     }
     cursor.endEditBlock();
     m_messageView->setVisible(m_noteShown || !m_shownSizes.empty());
+    return all;
 }
 
 bool TStpListPage::hiding()

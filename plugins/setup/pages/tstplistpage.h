@@ -124,7 +124,9 @@ private:
     // they came, so that many messages in a row cost one showing.
     QTimer *m_messageTimer = nullptr;
     static const int kMessageIntervalMs = 100;
-    void showMessages();
+    static const int kShowingStepMs = 20;
+    // False when messages are left to show: the timer shows them next.
+    bool showMessages();
     QString leftOutNote() const;
 
     // What the debug log keeps of each component's messages: the first

@@ -170,6 +170,7 @@ private slots:
     void messagesShownInPlace();
     void messageCutToBlanks();
     void messageCutToNothing_data();
+    void shortMessagesShownInSteps();
     void messageCutToNothing();
     void statesShownAtAPace();
     void prepareRootPath_data();
@@ -655,6 +656,41 @@ void tst_TStpListPage::messageCutToNothing()
                           large}));
     for (QTextBlock block = view->document()->firstBlock(); block.isValid(); block = block.next())
         QVERIFY2(!block.text().isEmpty(), qPrintable(QStringLiteral("block %1 is empty").arg(block.blockNumber())));
+}
+
+void tst_TStpListPage::shortMessagesShownInSteps()
+{
+    // Thousands of short messages, a block each, come in batches while the
+    // view shows them a few at a time: it ends up with the newest, in
+    // order, under the note.
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(messaging(QStringLiteral("a"), 0, QString()))));
+    TStpHandler *handler = f.handlerNamed(QStringLiteral("a"));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    int said = 0;
+    for (int batch = 0; batch < 8; ++batch) {
+        for (const int end = said + 4000; said < end; ++said) {
+            handler->setError(STP::MessageInfo, QStringLiteral("message %1").arg(said, 5, 10, QLatin1Char('0')));
+            host.page->exceptionMessage(STP::MessageInfo, handler);
+        }
+        // A showing between the batches, which may show part of them.
+        const QString before = view->toPlainText();
+        QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText() != before, 60000);
+    }
+    const QString last = QStringLiteral("message %1").arg(said - 1, 5, 10, QLatin1Char('0'));
+    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().endsWith(last), 60000);
+    QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QVERIFY2(lines.takeFirst().startsWith(QLatin1String("[")), "no note");
+    // The first kept message may have lost its front; the others follow
+    // it one by one.
+    const int firstWhole = said - lines.size() + 1;
+    QVERIFY2(lines.size() > 4000 && QStringLiteral("message %1").arg(firstWhole - 1, 5, 10, QLatin1Char('0')).endsWith(lines.first()),
+             qPrintable(lines.first()));
+    for (int i = 1; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i), QStringLiteral("message %1").arg(firstWhole + i - 1, 5, 10, QLatin1Char('0')));
 }
 
 void tst_TStpListPage::statesShownAtAPace()

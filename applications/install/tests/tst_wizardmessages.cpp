@@ -29,7 +29,9 @@ QStringList shownMessages(const QStringList &log)
         if (line.startsWith(prefix))
             shown = line.mid(prefix.size());
     }
-    return shown.split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
+    // The places where the view may wrap a long word (zero-width spaces)
+    // are not seen.
+    return shown.remove(QChar(0x200b)).split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
 }
 
 } // namespace

@@ -82,6 +82,57 @@ QIcon cachedStateIcon(const QString &image)
     return it.value();
 }
 
+// The longest run of characters without a place to wrap that the view
+// lays out as it is: the toolkit looks for a word's end from each line it
+// wraps, which costs the square of a long word's length (a second for
+// 64 KiB of one word).
+const int kWordLimit = 1024;
+
+// rich with a zero-width space after each kWordLimit characters of a word
+// (what lies between blanks, tags and line ends), so that the view may
+// wrap there; the text reads the same.
+QString withWrapPlaces(const QString &rich)
+{
+    if (rich.size() <= kWordLimit)
+        return rich;
+    QString wrappable;
+    int copied = 0;
+    int word = 0;
+    bool inTag = false;
+    bool inReference = false;
+    for (int i = 0; i < rich.size(); ++i) {
+        const QChar c = rich.at(i);
+        if (inTag) {
+            inTag = c != QLatin1Char('>');
+            continue;
+        }
+        if (c == QLatin1Char('<') || c.isSpace()) {
+            inTag = c == QLatin1Char('<');
+            inReference = false;
+            word = 0;
+            continue;
+        }
+        // A character reference counts as one character and stays whole.
+        if (c == QLatin1Char('&')) {
+            inReference = true;
+            continue;
+        }
+        if (inReference && (c.isLetterOrNumber() || c == QLatin1Char('#')))
+            continue;
+        inReference = false;
+        if (++word < kWordLimit || c.isHighSurrogate())
+            continue;
+        if (wrappable.isNull())
+            wrappable.reserve(rich.size() + rich.size() / kWordLimit + 1);
+        wrappable.append(rich.constData() + copied, i + 1 - copied).append(QChar(0x200b));
+        copied = i + 1;
+        word = 0;
+    }
+    if (copied == 0)
+        return rich;
+    return wrappable.append(rich.constData() + copied, rich.size() - copied);
+}
+
 } // namespace
 
 TStpListPage::TStpListPage(TKivPluginAction *action)
@@ -583,7 +634,7 @@ bool TStpListPage::showMessages()
         cursor.movePosition(QTextCursor::End);
         if (m_noteShown || !m_shownSizes.empty())
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        cursor.insertHtml(text.toString());
+        cursor.insertHtml(withWrapPlaces(text.toString()));
         m_shownSizes.push_back(text.size());
     }
     // The blocks of the messages that were left out since go.
@@ -606,7 +657,7 @@ bool TStpListPage::showMessages()
         // What is left may be only blanks, which insertHtml() does not put
         // in place of the selection.
         cursor.removeSelectedText();
-        cursor.insertHtml(m_messages.piece(first).toString());
+        cursor.insertHtml(withWrapPlaces(m_messages.piece(first).toString()));
         m_shownSizes.front() = m_messages.piece(first).size();
     }
     // The note of what was left out heads the messages.

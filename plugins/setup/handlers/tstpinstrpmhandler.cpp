@@ -35,6 +35,10 @@ const int kProgressFrameMs = 16;
 const int kCheckAnswerLimit = 1024 * 1024;
 const int kCheckErrorLimit = 65536;
 
+// The lines of error output handled between two turns of the event loop:
+// a read of 64 KiB may hold 65,536 lines of one byte.
+const int kLinesBetweenEvents = 1024;
+
 // The tool's word for a package that needs no installing.
 const QLatin1String kAlreadyInstalled("already installed");
 
@@ -368,8 +372,14 @@ void TStpInstRpmHandler::readFromStderr()
         return;
     // Line by line, however the pipe cut the output: a tool may write a
     // line in several writes.
-    const QString text = m_errorLines.add(m_process->readAllStandardError(),
-                                          [this](const QString &line) { reportErrorLine(line); });
+    // The window answers between the lines of a long read; the next read
+    // waits (its notifier is left out), so the lines stay in order.
+    int lines = 0;
+    const QString text = m_errorLines.add(m_process->readAllStandardError(), [this, &lines](const QString &line) {
+        reportErrorLine(line);
+        if (++lines % kLinesBetweenEvents == 0 && QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    });
     if (text.isEmpty())
         return;
     // The phrase may begin at the end of the chunk before, in the same line.

@@ -31,8 +31,9 @@ class TStpManager;
 // showing its state and the handlers' messages below the rows, in the
 // order they came: the newest 64 KiB of them, headed by a line saying how
 // much was left out, new ones added to what is shown at most ten times a
-// second (the rows' states too, so that thousands of components in a row
-// cost a few repaints). After the run it sets the page title, the task's
+// second and for 20 ms at a time (the rows' states at most ten times a
+// second too, so that thousands of components in a row cost a few
+// repaints). After the run it sets the page title, the task's
 // finish mode and the action parameter "install_success", removes the
 // unpacked files and moves on by itself unless something went wrong, and
 // writes the disk-usage statistics when asked to. Leaving it may start a

@@ -98,6 +98,7 @@ private slots:
     void errorOutputAcrossChunks();
     void errorOutputByLines_data();
     void errorOutputByLines();
+    void manyLinesInOneRead();
     void largeErrorOutput_data();
     void largeErrorOutput();
     void toolNotFound();
@@ -619,6 +620,27 @@ void tst_TStpInstRpmHandler::errorOutputByLines()
         expected << line.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>"));
     QCOMPARE(shown, expected);
     QCOMPARE(errorRecords(f.log), logged.isEmpty() ? lines : logged);
+}
+
+void tst_TStpInstRpmHandler::manyLinesInOneRead()
+{
+    // 3000 empty lines in one write, which comes in one read: what waits
+    // in the event queue (the window's input, a ping) runs between the
+    // lines, and the lines stay whole and in order.
+    useFakeTool(QStringList{QStringLiteral("errpart ") + QStringLiteral("\\x0a").repeated(3000), "exit 1"});
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm", QStringLiteral("<ui>full</ui>")))));
+    TStpHandler *h = f.manager->handler(0);
+    int messages = 0;
+    int ranAfter = -1; // messages before the queued call ran
+    connect(h, &TStpHandler::exceptionMessage, this, [&] {
+        if (messages++ == 0)
+            QMetaObject::invokeMethod(this, [&] { ranAfter = messages; }, Qt::QueuedConnection);
+    });
+    QVERIFY(!h->setup());
+    QCOMPARE(messages, 3000);
+    QVERIFY2(ranAfter > 0 && ranAfter < 3000, qPrintable(QString::number(ranAfter)));
+    QCOMPARE(errorRecords(f.log).size(), 3000);
 }
 
 void tst_TStpInstRpmHandler::largeErrorOutput_data()

@@ -42,13 +42,11 @@ DEMO_TARGETS := setup payload-tool installdemo
 # A standalone fuzz project built with clang and libFuzzer; each fuzz test
 # runs for the given seconds, as many at a time as there are jobs.
 define fuzz_project
-	@if [ -f $(1)/CMakeLists.txt ]; then \
-	    cmake -S $(1) -B $(2) -G Ninja \
-	          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	          -DFUZZ_SECONDS=$(3) && \
-	    cmake --build $(2) -j $(JOBS) && \
-	    (cd $(2) && ctest --output-on-failure -j $(JOBS)); \
-	else true; fi
+	cmake -S $(1) -B $(2) -G Ninja \
+	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	      -DFUZZ_SECONDS=$(3)
+	cmake --build $(2) -j $(JOBS)
+	cd $(2) && ctest --output-on-failure -j $(JOBS)
 endef
 
 .PHONY: test demo
@@ -65,8 +63,4 @@ test:
 demo:
 	$(install_packages)
 	$(call build_tree,$(BUILD),-DCMAKE_BUILD_TYPE=Release,$(DEMO_TARGETS))
-	@if [ -x applications/install/demo/run-demo.sh ]; then \
-	    applications/install/demo/run-demo.sh $(BUILD); \
-	else \
-	    echo "Built in $(BUILD); the installer wizard is not part of the build yet."; \
-	fi
+	applications/install/demo/run-demo.sh $(BUILD)

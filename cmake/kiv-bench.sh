@@ -1,4 +1,32 @@
 # Shell pieces the benchmark scripts share; sourced by them, not run.
+#
+# A script sources this file, then calls bench_work once: from then on
+# $work is its private folder, and on its exit the installer ($child), the
+# window manager ($wm) and the X server ($xvfb) it started are ended and
+# the folder is removed.
+
+# The script's own name, for its error messages.
+bench_name=${0##*/}
+
+# bench_fail MESSAGE: the message on standard error, under the script's
+# name, and exit status 1.
+bench_fail() {
+    echo "$bench_name: $*" >&2
+    exit 1
+}
+
+# bench_require_root: the installer refuses to run as anyone else.
+bench_require_root() {
+    [ "$(id -u)" = 0 ] || bench_fail "run as root (the installer requires it)"
+}
+
+# bench_require_built FILE...: each FILE a build makes must be there.
+bench_require_built() {
+    local file
+    for file in "$@"; do
+        [ -f "$file" ] || bench_fail "$file is missing; build first"
+    done
+}
 
 # bench_install NAME:PACKAGE...: installs with apt-get the package of each
 # NAME that is missing: a command, or a file when NAME is a path.
@@ -18,21 +46,120 @@ bench_install() {
     apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
 }
 
-# bench_xvfb SCRIPT WORK [PREFIX...]: starts an Xvfb (through PREFIX, such
-# as taskset) whose display number it writes into WORK/display; sets xvfb
-# to its process id and exports DISPLAY. SCRIPT names the caller in the
-# error when the server does not come.
+# bench_pins: the command prefixes that pin programs to the CPUs of
+# BENCH_CPUS, each empty without it: pin to the whole taskset list; and,
+# for BENCH_CPUS=A,B, installer_pin to CPU A and probe_pin to CPU B.
+bench_pins() {
+    local cpus=${BENCH_CPUS:-}
+    pin=()
+    installer_pin=()
+    probe_pin=()
+    [ -n "$cpus" ] || return 0
+    pin=(taskset -c "$cpus")
+    installer_pin=(taskset -c "${cpus%%,*}")
+    probe_pin=(taskset -c "${cpus#*,}")
+}
+
+# bench_work PREFIX [BASE]: makes the private folder work (PREFIX.XXXXXXXX
+# below BASE, default TMPDIR or /tmp) and sets the clean-up on exit. With
+# BENCH_KEEP=1 the folder stays, and is named at the end.
+bench_work() {
+    work=$(mktemp -d "${2:-${TMPDIR:-/tmp}}/$1.XXXXXXXX")
+    xvfb=
+    wm=
+    child=
+    trap bench_cleanup EXIT INT TERM
+}
+
+bench_cleanup() {
+    [ -n "$child" ] && kill "$child" 2>/dev/null || true
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    if [ -n "${BENCH_KEEP:-}" ]; then
+        echo "$bench_name: kept $work" >&2
+    else
+        rm -rf "$work"
+    fi
+}
+
+# bench_stop: ends the installer ($child) and waits for it.
+bench_stop() {
+    kill "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+    child=
+}
+
+# bench_xvfb [PREFIX...]: starts an Xvfb (through PREFIX, such as taskset)
+# whose display number it writes into $work/display; sets xvfb to its
+# process id and exports DISPLAY.
+# shellcheck disable=SC2120
 bench_xvfb() {
-    local script=$1 displayfile=$2/display
-    shift 2
+    local displayfile=$work/display
     # -noreset: by default the server resets when its last client leaves,
     # and the next run's connection would wait for that reset of the run
     # before.
     "$@" Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
     xvfb=$!
     for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-    [ -s "$displayfile" ] || { echo "$script: Xvfb did not start" >&2; exit 1; }
+    [ -s "$displayfile" ] || bench_fail "Xvfb did not start"
     DISPLAY=:$(cat "$displayfile")
     export DISPLAY
     unset QT_QPA_PLATFORM
 }
+
+# bench_settings: fresh settings folders for one installer run, below
+# $work/settings, exported as HOME, XDG_CONFIG_HOME, XDG_CONFIG_DIRS and
+# XDG_RUNTIME_DIR.
+bench_settings() {
+    rm -rf "$work/settings"
+    mkdir -p "$work/settings/home" "$work/settings/user" "$work/settings/system"
+    mkdir -m 0700 "$work/settings/runtime"
+    export HOME=$work/settings/home XDG_CONFIG_HOME=$work/settings/user \
+        XDG_CONFIG_DIRS=$work/settings/system XDG_RUNTIME_DIR=$work/settings/runtime
+}
+
+# bench_line FILE PATTERN PID SECONDS [COUNT]: the COUNT-th (default the
+# first) line of FILE that matches PATTERN, once process PID has written
+# it; empty when PID ended first or after SECONDS. tail follows the file
+# through inotify, no polling; the answer comes as soon as grep has the
+# line, without waiting for tail to end.
+bench_line() {
+    local file=$1 pattern=$2 pid=$3 seconds=$4 count=${5:-1}
+    grep -m "$count" -- "$pattern" < <(timeout "$seconds" tail -n +1 -F --pid="$pid" "$file" 2>/dev/null) \
+        | sed -n "${count}p" || true
+}
+
+# bench_press_next WINDOW: clicks Next, the rightmost button at the bottom
+# of the installer's window.
+bench_press_next() {
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" $((WIDTH - 58)) $((HEIGHT - 22)) click 1
+}
+
+# bench_order ROUND NAME...: sets the array order to the NAMEs, reversed
+# in every second ROUND, so that no build always runs first.
+bench_order() {
+    local round=$1 i
+    shift
+    order=("$@")
+    if [ $((round % 2)) = 0 ]; then
+        order=()
+        for ((i = $#; i > 0; i--)); do order+=("${!i}"); done
+    fi
+}
+
+bench_now_ms() { date +%s%3N; }
+
+# bench_stamp_ms LINE: the time stamp of a debug log line ("yyyy-MM-dd
+# hh:mm:ss:zzz : ...") in milliseconds since the epoch.
+bench_stamp_ms() {
+    local stamp=${1%% : *}
+    date -d "${stamp:0:19}.${stamp:20:3}" +%s%3N
+}
+
+# bench_median: the median of the numbers on standard input, one a line.
+bench_median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# bench_ratio A B: A / B as "1.23x".
+bench_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }

@@ -140,6 +140,7 @@ void frmMarvolentWiz::init()
     form->installEventFilter(this);
 
     m_pluginWidget = form->findChild<TKivPluginWidget *>();
+    m_progressBar = form->findChild<QProgressBar *>(QStringLiteral("progressBar"));
     if (!m_pluginWidget) {
         kivDebug(QStringLiteral("!!! WARNING: main form does not include a TKivPluginWidget"));
         // Nothing below can work without it: the caller stops.
@@ -160,24 +161,24 @@ void frmMarvolentWiz::init()
     QWidget *btnNext = child("btnNext");
     QWidget *btnBack = child("btnBack");
     QWidget *btnCancel = child("btnCancel");
-    connect(qApp, SIGNAL(lastWindowClosed()), this, SLOT(cancel()));
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &frmMarvolentWiz::cancel);
     if (btnCancel)
-        connect(m_pluginWidget, SIGNAL(enableCancel(bool)), btnCancel, SLOT(setEnabled(bool)));
-    connect(m_pluginWidget, SIGNAL(enableCancel(bool)), this, SLOT(enableCancel(bool)));
+        connect(m_pluginWidget, &TKivPluginWidget::enableCancel, btnCancel, &QWidget::setEnabled);
+    connect(m_pluginWidget, &TKivPluginWidget::enableCancel, this, &frmMarvolentWiz::enableCancel);
     if (btnBack)
-        connect(m_pluginWidget, SIGNAL(enableBack(bool)), btnBack, SLOT(setEnabled(bool)));
+        connect(m_pluginWidget, &TKivPluginWidget::enableBack, btnBack, &QWidget::setEnabled);
     if (btnNext)
-        connect(m_pluginWidget, SIGNAL(enableNext(bool)), btnNext, SLOT(setEnabled(bool)));
-    connect(m_pluginWidget, SIGNAL(refreshUi(TKivPluginBase*)), this, SLOT(refreshUi(TKivPluginBase*)));
-    connect(m_pluginWidget, SIGNAL(progBegin()), this, SLOT(progressBegin()));
-    connect(m_pluginWidget, SIGNAL(progEnd()), this, SLOT(progressEnd()));
-    connect(m_pluginWidget, SIGNAL(progMessage(QString)), this, SLOT(progressMessage(QString)));
-    connect(m_pluginWidget, SIGNAL(progRange(int,int)), this, SLOT(progressRange(int,int)));
-    connect(m_pluginWidget, SIGNAL(progUpdate(int)), this, SLOT(progressUpdate(int)));
-    connect(m_pluginWidget, SIGNAL(background(bool)), this, SLOT(background(bool)));
-    connect(m_pluginWidget, SIGNAL(buttonCaption(int,QString)), this, SLOT(setButtonCaption(int,QString)));
-    connect(m_pluginWidget, SIGNAL(imageChange(QString)), this, SLOT(setImage(QString)));
-    connect(m_pluginWidget, SIGNAL(shutdown()), this, SLOT(shutdown()));
+        connect(m_pluginWidget, &TKivPluginWidget::enableNext, btnNext, &QWidget::setEnabled);
+    connect(m_pluginWidget, &TKivPluginWidget::refreshUi, this, &frmMarvolentWiz::refreshUi);
+    connect(m_pluginWidget, &TKivPluginWidget::progBegin, this, &frmMarvolentWiz::progressBegin);
+    connect(m_pluginWidget, &TKivPluginWidget::progEnd, this, &frmMarvolentWiz::progressEnd);
+    connect(m_pluginWidget, &TKivPluginWidget::progMessage, this, &frmMarvolentWiz::progressMessage);
+    connect(m_pluginWidget, &TKivPluginWidget::progRange, this, &frmMarvolentWiz::progressRange);
+    connect(m_pluginWidget, &TKivPluginWidget::progUpdate, this, &frmMarvolentWiz::progressUpdate);
+    connect(m_pluginWidget, &TKivPluginWidget::background, this, &frmMarvolentWiz::background);
+    connect(m_pluginWidget, &TKivPluginWidget::buttonCaption, this, &frmMarvolentWiz::setButtonCaption);
+    connect(m_pluginWidget, &TKivPluginWidget::imageChange, this, &frmMarvolentWiz::setImage);
+    connect(m_pluginWidget, &TKivPluginWidget::shutdown, this, &frmMarvolentWiz::shutdown);
 
     ui()->hideChild(this, QStringLiteral("labelBusy"));
 
@@ -400,7 +401,8 @@ void frmMarvolentWiz::progressBegin()
 {
     ++m_progressDepth;
     updateCurrentPageGeometry();
-    ui()->showChild(this, QStringLiteral("progressBar"));
+    if (m_progressBar)
+        m_progressBar->show();
     ui()->showChild(this, QStringLiteral("progressMessage"));
 }
 
@@ -412,7 +414,8 @@ void frmMarvolentWiz::progressEnd()
         ui()->hideChild(this, QStringLiteral("labelBusy"));
     updateCurrentPageGeometry();
     releaseProgressPaint();
-    ui()->hideChild(this, QStringLiteral("progressBar"));
+    if (m_progressBar)
+        m_progressBar->hide();
     ui()->hideChild(this, QStringLiteral("progressMessage"));
     ui()->setChildProperty(this, QStringLiteral("progressMessage"), QStringLiteral("text"), QString());
 }
@@ -426,11 +429,12 @@ void frmMarvolentWiz::progressMessage(QString message)
 
 void frmMarvolentWiz::progressRange(int min, int max)
 {
-    const QString name = QStringLiteral("progressBar");
     holdProgressPaint();
-    ui()->setChildProperty(this, name, QStringLiteral("maximum"), max);
     const int minimum = min > max ? 0 : min;
-    ui()->setChildProperty(this, name, QStringLiteral("minimum"), minimum);
+    if (m_progressBar) {
+        m_progressBar->setMaximum(max);
+        m_progressBar->setMinimum(minimum);
+    }
     if (minimum == max) {
         m_progressBusy = max == 0;
         return;
@@ -441,8 +445,9 @@ void frmMarvolentWiz::progressRange(int min, int max)
     // second. Nothing moves on a bar with a range.
     if (m_progressBusy) {
         m_progressBusy = false;
-        if (QProgressBar *bar = findChild<QProgressBar *>(name)) {
-            const auto animations = bar->findChildren<QAbstractAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+        if (m_progressBar) {
+            const auto animations =
+                m_progressBar->findChildren<QAbstractAnimation *>(QString(), Qt::FindDirectChildrenOnly);
             for (QAbstractAnimation *animation : animations)
                 animation->stop();
         }
@@ -452,7 +457,8 @@ void frmMarvolentWiz::progressRange(int min, int max)
 void frmMarvolentWiz::progressUpdate(int position)
 {
     holdProgressPaint();
-    ui()->setChildProperty(this, QStringLiteral("progressBar"), QStringLiteral("value"), position);
+    if (m_progressBar)
+        m_progressBar->setValue(position);
     QCoreApplication::processEvents();
 }
 
@@ -473,8 +479,8 @@ void frmMarvolentWiz::holdProgressPaint()
     }
     if (m_progressHeld)
         return;
-    if (QWidget *bar = child("progressBar")) {
-        bar->setUpdatesEnabled(false);
+    if (m_progressBar) {
+        m_progressBar->setUpdatesEnabled(false);
         m_progressHeld = true;
     }
 }
@@ -487,8 +493,8 @@ void frmMarvolentWiz::releaseProgressPaint()
         return;
     m_progressHeld = false;
     // Paints the bar as it is now.
-    if (QWidget *bar = child("progressBar"))
-        bar->setUpdatesEnabled(true);
+    if (m_progressBar)
+        m_progressBar->setUpdatesEnabled(true);
 }
 
 void frmMarvolentWiz::background(bool enable)

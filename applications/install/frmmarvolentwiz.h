@@ -3,9 +3,11 @@
 
 #include <QMainWindow>
 #include <QMargins>
+#include <QPointer>
 #include <QScriptValue>
 #include <QString>
 
+class QProgressBar;
 class QTimer;
 class TKivPluginBase;
 class TKivPluginManager;
@@ -94,6 +96,8 @@ private:
     void releaseProgressPaint();
 
     TKivPluginWidget *m_pluginWidget = nullptr;
+    // The form's "progressBar"; null when the form has none.
+    QPointer<QProgressBar> m_progressBar;
     QScriptValue m_scriptScope;
     bool m_initialised = false;
     // Handed to the page widget, which never deletes it.

@@ -28,10 +28,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +53,41 @@ QByteArray realProgramPath(const char *given)
     if (length <= 0 || length >= ssize_t(sizeof buffer))
         return QByteArray(given);
     return QByteArray(buffer, int(length));
+}
+
+// Descriptors 0, 1 and 2 open, on /dev/null where the caller closed them
+// (a launcher's "setup >&- 2>&-"), as the C library does for set-user-ID
+// programs: otherwise the next descriptor opened (the X connection) takes
+// the number, and every line written to standard error goes into it. False
+// when /dev/null cannot be opened.
+bool openStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0)
+            return false;
+        if (null != fd) {
+            const bool placed = ::dup2(null, fd) == fd;
+            ::close(null);
+            if (!placed)
+                return false;
+        }
+    }
+    return true;
+}
+
+// A write to a pipe whose reader has gone (standard error of "setup 2>&1 |
+// true", a launcher's log reader that ended) fails with EPIPE instead of
+// ending the installer without a word. The programs it runs get SIGPIPE
+// back at its default: the runner and QProcess reset it in the child.
+void ignoreBrokenPipes()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 // SIGCHLD as the programs' runner needs it, whatever the caller left: an
@@ -190,6 +227,10 @@ static void registerResourceTrees()
 
 int main(int argc, char **argv)
 {
+    // Before anything opens a descriptor.
+    if (!openStandardDescriptors())
+        return 1;
+    ignoreBrokenPipes();
     resetChildSignal();
     QByteArray program = realProgramPath(argc > 0 ? argv[0] : "");
     std::vector<char *> arguments(argv, argv + argc);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -67,6 +68,45 @@ bool keepsEntry(Owners owners, const Step &directory, const Name &entryPath, con
     return false;
 }
 
+QString ownerName(uid_t uid)
+{
+    if (uid == 0)
+        return QStringLiteral("root");
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(int(size > 0 ? size : 16384), '\0');
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found && found->pw_name)
+        return QStringLiteral("user %1").arg(QString::fromLocal8Bit(found->pw_name));
+    return QStringLiteral("user %1").arg(qulonglong(uid));
+}
+
+// The walk of Owners::Anyone: who it has been handed to, and their last
+// name passed.
+struct Handover {
+    bool handed = false;
+    uid_t owner = 0;
+    Name by;
+
+    // Why passing the entry at path (the walk's end when end) is an
+    // unsafe transition; null when it is not.
+    QString pass(const struct stat &info, const Name &path, bool end)
+    {
+        if (!trustedOwner(Owners::RootOrUser, info.st_uid)) {
+            if (!handed || info.st_uid == owner) {
+                handed = true;
+                owner = info.st_uid;
+                by = path; // the last of theirs names the step
+                return QString();
+            }
+        } else if (!handed || !end) {
+            return QString();
+        }
+        return QStringLiteral("%1 belongs to %2 and leads to %3, which belongs to %4")
+            .arg(shown(by), ownerName(owner), shown(path), ownerName(info.st_uid));
+    }
+};
+
 bool onProc(int fd)
 {
     struct statfs info;
@@ -121,6 +161,22 @@ int finishWrite(int fd, Target target, const Name &path, QString *reason)
     return fd;
 }
 
+// Run as root, a directory just made in a folder of another user goes to
+// that user, so that the next walk through that folder accepts it. Only
+// an empty directory of root's, as mkdirat made it, is given.
+void giveToFolderOwner(const Step &folder, const Name &name)
+{
+    if (::geteuid() != 0 || folder.info.st_uid == 0)
+        return;
+    const int fd = ::openat(folder.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_uid == 0 && info.st_nlink == 2)
+        ::fchown(fd, folder.info.st_uid, folder.info.st_gid);
+    ::close(fd);
+}
+
 } // namespace
 
 int open(const QString &path, Owners owners, Target target, QString *reason, QString *resolved)
@@ -133,6 +189,9 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
         return -1;
     }
     const bool writing = target == Target::WriteFile || target == Target::AppendFile;
+    const bool anyone = owners == Owners::Anyone;
+    Handover handover;
+    bool made = false; // the directory at the end was made
     QVector<Step> stack;
     auto closeAll = [&stack]() {
         for (const Step &step : qAsConst(stack))
@@ -183,6 +242,21 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
         if (::fstatat(parent.fd, encoded, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return fail(systemError(entryPath));
+            if (last && target == Target::MakeDirectory) {
+                const QString why = anyone ? handover.pass(parent.info, parent.path, true) : QString();
+                if (!why.isNull())
+                    return fail(why);
+                if (!anyone && othersMayWrite(parent.info) && !(parent.info.st_mode & S_ISVTX))
+                    return fail(QStringLiteral("group or others may write %1").arg(shown(parent.path)));
+                if (made)
+                    return fail(QStringLiteral("%1 changed while it was checked").arg(shown(entryPath)));
+                made = true;
+                if (::mkdirat(parent.fd, encoded, 0777) != 0 && errno != EEXIST)
+                    return fail(systemError(entryPath));
+                giveToFolderOwner(parent, name);
+                names.prepend(name); // walked as any other directory
+                continue;
+            }
             if (!last || !writing)
                 return fail(QStringLiteral("%1 does not exist").arg(shown(entryPath)));
             // A new file, which nobody else can have opened.
@@ -196,11 +270,14 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
                 *resolved = shown(entryPath);
             return fd;
         }
-        if (!keepsEntry(owners, parent, entryPath, info, reason)) {
+        if (anyone) {
+            const QString why = handover.pass(info, entryPath, false);
+            if (!why.isNull())
+                return fail(why);
+        } else if (!keepsEntry(owners, parent, entryPath, info, reason)) {
             closeAll();
             return -1;
-        }
-        if (!trustedOwner(owners, info.st_uid)) {
+        } else if (!trustedOwner(owners, info.st_uid)) {
             return fail(owners == Owners::Root ? QStringLiteral("%1 is not owned by root").arg(shown(entryPath))
                                                : QStringLiteral("%1 belongs to another user").arg(shown(entryPath)));
         }
@@ -237,8 +314,13 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
             stack.append(step);
             continue;
         }
-        if (!last || target == Target::Directory)
+        if (!last || target == Target::Directory || target == Target::MakeDirectory)
             return fail(QStringLiteral("%1 is not a directory").arg(shown(entryPath)));
+        if (anyone) {
+            const QString why = handover.pass(info, entryPath, true);
+            if (!why.isNull())
+                return fail(why);
+        }
         int fd = -1;
         if (writing) {
             if (S_ISREG(info.st_mode)) {
@@ -267,11 +349,16 @@ int open(const QString &path, Owners owners, Target target, QString *reason, QSt
         return writing ? finishWrite(fd, target, entryPath, reason) : fd;
     }
     // The walk ended at a directory.
-    if (target != Target::Directory)
+    if (target != Target::Directory && target != Target::MakeDirectory)
         return fail(QStringLiteral("%1 is not a regular file").arg(shown(stack.constLast().path)));
+    if (anyone) {
+        const QString why = handover.pass(stack.constLast().info, stack.constLast().path, true);
+        if (!why.isNull())
+            return fail(why);
+    }
     const Step end = stack.takeLast();
     closeAll();
-    if (othersMayWrite(end.info) && !(end.info.st_mode & S_ISVTX)) {
+    if (!anyone && othersMayWrite(end.info) && !(end.info.st_mode & S_ISVTX)) {
         ::close(end.fd);
         *reason = QStringLiteral("group or others may write %1").arg(shown(end.path));
         return -1;

@@ -16,14 +16,27 @@ namespace KivTrustedPath {
 
 enum class Owners {
     Root,       // root alone
-    RootOrUser  // root or the effective user
+    RootOrUser, // root or the effective user
+    // Anyone, in folders of any mode, but no unsafe transition (as systemd's
+    // chase() refuses with CHASE_SAFE): a folder or link of a user other
+    // than root and the effective one hands the walk to that user, who may
+    // then lead it only into their own entries. The walk must end (or make
+    // its new directory) in an entry of theirs; root's folders on the way,
+    // such as those an absolute link passes, are only passed through. A
+    // user's own link into their own folders works; one into root's or
+    // another user's place is refused.
+    Anyone
 };
 
 enum class Target {
-    Directory, // a directory that group and others may write only when sticky
-    ReadFile,  // a regular file, opened for reading, that group and others may not write
-    WriteFile, // opened for writing and emptied; created with mode 0600 when missing
-    AppendFile // opened for appending; created with mode 0600 when missing
+    Directory,  // a directory that group and others may write only when sticky
+    ReadFile,   // a regular file, opened for reading, that group and others may not write
+    WriteFile,  // opened for writing and emptied; created with mode 0600 when missing
+    AppendFile, // opened for appending; created with mode 0600 when missing
+    // A directory as Directory, made when missing (mode 0777 less the
+    // umask); run as root, a new one in a folder of another user is given
+    // to that user.
+    MakeDirectory
 };
 // A file opened for writing or appending that exists already must belong to
 // the effective user and have no other name (no hard link) when it is a

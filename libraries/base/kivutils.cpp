@@ -16,6 +16,7 @@
 #include <ctime>
 #include <limits>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/vfs.h>
@@ -146,6 +147,21 @@ void setGlobalString(const QString &name, const QString &value, bool persist)
 }
 
 } // namespace KivGlobal
+
+QString kivHomeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return QFile::decodeName(home);
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(int(size > 0 ? size : 16384), '\0');
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found
+        && found->pw_dir && *found->pw_dir)
+        return QFile::decodeName(found->pw_dir);
+    return QString();
+}
 
 QString kivTempFilePath()
 {

@@ -15,6 +15,11 @@
 
 class QDir;
 
+// The user's home folder: HOME, or the password database's entry for the
+// effective user when HOME is unset or empty; a null string when neither
+// names one.
+QString kivHomeFolder();
+
 // The first of $TMPDIR, $TEMP, $TMP, /tmp and /var/tmp that exists and is
 // writable; a null string when none is.
 QString kivTempFilePath();

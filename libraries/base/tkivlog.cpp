@@ -2,6 +2,7 @@
 
 #include "kivtrustedpath_p.h"
 #include "tkivlog_p.h"
+#include "tkivxmlnode.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -30,8 +31,11 @@ TKivLog::~TKivLog()
 
 TKivLog *TKivLog::defaultLog()
 {
-    if (!gDefaultLog)
+    if (!gDefaultLog) {
         gDefaultLog = new TKivLog(QString(), false);
+        // The XML reader, below this library, logs its failures here too.
+        TKivXmlNode::setLogSink(kivDebug);
+    }
     return gDefaultLog;
 }
 

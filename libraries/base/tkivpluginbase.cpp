@@ -1,22 +1,26 @@
 #include "tkivpluginbase.h"
 
+#include "kivutils.h"
 #include "tkivlog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QScriptContext>
 #include <QScriptValue>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 
 TKivDictionary *TKivPluginBase::sGlobals = new TKivDictionary(nullptr);
@@ -54,16 +58,59 @@ QString address(const void *object)
     return QString::number(quintptr(object));
 }
 
-// The per-user store of the run. A QSettings writes its whole file and
-// syncs it to disk at every sync after a change, and on its own at the
-// next turn of the event loop: here the run decides when, through
+// The per-user settings file of the run. A QSettings writes its whole
+// file and syncs it to disk at every sync after a change, and on its own
+// at the next turn of the event loop: here the run decides when, through
 // TKivPluginBase::syncSettings().
-class TKivSettingsStore : public QSettings
+class TKivSettingsFile : public QSettings
+{
+public:
+    explicit TKivSettingsFile(const QString &fileName) : QSettings(fileName, QSettings::NativeFormat) {}
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            return true;
+        return QSettings::event(event);
+    }
+};
+
+// The folder of the per-user settings: XDG_CONFIG_HOME, else .config in
+// the home folder (kivHomeFolder(), so that a run without HOME writes
+// nothing at the top of the file system); null without either.
+QString userConfigFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString home = kivHomeFolder();
+    return home.isEmpty() ? QString() : QDir(home).filePath(QStringLiteral(".config"));
+}
+
+// The per-user store of the run: the file of the organisation and
+// application names (as QSettings names it), or, where that cannot be
+// kept, values in memory for this run only.
+class TKivSettingsStore
 {
 public:
     TKivSettingsStore()
         : m_organization(QCoreApplication::organizationName()), m_application(QCoreApplication::applicationName())
     {
+        const QString folder = userConfigFolder();
+        if (folder.isEmpty()) {
+            m_refusal = QStringLiteral("there is no home folder for it");
+            return;
+        }
+        const QString organization = m_organization.isEmpty() ? QStringLiteral("Unknown Organization") : m_organization;
+        const QString name = m_application.isEmpty() ? organization + QStringLiteral(".conf")
+                                                     : QStringLiteral("%1/%2.conf").arg(organization, m_application);
+        m_fileName = QDir(folder).filePath(name);
+        // Checked once, before the file is read (a pipe would block): what
+        // stands at its name and is not a regular file is never read, nor
+        // replaced or written through.
+        m_refusal = TKivPluginBase::settingsFileRefusal(m_fileName);
+        if (m_refusal.isNull())
+            m_file = std::make_unique<TKivSettingsFile>(m_fileName);
     }
 
     // Made for another organisation or application name than the current.
@@ -73,21 +120,42 @@ public:
                || m_application != QCoreApplication::applicationName();
     }
 
+    QString fileName() const { return m_fileName; }
+    // The settings file, or null when the values stay in memory.
+    QSettings *file() const { return m_file.get(); }
+    // Why the file is not kept; null when it is.
+    QString refusal() const { return m_refusal; }
+
+    QVariant value(const QString &key) const { return m_file ? m_file->value(key) : m_memory.value(normalized(key)); }
+    bool contains(const QString &key) const
+    {
+        return m_file ? m_file->contains(key) : m_memory.contains(normalized(key));
+    }
+    void setValue(const QString &key, const QString &value)
+    {
+        if (m_file)
+            m_file->setValue(key, value);
+        else
+            m_memory.insert(normalized(key), value);
+    }
+
     // A value was set since the last write.
     void setChanged(bool changed) { m_changed = changed; }
     bool hasChanged() const { return m_changed; }
 
-protected:
-    bool event(QEvent *event) override
+private:
+    // A key as QSettings reads it: "/a//b/" is "a/b".
+    static QString normalized(const QString &key)
     {
-        if (event->type() == QEvent::UpdateRequest)
-            return true;
-        return QSettings::event(event);
+        return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
     }
 
-private:
     const QString m_organization;
     const QString m_application;
+    QString m_fileName;
+    QString m_refusal;
+    std::unique_ptr<TKivSettingsFile> m_file;
+    QHash<QString, QVariant> m_memory;
     bool m_changed = false;
 };
 
@@ -95,38 +163,55 @@ TKivSettingsStore *sStore = nullptr;
 bool sPostRoutineAdded = false;
 bool sStoreFailureReported = false;
 
-// Writes what is pending; a store that cannot be written is named in the
-// log and, once in the run, on standard error. The run goes on without it.
+// Names a store that cannot be kept in the log and, once in the run, on
+// standard error. The run goes on without it.
+void reportStoreFailure(const TKivSettingsStore *store, const QString &reason)
+{
+    if (sStoreFailureReported)
+        return;
+    sStoreFailureReported = true;
+    if (store->fileName().isEmpty()) {
+        kivDebug(QStringLiteral("Could not keep the settings file: %1").arg(reason));
+        std::fprintf(stderr, "setup: could not keep the settings file: %s; the settings of this run are not kept\n",
+                     reason.toLocal8Bit().constData());
+    } else {
+        kivDebug(QStringLiteral("Could not write the settings file %1: %2").arg(store->fileName(), reason));
+        std::fprintf(stderr,
+                     "setup: could not write the settings file %s: %s; the settings of this run are not kept\n",
+                     QFile::encodeName(store->fileName()).constData(), reason.toLocal8Bit().constData());
+    }
+    std::fflush(stderr);
+}
+
 // The file's identity on disk; a sync that wrote it put a new file there.
 bool fileIdentity(const QString &fileName, struct stat *info)
 {
     return ::stat(QFile::encodeName(fileName).constData(), info) == 0;
 }
 
+// Writes what is pending.
 void writeStore(TKivSettingsStore *store)
 {
+    store->setChanged(false);
+    QSettings *file = store->file();
+    if (!file) {
+        reportStoreFailure(store, store->refusal());
+        return;
+    }
     struct stat before;
     const bool existed = fileIdentity(store->fileName(), &before);
-    store->sync();
-    store->setChanged(false);
-    if (store->status() == QSettings::NoError || sStoreFailureReported)
+    file->sync();
+    if (file->status() == QSettings::NoError || sStoreFailureReported)
         return;
-    // The status also counts the system-wide files the store only reads (an
-    // AccessError where their folder is missing, as it usually is): a file
-    // this sync replaced was written, and only a folder that refuses the
-    // file is looked into.
+    // An error in the status of a sync that replaced the file still wrote
+    // it; only a folder that refuses the file is looked into.
     struct stat after;
     if (fileIdentity(store->fileName(), &after)
         && (!existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev))
         return;
     const QString reason = TKivPluginBase::settingsWriteFailure(store->fileName());
-    if (reason.isNull())
-        return;
-    sStoreFailureReported = true;
-    kivDebug(QStringLiteral("Could not write the settings file %1: %2").arg(store->fileName(), reason));
-    std::fprintf(stderr, "setup: could not write the settings file %s: %s; the settings of this run are not kept\n",
-                 QFile::encodeName(store->fileName()).constData(), reason.toLocal8Bit().constData());
-    std::fflush(stderr);
+    if (!reason.isNull())
+        reportStoreFailure(store, reason);
 }
 
 // Writes what is pending and lets the store go. Runs when the application
@@ -248,6 +333,14 @@ QString TKivPluginBase::storedSetting(const QString &key, bool *found)
     if (found)
         *found = store->contains(key);
     return store->value(key).toString();
+}
+
+QString TKivPluginBase::settingsFileRefusal(const QString &fileName)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(fileName).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return QString();
+    return QStringLiteral("%1 is not a regular file").arg(fileName);
 }
 
 QString TKivPluginBase::settingsWriteFailure(const QString &fileName)

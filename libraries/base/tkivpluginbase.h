@@ -56,6 +56,11 @@ public:
     // a missing folder that cannot be made, one that takes no new file, or
     // a file system that takes no data. Null when the folder takes a file.
     static QString settingsWriteFailure(const QString &fileName);
+    // Why a settings file may not be replaced by a new one: something that
+    // is not a regular file stands at its name (a symbolic link, a folder,
+    // a pipe, a device), which writing it would destroy or write through.
+    // Null when the name is free or a regular file.
+    static QString settingsFileRefusal(const QString &fileName);
 
     // The stored form of a list: ':' '!' '{' '}' escaped as "!{<code>}",
     // items joined by ':'.

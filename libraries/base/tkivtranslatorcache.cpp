@@ -15,8 +15,9 @@
 
 namespace {
 
-// The locales of the compiled-in translations, separated by blanks.
-const char locale_list[] = "de_DE fr_FR ja_JP zh_CN";
+// The locales of the compiled-in translations, separated by blanks: the
+// build's list (applications/install/l10n/locales.cmake).
+const char locale_list[] = KIV_LOCALES;
 
 // {locale, fallback} rows, ended by a null locale; a row counts only when
 // its fallback is a known locale.

@@ -22,6 +22,8 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,7 +34,8 @@ extern "C" {
 
 namespace {
 
-// How long the exit waits for the processes to go after SIGKILL.
+// How long the installer waits for a process to go after SIGKILL: one that
+// cannot die yet (frozen, in an uninterruptible sleep) is left to a reaper.
 const int kKillWaitMs = 2000;
 // One notice of a pipe reads at most this; its rest after the program's
 // end at most kDrainLimit, as a process left in the group may write on.
@@ -230,14 +233,48 @@ QSet<pid_t> liveGroups(const QSet<pid_t> &groups)
     return live;
 }
 
-// Reaps pid, waiting for its end when block; true once it is gone.
-bool reap(pid_t pid, bool block = false)
+// Reaps pid if it has ended; true once it is gone.
+bool reap(pid_t pid)
 {
     int result;
     do {
-        result = ::waitpid(pid, nullptr, block ? 0 : WNOHANG);
+        result = ::waitpid(pid, nullptr, WNOHANG);
     } while (result < 0 && errno == EINTR);
     return result == pid || (result < 0 && errno == ECHILD);
+}
+
+// Reaps pid once it has ended, looking every millisecond for at most ms;
+// false when it is still there.
+bool reapWithin(pid_t pid, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!reap(pid)) {
+        if (clock.elapsed() >= ms)
+            return false;
+        ::usleep(1000);
+    }
+    return true;
+}
+
+// For a process that had SIGKILL and did not go within kKillWaitMs: a
+// thread of its own waits for its end, however long that takes, and reaps
+// it, so that no thread of the installer waits for it.
+void leaveToReaper(pid_t pid)
+{
+    kivDebug(QStringLiteral("Process %1 did not end within %2 ms of SIGKILL: it is reaped once it ends")
+                 .arg(pid)
+                 .arg(kKillWaitMs));
+    try {
+        std::thread([pid]() {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error &error) {
+        kivDebug(QStringLiteral("Process %1 stays unreaped: no thread: %2")
+                     .arg(pid)
+                     .arg(QString::fromLocal8Bit(error.what())));
+    }
 }
 
 // Reaps the held first processes whose groups hold nothing any more.
@@ -377,8 +414,9 @@ TKivChildProcess::~TKivChildProcess()
         registry().running.remove(this);
         stopWatching();
         // The group had SIGKILL: its number may go once the first process
-        // has, which SIGKILL makes quick.
-        reap(m_pid, true);
+        // has, which SIGKILL makes quick unless it cannot die yet.
+        if (!reapWithin(m_pid, kKillWaitMs))
+            leaveToReaper(m_pid);
     }
     closeChannel(m_output);
     closeChannel(m_errors);
@@ -414,6 +452,10 @@ bool TKivChildProcess::start()
     m_error.clear();
     if (m_running) {
         m_error = QStringLiteral("the program started before still runs");
+        return false;
+    }
+    if (m_handlingEnd) {
+        m_error = QStringLiteral("the end of the program started before is being handled");
         return false;
     }
     if (isEnding()) {
@@ -546,14 +588,17 @@ bool TKivChildProcess::poll()
         m_exitCode = 0;
     }
     ended(result == 0);
-    return false;
+    // A slot of finished() may have started the next run.
+    return m_running;
 }
 
 void TKivChildProcess::ended(bool ours)
 {
     // Not running from here on: a slot of the output below that polls
-    // finds the end handled.
+    // finds the end handled. Nor does one start the next run while the
+    // old run's pipes are still being read.
     m_running = false;
+    m_handlingEnd = true;
     stopWatching();
     registry().running.remove(this);
     // What it left running in its group is its own, unless the group is
@@ -578,6 +623,9 @@ void TKivChildProcess::ended(bool ours)
         emit readyReadStandardError();
     closeChannel(m_output);
     closeChannel(m_errors);
+    // Nothing of the old run is left: a slot of finished() may start the
+    // next one.
+    m_handlingEnd = false;
     emit finished();
 }
 
@@ -660,8 +708,27 @@ void TKivChildProcess::endAll(int graceMs)
     r.graceMs = graceMs;
     r.endingClock.start();
     signalGroups(SIGTERM, "Ending");
-    if (QCoreApplication::instance())
-        QTimer::singleShot(graceMs, QCoreApplication::instance(), &killRemaining);
+    if (QCoreApplication::instance()) {
+        QTimer::singleShot(graceMs, QCoreApplication::instance(), []() {
+            killRemaining();
+            QTimer::singleShot(kKillWaitMs, QCoreApplication::instance(), &TKivChildProcess::abandonRemaining);
+        });
+    }
+}
+
+void TKivChildProcess::abandonRemaining()
+{
+    // An end's slots may start or delete others.
+    pollRunning();
+    const QList<TKivChildProcess *> processes = registry().running.values();
+    for (TKivChildProcess *process : processes) {
+        if (!registry().running.contains(process))
+            continue;
+        leaveToReaper(process->m_pid);
+        process->m_crashed = true;
+        process->m_exitCode = SIGKILL;
+        process->ended(false);
+    }
 }
 
 bool TKivChildProcess::isEnding()

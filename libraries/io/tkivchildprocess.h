@@ -32,6 +32,11 @@ class QSocketNotifier;
 // finishEnding() waits for that before the installer exits. While a group
 // is being ended its first process is kept unreaped until the group is
 // empty, so that the group's number cannot go to another process.
+//
+// No wait for a program that had SIGKILL lasts longer than about two
+// seconds: one that cannot die yet (stopped in a freezer, in an
+// uninterruptible sleep) is then left to a thread that reaps it once it
+// ends, and the log says so.
 class TKivChildProcess : public QObject
 {
     Q_OBJECT
@@ -42,7 +47,7 @@ public:
 
     explicit TKivChildProcess(QObject *parent = nullptr);
     // A program that still runs is killed with its process group, and
-    // reaped.
+    // reaped, or left to the reaper once the wait for it is over.
     ~TKivChildProcess() override;
 
     // A path, or a bare name looked up along PATH.
@@ -67,7 +72,9 @@ public:
     void setInput(const QByteArray &input);
 
     // Starts the program; true once it runs. A start is refused while the
-    // program started before runs and once the installer is ending.
+    // program started before runs, while the output read at its end goes
+    // out (a slot of finished() may start the next run), and once the
+    // installer is ending.
     bool start();
     // Why the last start failed ("Permission denied"); empty after one
     // that succeeded.
@@ -94,8 +101,11 @@ public:
 
     // Sends SIGTERM to the process group of every program that runs, and
     // SIGKILL to those groups after graceMs unless they are empty by then
-    // (while the event loop runs, or in finishEnding). From then on
-    // isEnding() is true and no program starts. Only the first call counts.
+    // (while the event loop runs, or in finishEnding). A program still
+    // there two seconds after SIGKILL is taken, in the event loop, as ended
+    // by it (crashed, exit code SIGKILL; finished() goes out, so a wait for
+    // it returns) and left to the reaper. From then on isEnding() is true
+    // and no program starts. Only the first call counts.
     static void endAll(int graceMs = kGraceMs);
     static bool isEnding();
     // Ends the programs that run with their groups (endAll, unless that has
@@ -119,6 +129,10 @@ private:
         QByteArray buffer;
     };
 
+    // The end of each program still running a while after the ending's
+    // SIGKILL.
+    static void abandonRemaining();
+
     bool fail(int error);
     void watchEnd();
     void ended(bool ours);
@@ -141,6 +155,7 @@ private:
     QString m_error;
     pid_t m_pid = 0;
     bool m_running = false;
+    bool m_handlingEnd = false;
     bool m_crashed = false;
     int m_exitCode = 0;
     int m_pidfd = -1;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 enum { MARKER_LENGTH = 18 };
@@ -688,6 +689,18 @@ static void prepare_info(payload_t *payload)
     }
 }
 
+/* The output is replaced by a rename, which would destroy whatever else
+ * stands at its name (a device, a pipe, a folder) or lose a link: only a
+ * regular file, or no file, is replaced. */
+static int output_replaceable(payload_t *payload, const str_t *output)
+{
+    struct stat info;
+    if (lstat(str_buffer((str_t *)output, 0), &info) != 0 || S_ISREG(info.st_mode))
+        return 1;
+    payload_error(payload, "Output file %s exists and is not a regular file\n", str_buffer((str_t *)output, 0));
+    return 0;
+}
+
 static int package(payload_t *payload, const str_t *output)
 {
     str_t *search = str_dup(payload->search);
@@ -701,6 +714,10 @@ static int package(payload_t *payload, const str_t *output)
     patch_t patch;
     patch_init(&patch);
 
+    if (!output_replaceable(payload, output)) {
+        result = PAYLOAD_ERROR;
+        goto done;
+    }
     /* the temporary file is made afresh: whatever stands at its name (a
      * link planted there, a hard link of another file) is removed, never
      * written through */
@@ -754,7 +771,10 @@ static int package(payload_t *payload, const str_t *output)
     if (result != PAYLOAD_OK)
         goto done;
 
-    if (rename(str_buffer(temp_path, 0), str_buffer((str_t *)output, 0)) != 0) {
+    /* once more: packing takes a while */
+    if (!output_replaceable(payload, output))
+        result = PAYLOAD_ERROR;
+    else if (rename(str_buffer(temp_path, 0), str_buffer((str_t *)output, 0)) != 0) {
         payload_error(payload, "Could not open output file for write: %s\n",
                       str_buffer((str_t *)output, 0));
         result = PAYLOAD_ERROR;

@@ -8,6 +8,8 @@
 #include "tkivpluginmanager.h"
 #include "tkivpluginpage.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QIcon>
 #include <QListWidget>
 #include <QMetaType>
@@ -35,6 +37,54 @@ QIcon dotIcon(const QString &name)
     return icon;
 }
 
+// The focus on the page: where the page put it, else on its first control
+// in the Tab order, else on the frame itself. Never left on a button of the
+// window (Cancel, once Next is disabled), which a key meant for the page
+// would press.
+void focusPage(TKivFrame *frame)
+{
+    frame->setFocus(); // the page's own choice
+    const QWidget *focused = frame->window()->focusWidget();
+    if (focused && (focused == frame || frame->isAncestorOf(focused)) && focused->isVisibleTo(frame))
+        return;
+    for (QWidget *w = frame->nextInFocusChain(); w && w != frame; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && frame->isAncestorOf(w) && w->isVisibleTo(frame)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    frame->QWidget::setFocus(Qt::OtherFocusReason);
+}
+
+// The page stack as assistive tools see it: the page on the screen alone.
+// The toolkit's own interface lists every page the stack holds, and the
+// rows of a view on a hidden page still say that they are showing.
+class PagesAccessible : public QAccessibleWidget
+{
+public:
+    explicit PagesAccessible(QStackedWidget *pages) : QAccessibleWidget(pages, QAccessible::LayeredPane) {}
+
+    int childCount() const override { return current() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && current() ? QAccessible::queryAccessibleInterface(current()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && current() && child->object() == current() ? 0 : -1;
+    }
+
+private:
+    QWidget *current() const { return static_cast<QStackedWidget *>(widget())->currentWidget(); }
+};
+
+QAccessibleInterface *pagesAccessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("TKivPluginWidget") && object && object->isWidgetType())
+        return new PagesAccessible(static_cast<QStackedWidget *>(object));
+    return nullptr;
+}
+
 QString pageListText(TKivPluginPage *page)
 {
     const QString name = page->listName();
@@ -49,9 +99,15 @@ TKivPluginWidget::TKivPluginWidget(QWidget *parent, const char *name, TKivPlugin
     static const bool registered = [] {
         qRegisterMetaType<TKivPluginWidget *>();
         qRegisterMetaType<TKivHomePage *>();
+        QAccessible::installFactory(pagesAccessible);
         return true;
     }();
     Q_UNUSED(registered);
+    // The page shown changed what assistive tools find below the stack.
+    connect(this, &QStackedWidget::currentChanged, this, [this] {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    });
 
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -328,7 +384,7 @@ void TKivPluginWidget::showPage(TKivPluginPage *pPage, bool bNoRaise)
     changePage(pPage);
     if (!bNoRaise) {
         setCurrentWidget(frame);
-        frame->setFocus();
+        focusPage(frame);
     }
     pPage->shown();
 }

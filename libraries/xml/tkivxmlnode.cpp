@@ -1,7 +1,6 @@
 #include "tkivxmlnode.h"
 
 #include "kivtext_p.h"
-#include "tkivlog.h"
 #include "tkivxmldata.h"
 #include "tkivxmlelement.h"
 #include "tkivxmlnode_p.h"
@@ -15,6 +14,7 @@
 #include <expat.h>
 
 TKivXmlNode TKivXmlNode::null(nullptr);
+std::atomic<TKivXmlNode::LogSink> TKivXmlNode::s_logSink{nullptr};
 
 namespace {
 
@@ -230,21 +230,32 @@ bool TKivXmlNode::write(QTextStream &stream) const
     return output(stream);
 }
 
+void TKivXmlNode::setLogSink(LogSink sink)
+{
+    s_logSink.store(sink);
+}
+
+void TKivXmlNode::log(const QString &line)
+{
+    if (const LogSink sink = s_logSink.load())
+        sink(line);
+}
+
 bool TKivXmlNode::read(QIODevice &device)
 {
     const QString name = inputName(device);
     if (isNull()) {
-        kivDebug(QString("Could not read XML%1: the null node holds no document").arg(named("from", name)));
+        log(QString("Could not read XML%1: the null node holds no document").arg(named("from", name)));
         return false;
     }
     if (!device.isReadable()) {
-        kivDebug(QString("Could not read XML%1: the input is not open for reading").arg(named("from", name)));
+        log(QString("Could not read XML%1: the input is not open for reading").arg(named("from", name)));
         return false;
     }
 
     XML_Parser parser = XML_ParserCreate("utf-8");
     if (!parser) {
-        kivDebug(QString("Could not read XML%1: no parser").arg(named("from", name)));
+        log(QString("Could not read XML%1: no parser").arg(named("from", name)));
         return false;
     }
     ReadState state;
@@ -312,7 +323,7 @@ bool TKivXmlNode::read(QIODevice &device)
 
     if (error.isEmpty())
         return true;
-    kivDebug(error);
+    log(error);
     // Nothing of a failed read is kept: the nodes it made are appended
     // after the children this node had before.
     while (m_children.count() > before)
@@ -325,7 +336,7 @@ bool TKivXmlNode::read(QTextStream &stream)
 {
     QIODevice *device = stream.device();
     if (!device) {
-        kivDebug(QStringLiteral("Could not read XML: the text stream has no device"));
+        log(QStringLiteral("Could not read XML: the text stream has no device"));
         return false;
     }
     return read(*device);

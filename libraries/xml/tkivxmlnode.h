@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 #include "tkivdomfilter.h"
 #include "tkivxmlnodeiterator.h"
 
@@ -69,6 +71,11 @@ public:
     // before any read and after one that succeeded.
     QString readErrorString() const { return m_readError; }
     int readErrorLine() const { return m_readErrorLine; }
+    // Where read() logs its line: a function that takes it; nothing is
+    // logged until one is set. The debug log of libraries/base sets itself
+    // (kivDebug) when it is made.
+    typedef void (*LogSink)(const QString &line);
+    static void setLogSink(LogSink sink);
 
     TKivXmlNodeIterator children(const QString &name, const TKivDomFilter &filter);
     TKivXmlNodeIterator endChildren() const;
@@ -94,6 +101,9 @@ public:
 
 private:
     Q_DISABLE_COPY(TKivXmlNode)
+
+    static void log(const QString &line);
+    static std::atomic<LogSink> s_logSink;
 
     friend class TKivXmlElement;
     friend class TKivXmlNodeIterator;

@@ -46,25 +46,17 @@ runs=${BENCH_RUNS:-11}
 packages=20
 
 installer=$build/applications/install/setup
-[ -x "$installer" ] || { echo "package-bench.sh: $installer is missing; build first" >&2; exit 1; }
-[ "$(id -u)" = 0 ] || { echo "package-bench.sh: run as root (the installer requires it)" >&2; exit 1; }
+bench_require_built "$installer"
+bench_require_root
 baseline=
 if [ -n "${BENCH_BASELINE:-}" ]; then
     baseline=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
-    [ -x "$baseline" ] || { echo "package-bench.sh: $baseline is missing" >&2; exit 1; }
+    bench_require_built "$baseline"
 fi
 
 bench_install Xvfb:xvfb xdotool:xdotool rpmbuild:rpm strace:strace
 
-work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/package-bench.XXXXXXXX")
-xvfb=
-child=
-cleanup() {
-    [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    if [ -n "${BENCH_KEEP:-}" ]; then echo "package-bench.sh: kept $work" >&2; else rm -rf "$work"; fi
-}
-trap cleanup EXIT INT TERM
+bench_work package-bench "${BENCH_DIR:-}"
 
 echo "Building $packages packages..." >&2
 mkdir -p "$work/rpmbuild"
@@ -121,25 +113,16 @@ noop=$(type -P true)
 } >"$folder_one/setup.xml"
 sed "s#<installer>rpm</installer>#<installer>$noop</installer>#" "$folder_many/setup.xml" >"$folder_noop/setup.xml"
 
-bench_xvfb package-bench.sh "$work"
+bench_xvfb
 unset QT_STYLE_OVERRIDE
 
 # Fresh settings folders and a fresh rpm root with its database made
 # (rpm's one-off cost, outside the times).
 fresh() {
-    rm -rf "$work/settings" "$root"
-    mkdir -p "$work/settings/home" "$work/settings/user" "$work/settings/system" "$root"
-    mkdir -m 0700 "$work/settings/runtime"
-    export HOME=$work/settings/home XDG_CONFIG_HOME=$work/settings/user \
-        XDG_CONFIG_DIRS=$work/settings/system XDG_RUNTIME_DIR=$work/settings/runtime
+    bench_settings
+    rm -rf "$root"
+    mkdir -p "$root"
     rpm --root "$root" --dbpath /var/lib/rpm --initdb
-}
-
-now_ms() { date +%s%3N; }
-# "yyyy-MM-dd hh:mm:ss:zzz : ..." in milliseconds.
-stamp_ms() {
-    local stamp=${1%% : *}
-    date -d "${stamp:0:19}.${stamp:20:3}" +%s%3N
 }
 installed_all() {
     [ "$(find "$root/opt/bench" -name '*.txt' 2>/dev/null | wc -l)" = "$packages" ]
@@ -150,7 +133,7 @@ installed_all() {
 shell_run() {
     local kind=$1 t0 t1
     fresh
-    t0=$(now_ms)
+    t0=$(bench_now_ms)
     if [ "$kind" = many ]; then
         for package in "${list[@]}"; do
             # shellcheck disable=SC2086
@@ -165,9 +148,9 @@ shell_run() {
             "$noop" $options "$package" | cat >/dev/null
         done
     fi
-    t1=$(now_ms)
+    t1=$(bench_now_ms)
     [ "$kind" = noop ] || installed_all \
-        || { echo "package-bench.sh: the shell's rpm installed not all packages" >&2; exit 1; }
+        || bench_fail "the shell's rpm installed not all packages"
     echo $((t1 - t0))
 }
 
@@ -176,7 +159,7 @@ cpu_ms() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END {
 # Once the log has a line matching PATTERN: the installer's and the X
 # server's CPU milliseconds into FILE.
 cpu_at() {
-    timeout 60 tail -n +1 -F --pid="$child" "$log" 2>/dev/null | grep -q -m 1 -- "$1" || true
+    bench_line "$log" "$1" "$child" 60 >/dev/null
     echo "$(cpu_ms "$child") $(cpu_ms "$xvfb")" >"$2"
 }
 
@@ -217,8 +200,7 @@ drive() {
             # The introduction page: Next is the rightmost button at the
             # bottom; pressed again after a second while the install
             # list page has not come.
-            eval "$(xdotool getwindowgeometry --shell "$w")"
-            xdotool mousemove --window "$w" $((WIDTH - 58)) $((HEIGHT - 22)) click 1
+            bench_press_next "$w"
             sleep 1
             continue
         fi
@@ -227,14 +209,11 @@ drive() {
     [ ${#watchers[@]} = 0 ] || wait "${watchers[@]}" 2>/dev/null || true
     # strace ends with the installer it traces.
     kill "$(pgrep -P "$child" | head -n 1)" 2>/dev/null || true
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-    child=
-    [ -n "$done" ] || { echo "package-bench.sh: $program did not finish its install run" >&2; exit 1; }
+    bench_stop
+    [ -n "$done" ] || bench_fail "$program did not finish its install run"
     grep -q 'Setup Manager: start: returning 1' "$log" \
-        || { echo "package-bench.sh: $program's install run failed" >&2; tail -20 "$log" >&2; exit 1; }
-    [ "$folder" = "$folder_noop" ] || installed_all \
-        || { echo "package-bench.sh: $program installed not all packages" >&2; exit 1; }
+        || { tail -20 "$log" >&2; bench_fail "$program's install run failed (the end of its log above)"; }
+    [ "$folder" = "$folder_noop" ] || installed_all || bench_fail "$program installed not all packages"
 }
 
 # PROGRAM's install run in FOLDER, in milliseconds: the whole run; before
@@ -262,8 +241,6 @@ installer_run() {
     echo $((installer1 - installer0)) $((x1 - x0))
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 
 kinds="many one noop"
 for kind in $kinds; do
@@ -296,7 +273,7 @@ for i in $(seq "$runs"); do
 done
 
 # The median of column N of FILE.
-column_median() { awk -v n="$2" '{ print $n }' "$1" | median; }
+column_median() { awk -v n="$2" '{ print $n }' "$1" | bench_median; }
 caption() {
     case $1 in
     many) echo "one component each" ;;
@@ -309,12 +286,12 @@ echo
 echo "| $packages packages | shell | installer | ratio |$([ -z "$baseline" ] || echo " baseline | ratio |")"
 echo "|---|---|---|---|$([ -z "$baseline" ] || echo "---|---|")"
 for kind in $kinds; do
-    shell=$(median <"$work/$kind.shell")
+    shell=$(bench_median <"$work/$kind.shell")
     inst=$(column_median "$work/$kind.installer" 1)
-    row="| $(caption "$kind") | $shell ms | $inst ms | $(ratio "$inst" "$shell") |"
+    row="| $(caption "$kind") | $shell ms | $inst ms | $(bench_ratio "$inst" "$shell") |"
     if [ -n "$baseline" ]; then
         base=$(column_median "$work/$kind.baseline" 1)
-        row="$row $base ms | $(ratio "$base" "$shell") |"
+        row="$row $base ms | $(bench_ratio "$base" "$shell") |"
     fi
     echo "$row"
 done

@@ -59,22 +59,12 @@ installer=$build/applications/install/setup
 payload_tool=$build/applications/payload-tool/payload-tool
 demo_folder=$build/applications/install/demo/folder
 form=$source_root/applications/install/appresources/linux/ui/main/main_form.ui
-for file in "$installer" "$payload_tool" "$demo_folder/setup"; do
-    [ -x "$file" ] || { echo "run-bench.sh: $file is missing; build first" >&2; exit 1; }
-done
-[ "$(id -u)" = 0 ] || { echo "run-bench.sh: run as root (the installer requires it)" >&2; exit 1; }
+bench_require_built "$installer" "$payload_tool" "$demo_folder/setup"
+bench_require_root
 
 bench_install Xvfb:xvfb xauth:xauth xdotool:xdotool strace:strace import:imagemagick pkg-config:pkg-config
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/setup-bench.XXXXXXXX")
-xvfb=
-child=
-cleanup() {
-    [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+bench_work setup-bench
 
 # The yardstick.
 # shellcheck disable=SC2046
@@ -96,30 +86,7 @@ pack_big() {
 big=$work/big
 pack_big "$installer" "$big"
 
-bench_xvfb run-bench.sh "$work"
-
-# Fresh settings folders for one run.
-fresh_settings() {
-    rm -rf "$work/settings"
-    mkdir -p "$work/settings/home" "$work/settings/user" "$work/settings/system"
-    mkdir -m 0700 "$work/settings/runtime"
-    export HOME=$work/settings/home XDG_CONFIG_HOME=$work/settings/user \
-        XDG_CONFIG_DIRS=$work/settings/system XDG_RUNTIME_DIR=$work/settings/runtime
-}
-
-now_ms() { date +%s%3N; }
-
-# The first line of FILE that matches PATTERN, once process PID has
-# written it; empty when PID ended first or after 30 s. Both sides of a
-# pair wait this way: tail follows the file through inotify and grep takes
-# the line, no polling.
-first_line() {
-    local file=$1 pattern=$2 pid=$3 out=$work/line
-    : >"$out"
-    timeout 30 tail -n +1 -F --pid="$pid" "$file" 2>/dev/null | grep -m 1 -- "$pattern" >"$out" &
-    wait $! || true
-    cat "$out"
-}
+bench_xvfb
 
 # Peak resident memory of process PID so far, in KiB.
 peak_rss() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
@@ -127,45 +94,38 @@ peak_rss() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 
 # Milliseconds from the launch of FOLDER/setup to its first page; the
 # peak RSS then goes to the file RSS.
 installer_startup() {
-    local folder=$1 rss=$2 log=$work/startup.log start line stamp
-    fresh_settings
+    local folder=$1 rss=$2 log=$work/startup.log start line
+    bench_settings
     rm -f "$log"
     touch "$log"
-    start=$(now_ms)
+    start=$(bench_now_ms)
     (cd "$folder" && exec ./setup -p "log=$log") >/dev/null 2>&1 &
     child=$!
-    line=$(first_line "$log" ' : next page: stpIntroPage' "$child")
+    # Both sides of a pair wait for their line the same way.
+    line=$(bench_line "$log" ' : next page: stpIntroPage' "$child" 30)
     [ -z "$line" ] || peak_rss "$child" >>"$rss"
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-    child=
-    [ -n "$line" ] || { echo "run-bench.sh: $folder/setup showed no first page" >&2; exit 1; }
-    # "yyyy-MM-dd hh:mm:ss:zzz : next page: ..."
-    stamp=${line%% : *}
-    stamp="${stamp:0:19}.${stamp:20:3}"
-    echo $(($(date -d "$stamp" +%s%3N) - start))
+    bench_stop
+    [ -n "$line" ] || bench_fail "$folder/setup showed no first page"
+    echo $(($(bench_stamp_ms "$line") - start))
 }
 
 # Milliseconds from the launch of the bare program to its report; the peak
 # RSS then goes to the file RSS.
 bare_startup() {
     local rss=$1 out=$work/bare.out start shown
-    fresh_settings
+    bench_settings
     rm -f "$out"
     touch "$out"
-    start=$(now_ms)
+    start=$(bench_now_ms)
     "$work/bareform" "$form" >"$out" 2>/dev/null &
     child=$!
-    shown=$(first_line "$out" '^[0-9]' "$child")
+    shown=$(bench_line "$out" '^[0-9]' "$child" 30)
     [ -z "$shown" ] || peak_rss "$child" >>"$rss"
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-    child=
-    [ -n "$shown" ] || { echo "run-bench.sh: the bare form did not show" >&2; exit 1; }
+    bench_stop
+    [ -n "$shown" ] || bench_fail "the bare form did not show"
     echo $((shown - start))
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The middle half of the values: "P25 to P75".
 spread() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 3) / 4)] " to " v[int((3 * NR + 3) / 4)] }'; }
 
@@ -178,7 +138,7 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
     baseline_build=$(cd "$BENCH_BASELINE" && pwd)
     baseline_folder=$baseline_build/applications/install/demo/folder
     for file in "$baseline_folder/setup" "$baseline_build/applications/install/setup"; do
-        [ -x "$file" ] || { echo "run-bench.sh: $file is missing" >&2; exit 1; }
+        [ -x "$file" ] || bench_fail "$file is missing"
     done
     pack_big "$baseline_build/applications/install/setup" "$baseline_big"
 fi
@@ -208,12 +168,12 @@ for i in $(seq "$runs"); do
         bare_startup "$work/bare.rss" >>"$work/bare.times"
     fi
 done
-bare_ms=$(median <"$work/bare.times")
-demo_ms=$(median <"$work/demo.times")
-big_ms=$(median <"$work/big.times")
-bare_rss=$(median <"$work/bare.rss")
-demo_rss=$(median <"$work/demo.rss")
-big_rss=$(median <"$work/big.rss")
+bare_ms=$(bench_median <"$work/bare.times")
+demo_ms=$(bench_median <"$work/demo.times")
+big_ms=$(bench_median <"$work/big.times")
+bare_rss=$(bench_median <"$work/bare.rss")
+demo_rss=$(bench_median <"$work/demo.rss")
+big_rss=$(bench_median <"$work/big.rss")
 
 echo "CPU while the package tool runs..." >&2
 wait_folder=$work/wait
@@ -239,7 +199,7 @@ XML
 # tool sleeps; with a style named, under that widget style.
 wait_cpu() {
     local style=$1 log=$work/wait.log running= w t0 t1 c0 c1
-    fresh_settings
+    bench_settings
     rm -f "$log"
     (cd "$wait_folder" && PATH=$wait_folder:$PATH QT_STYLE_OVERRIDE=$style exec ./setup -p "log=$log") \
         >/dev/null 2>&1 &
@@ -257,25 +217,22 @@ wait_cpu() {
             # The introduction page: Next is the rightmost button at the
             # bottom. Pressed again after a second while the install has
             # not begun.
-            eval "$(xdotool getwindowgeometry --shell "$w")"
-            xdotool mousemove --window "$w" $((WIDTH - 58)) $((HEIGHT - 22)) click 1
+            bench_press_next "$w"
             sleep 1
             continue
         fi
         sleep 0.1
     done
-    [ -n "$running" ] || { echo "run-bench.sh: the package tool did not start" >&2; exit 1; }
+    [ -n "$running" ] || bench_fail "the package tool did not start"
     sleep 1
-    t0=$(now_ms)
+    t0=$(bench_now_ms)
     c0=$(ticks)
     s0=$(switches)
     sleep 8
     s1=$(switches)
     c1=$(ticks)
-    t1=$(now_ms)
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-    child=
+    t1=$(bench_now_ms)
+    bench_stop
     awk -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v hz="$(getconf CLK_TCK)" -v ms=$((t1 - t0)) \
         'BEGIN { printf "%.3f %.1f", 100 * c / hz / (ms / 1000), s / (ms / 1000) }'
 }
@@ -288,7 +245,7 @@ read -r cpu wakeups <<<"$(wait_cpu "")"
 read -r cpu_plain wakeups_plain <<<"$(wait_cpu windows)"
 
 echo "Syncs up to the first page..." >&2
-fresh_settings
+bench_settings
 log=$work/first.log
 (cd "$demo_folder" && exec strace -f -y -qq -ttt -e trace=fdatasync,fsync -o "$work/first.trace" \
     ./setup -p "log=$log") >/dev/null 2>&1 &
@@ -304,9 +261,8 @@ sleep 0.5
 kill "$(pgrep -P "$child" | head -n 1)" 2>/dev/null || kill "$child" 2>/dev/null || true
 wait "$child" 2>/dev/null || true
 child=
-[ -n "$line" ] || { echo "run-bench.sh: no first page under strace" >&2; exit 1; }
-stamp=${line%% : *}
-first=$(date -d "${stamp:0:19}.${stamp:20:3}" +%s.%3N)
+[ -n "$line" ] || bench_fail "no first page under strace"
+first=$(awk -v ms="$(bench_stamp_ms "$line")" 'BEGIN { printf "%.3f", ms / 1000 }')
 # Only the calls: strace also writes a line for each signal (the SIGCHLD
 # of the bus launcher that the toolkit tries).
 syncs_first=$(awk -v first="$first" '/(fdatasync|fsync)\(/ && $2 + 0 <= first + 0.0005 { n++ } END { print n + 0 }' \
@@ -320,34 +276,32 @@ unset DISPLAY
 trace=$work/trace
 strace -f -y -qq -e trace=fdatasync,fsync -o "$trace" \
     "$source_root/applications/install/demo/run-demo.sh" "$build" >"$work/demo-run.out" 2>&1 || {
-    echo "run-bench.sh: the demo run failed:" >&2
     cat "$work/demo-run.out" >&2
-    exit 1
+    bench_fail "the demo run failed (its output above)"
 }
 syncs_all=$(grep -cE '(fdatasync|fsync)\(' "$trace" || true)
 syncs_settings=$(grep -E '(fdatasync|fsync)\(' "$trace" | grep -c '/demo/settings/' || true)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 echo
 echo "| measure | value | target |"
 echo "|---|---|---|"
 echo "| start-up, bare form (QUiLoader) | $bare_ms ms (middle half $(spread <"$work/bare.times")) | |"
-echo "| start-up to the first page, demo installer | $demo_ms ms ($(ratio "$demo_ms" "$bare_ms"); middle half $(spread <"$work/demo.times")) | at most 0.6x |"
-echo "| start-up to the first page, $payload_files-file payload | $big_ms ms ($(ratio "$big_ms" "$bare_ms"); middle half $(spread <"$work/big.times")) | at most 0.6x |"
+echo "| start-up to the first page, demo installer | $demo_ms ms ($(bench_ratio "$demo_ms" "$bare_ms"); middle half $(spread <"$work/demo.times")) | at most 0.6x |"
+echo "| start-up to the first page, $payload_files-file payload | $big_ms ms ($(bench_ratio "$big_ms" "$bare_ms"); middle half $(spread <"$work/big.times")) | at most 0.6x |"
 echo "| peak RSS, bare form | $(mib "$bare_rss") | |"
-echo "| peak RSS at the first page, demo installer | $(mib "$demo_rss") ($(ratio "$demo_rss" "$bare_rss")) | at most 0.5x |"
-echo "| peak RSS at the first page, $payload_files-file payload | $(mib "$big_rss") ($(ratio "$big_rss" "$bare_rss")) | at most 0.5x |"
+echo "| peak RSS at the first page, demo installer | $(mib "$demo_rss") ($(bench_ratio "$demo_rss" "$bare_rss")) | at most 0.5x |"
+echo "| peak RSS at the first page, $payload_files-file payload | $(mib "$big_rss") ($(bench_ratio "$big_rss" "$bare_rss")) | at most 0.5x |"
 if [ -n "$baseline_folder" ]; then
-    baseline_ms=$(median <"$work/baseline.times")
-    baseline_big_ms=$(median <"$work/baseline-big.times")
-    echo "| start-up to the first page, demo installer of $BENCH_BASELINE | $baseline_ms ms ($(ratio "$baseline_ms" "$bare_ms"); middle half $(spread <"$work/baseline.times")) | |"
-    echo "| start-up to the first page, $payload_files-file payload, of $BENCH_BASELINE | $baseline_big_ms ms ($(ratio "$baseline_big_ms" "$bare_ms"); middle half $(spread <"$work/baseline-big.times")) | |"
+    baseline_ms=$(bench_median <"$work/baseline.times")
+    baseline_big_ms=$(bench_median <"$work/baseline-big.times")
+    echo "| start-up to the first page, demo installer of $BENCH_BASELINE | $baseline_ms ms ($(bench_ratio "$baseline_ms" "$bare_ms"); middle half $(spread <"$work/baseline.times")) | |"
+    echo "| start-up to the first page, $payload_files-file payload, of $BENCH_BASELINE | $baseline_big_ms ms ($(bench_ratio "$baseline_big_ms" "$bare_ms"); middle half $(spread <"$work/baseline-big.times")) | |"
     # Per pair: this build's time less the baseline's, run next to it.
-    paired() { paste "$1" "$2" | awk '{ print $1 - $2 }' >"$work/paired"; echo "$(median <"$work/paired") ms (middle half $(spread <"$work/paired"))"; }
+    paired() { paste "$1" "$2" | awk '{ print $1 - $2 }' >"$work/paired"; echo "$(bench_median <"$work/paired") ms (middle half $(spread <"$work/paired"))"; }
     echo "| per pair, this build less $BENCH_BASELINE: demo installer | $(paired "$work/demo.times" "$work/baseline.times") | |"
     echo "| per pair, this build less $BENCH_BASELINE: $payload_files-file payload | $(paired "$work/big.times" "$work/baseline-big.times") | |"
-    echo "| peak RSS at the first page, demo installer and $payload_files-file payload, of $BENCH_BASELINE | $(mib "$(median <"$work/baseline.rss")"), $(mib "$(median <"$work/baseline-big.rss")") | |"
+    echo "| peak RSS at the first page, demo installer and $payload_files-file payload, of $BENCH_BASELINE | $(mib "$(bench_median <"$work/baseline.rss")"), $(mib "$(bench_median <"$work/baseline-big.rss")") | |"
 fi
 echo "| installer CPU while the package tool sleeps, default (Fusion) style | $cpu % of a core | under 0.2 % |"
 echo "| main-thread wake-ups while it sleeps, default style | $wakeups a second | fewer than 5 |"

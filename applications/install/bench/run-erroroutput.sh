@@ -40,7 +40,7 @@ read -r -a sizes <<<"${BENCH_SIZES:-1 10 100}"
 read -r -a lengths <<<"${BENCH_LINES:-128}"
 write=${BENCH_WRITE:-}
 
-[ "$(id -u)" = 0 ] || { echo "run-erroroutput.sh: run as root (the installer requires it)" >&2; exit 1; }
+bench_require_root
 bench_install Xvfb:xvfb xdotool:xdotool gcc:gcc pkg-config:pkg-config /usr/include/xcb/xcb.h:libxcb1-dev
 
 builds=(after)
@@ -50,27 +50,10 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
     builds=(before after)
 fi
 for which in "${builds[@]}"; do
-    [ -x "${build_dir[$which]}/applications/install/setup" ] || {
-        echo "run-erroroutput.sh: ${build_dir[$which]}/applications/install/setup is missing; build first" >&2
-        exit 1
-    }
+    bench_require_built "${build_dir[$which]}/applications/install/setup"
 done
-installer_pin=()
-probe_pin=()
-if [ -n "${BENCH_CPUS:-}" ]; then
-    installer_pin=(taskset -c "${BENCH_CPUS%%,*}")
-    probe_pin=(taskset -c "${BENCH_CPUS#*,}")
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/setup-erroroutput.XXXXXXXX")
-xvfb=
-child=
-cleanup() {
-    [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+bench_pins
+bench_work setup-erroroutput
 
 # shellcheck disable=SC2046
 gcc -O2 -o "$work/stallprobe" "$here/stallprobe.c" $(pkg-config --cflags --libs xcb)
@@ -120,23 +103,15 @@ int main(int argc, char **argv)
 EOF
 gcc -O2 -o "$work/errwriter" "$work/errwriter.c"
 
-bench_xvfb run-erroroutput.sh "$work"
-
-now_ms() { date +%s%3N; }
-
-# Milliseconds of a log line's time stamp ("yyyy-MM-dd hh:mm:ss:zzz : ...").
-stamp_ms() {
-    local stamp=${1%% : *}
-    echo $(($(date -d "${stamp:0:19}.${stamp:20:3}" +%s%3N)))
-}
+bench_xvfb
 
 # One run of the installer of BUILD with MIB MiB of lines of LENGTH:
 # "drain MS gap MS".
 run_once() {
     local which=$1 mib=$2 length=$3 folder=$work/run log=$work/run/log.txt window start end probe
-    rm -rf "$folder" "$work/settings"
-    mkdir -p "$folder/bin" "$work/settings/home" "$work/settings/user" "$work/settings/system"
-    mkdir -m 0700 "$work/settings/runtime"
+    rm -rf "$folder"
+    mkdir -p "$folder/bin"
+    bench_settings
     cp "${build_dir[$which]}/applications/install/setup" "$work/errwriter" "$folder/bin/"
     cat >"$folder/bin/setup.xml" <<EOF
 <?xml version="1.0" encoding="utf-8"?>
@@ -146,43 +121,33 @@ run_once() {
 </setup>
 EOF
     : >"$log"
-    (cd "$folder" && HOME=$work/settings/home XDG_CONFIG_HOME=$work/settings/user \
-        XDG_CONFIG_DIRS=$work/settings/system XDG_RUNTIME_DIR=$work/settings/runtime \
-        exec "${installer_pin[@]}" ./bin/setup -p "log=$log") >/dev/null 2>&1 &
+    (cd "$folder" && exec "${installer_pin[@]}" ./bin/setup -p "log=$log") >/dev/null 2>&1 &
     child=$!
-    timeout 60 tail -n +1 -F --pid="$child" "$log" 2>/dev/null | grep -q -m 1 ' : next page: stpIntroPage' || true
+    bench_line "$log" ' : next page: stpIntroPage' "$child" 60 >/dev/null
     window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$child" --name . 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] || { echo "run-erroroutput.sh: no window ($which, $mib MiB)" >&2; exit 1; }
+    [ -n "$window" ] || bench_fail "no window ($which, $mib MiB)"
     probe=$("${probe_pin[@]}" "$work/stallprobe" "$window" "$log" "$child" idle:none: \
-        "install:key=Return:ListPage setting install success") || {
-        echo "run-erroroutput.sh: the probe failed ($which, $mib MiB)" >&2
-        exit 1
-    }
-    start=$(stamp_ms "$(grep -m 1 ' : instrpm: starting ' "$log")")
-    end=$(stamp_ms "$(grep -m 1 ' : @@@@ Setup failed for handler ' "$log")")
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-    child=
+        "install:key=Return:ListPage setting install success") || bench_fail "the probe failed ($which, $mib MiB)"
+    start=$(bench_stamp_ms "$(grep -m 1 ' : instrpm: starting ' "$log")")
+    end=$(bench_stamp_ms "$(grep -m 1 ' : @@@@ Setup failed for handler ' "$log")")
+    bench_stop
     # "install ready MS busy MS gap MS ..."
     echo "drain $((end - start)) gap $(echo "$probe" | awk '$1 == "install" { print $7 }')"
 }
 
 cat_once() {
     local mib=$1 length=$2 start
-    start=$(now_ms)
+    start=$(bench_now_ms)
     # shellcheck disable=SC2086
     "${installer_pin[@]}" "$work/errwriter" "$mib" "$length" $write 2>&1 >/dev/null | "${installer_pin[@]}" cat >/dev/null || true
-    echo "drain $(($(now_ms) - start)) gap 0"
+    echo "drain $(($(bench_now_ms) - start)) gap 0"
 }
 
 echo "Error output, $runs runs..." >&2
 results=$work/results
 : >"$results"
 for i in $(seq "$runs"); do
-    order=("${builds[@]}")
-    if [ $((i % 2)) = 0 ] && [ ${#builds[@]} = 2 ]; then
-        order=("${builds[1]}" "${builds[0]}")
-    fi
+    bench_order "$i" "${builds[@]}"
     for mib in "${sizes[@]}"; do
         for length in "${lengths[@]}"; do
             echo "cat $mib/$length $(cat_once "$mib" "$length")" >>"$results"

@@ -48,15 +48,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 runs=${BENCH_RUNS:-5}
 
-[ "$(id -u)" = 0 ] || { echo "run-stalls.sh: run as root (the installer requires it)" >&2; exit 1; }
+bench_require_root
 bench_install Xvfb:xvfb xdotool:xdotool gcc:gcc pkg-config:pkg-config /usr/include/xcb/xcb.h:libxcb1-dev
 
 # The installer and its window probe of a build.
 build_files() {
-    local dir=$1
-    for file in "$dir/applications/install/setup" "$dir/applications/install/tests/probe/libvok_windowprobe.so"; do
-        [ -f "$file" ] || { echo "run-stalls.sh: $file is missing; build first" >&2; exit 1; }
-    done
+    bench_require_built "$1/applications/install/setup" "$1/applications/install/tests/probe/libvok_windowprobe.so"
 }
 build_files "$build"
 builds=(after)
@@ -67,22 +64,8 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
     builds=(before after)
 fi
 
-installer_pin=()
-probe_pin=()
-if [ -n "${BENCH_CPUS:-}" ]; then
-    installer_pin=(taskset -c "${BENCH_CPUS%%,*}")
-    probe_pin=(taskset -c "${BENCH_CPUS#*,}")
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/setup-stalls.XXXXXXXX")
-xvfb=
-child=
-cleanup() {
-    [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+bench_pins
+bench_work setup-stalls
 
 # shellcheck disable=SC2046
 gcc -O2 -o "$work/stallprobe" "$here/stallprobe.c" $(pkg-config --cflags --libs xcb)
@@ -149,7 +132,7 @@ done
 # BENCH_SCENARIOS="components components-quiet" runs only those.
 read -r -a scenarios <<<"${BENCH_SCENARIOS:-licence-1MiB licence-10MiB licence-html-10MiB components components-quiet}"
 
-bench_xvfb run-stalls.sh "$work"
+bench_xvfb
 
 # The middle of a button (btnBack, ...) in the window's pixels, from the
 # window probe's last snapshot in LOG: "X,Y".
@@ -165,18 +148,16 @@ button_middle() {
 # probe's lines go to standard output.
 run_once() {
     local which=$1 scenario=$2 folder=$work/run log=$work/run/log.txt window back steps arguments
-    rm -rf "$folder" "$work/settings"
-    mkdir -p "$folder/bin" "$work/settings/home" "$work/settings/user" "$work/settings/system"
-    mkdir -m 0700 "$work/settings/runtime"
+    rm -rf "$folder"
+    mkdir -p "$folder/bin"
+    bench_settings
     cp "${build_dir[$which]}/applications/install/setup" \
         "${build_dir[$which]}/applications/install/tests/probe/libvok_windowprobe.so" "$folder/bin/"
     cp "$work/configs/${scenario%-quiet}"/* "$folder/bin/"
     : >"$log"
     arguments=(-p "log=$log")
     [ "$scenario" = "${scenario%-quiet}" ] || arguments=()
-    (cd "$folder" && HOME=$work/settings/home XDG_CONFIG_HOME=$work/settings/user \
-        XDG_CONFIG_DIRS=$work/settings/system XDG_RUNTIME_DIR=$work/settings/runtime \
-        exec "${installer_pin[@]}" ./bin/setup "${arguments[@]}") >/dev/null 2>&1 &
+    (cd "$folder" && exec "${installer_pin[@]}" ./bin/setup "${arguments[@]}") >/dev/null 2>&1 &
     child=$!
     if [ ${#arguments[@]} = 0 ]; then
         # No log: the first page once the window is there; the probe's
@@ -185,11 +166,11 @@ run_once() {
         back=-
     else
         # The first page, once the window probe has seen it.
-        timeout 60 tail -n +1 -F --pid="$child" "$log" 2>/dev/null | grep -q -m 1 ' : window probe: end' || true
+        bench_line "$log" ' : window probe: end' "$child" 60 >/dev/null
         window=$(xdotool search --onlyvisible --pid "$child" --name . 2>/dev/null | head -n 1 || true)
         back=$(button_middle "$log" btnBack)
     fi
-    [ -n "$window" ] && [ -n "$back" ] || { echo "run-stalls.sh: no window for $scenario ($which)" >&2; exit 1; }
+    [ -n "$window" ] && [ -n "$back" ] || bench_fail "no window for $scenario ($which)"
     case $scenario in
     licence-*)
         steps=(idle:none: "show:key=Return:title License Agreement" "accept:key=alt+a:button btnNext on"
@@ -209,24 +190,16 @@ run_once() {
         steps=(idle:none: show:key=Return: "click:click=247,86:" "click2:click=247,86:")
         ;;
     esac
-    "${probe_pin[@]}" "$work/stallprobe" "$window" "$log" "$child" "${steps[@]}" || {
-        echo "run-stalls.sh: the probe failed for $scenario ($which)" >&2
-        exit 1
-    }
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-    child=
+    "${probe_pin[@]}" "$work/stallprobe" "$window" "$log" "$child" "${steps[@]}" \
+        || bench_fail "the probe failed for $scenario ($which)"
+    bench_stop
 }
 
 echo "Window stalls, $runs runs of each installer..." >&2
 results=$work/results
 : >"$results"
 for i in $(seq "$runs"); do
-    # Alternate the order of the builds so that none always runs first.
-    order=("${builds[@]}")
-    if [ $((i % 2)) = 0 ] && [ ${#builds[@]} = 2 ]; then
-        order=("${builds[1]}" "${builds[0]}")
-    fi
+    bench_order "$i" "${builds[@]}"
     for which in "${order[@]}"; do
         for scenario in "${scenarios[@]}"; do
             run_once "$which" "$scenario" >"$work/steps"

@@ -5,14 +5,19 @@
 // programs leave no zombie. Then the installer started as a launcher left
 // SIGCHLD or SIGHUP, a program that ends before its end is watched (on a
 // kernel without process descriptors, a shim preloaded), and a refused
-// start, which writes nothing.
+// start, which writes nothing. Also a signal while a program cannot die
+// (frozen): the installer exits all the same.
 #include "windowtestsupport.h"
 #include "wizardsupport.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +174,30 @@ bool maskHas(const QByteArray &status, const char *mask, int signal)
     return false;
 }
 
+// The cgroup that the helper's "freeze" moves itself into.
+QByteArray freezerGroup(qint64 pid)
+{
+    return "/sys/fs/cgroup/freezer/kiv-" + QByteArray::number(pid);
+}
+
+// Whether the freezer holds the process: it cannot die then.
+bool frozen(qint64 pid)
+{
+    QFile state(QFile::decodeName(freezerGroup(pid) + "/freezer.state"));
+    return state.open(QIODevice::ReadOnly) && state.readAll().trimmed() == "FROZEN";
+}
+
+// Thaws the process and removes its cgroup once the process has left it.
+bool thaw(qint64 pid)
+{
+    QFile state(QFile::decodeName(freezerGroup(pid) + "/freezer.state"));
+    if (state.open(QIODevice::WriteOnly))
+        state.write("THAWED");
+    state.close();
+    const QByteArray group = freezerGroup(pid);
+    return QTest::qWaitFor([&]() { return ::rmdir(group.constData()) == 0 || errno == ENOENT; }, kWizardPatienceMs);
+}
+
 } // namespace
 
 class tst_WizardPrograms : public WizardTestCase
@@ -180,6 +209,8 @@ private slots:
     void helperOutlivesItsProgram();
     void signalEndsWhatRuns_data();
     void signalEndsWhatRuns();
+    void signalWhileItsProgramCannotDie_data();
+    void signalWhileItsProgramCannotDie();
     void startConditions_data();
     void startConditions();
     void refusedStartWritesNothing();
@@ -309,6 +340,70 @@ void tst_WizardPrograms::signalEndsWhatRuns()
     QVERIFY2(processLives(leftovers.pids.at(0)), describe.constData());
 }
 
+void tst_WizardPrograms::signalWhileItsProgramCannotDie_data()
+{
+    QTest::addColumn<bool>("oldKernel");
+    QTest::newRow("new kernel") << false;
+    QTest::newRow("old kernel") << true;
+}
+
+void tst_WizardPrograms::signalWhileItsProgramCannotDie()
+{
+    // The installer program is frozen (the cgroup v1 freezer): SIGKILL
+    // waits for the thaw. SIGTERM comes; the installer ends the program's
+    // group, gives up on it a while after SIGKILL and exits, failed, and
+    // the log says so. Thawed, the program dies.
+    QFETCH(bool, oldKernel);
+    const QByteArray probe = "/sys/fs/cgroup/freezer/kiv-probe-" + QByteArray::number(::getpid());
+    if (::mkdir(probe.constData(), 0755) != 0)
+        QSKIP("no cgroup v1 freezer here: no program can be frozen");
+    ::rmdir(probe.constData());
+
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    QVERIFY(folder.isValid());
+    const Folders folders = makeFolders(folder);
+    QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("frozen.sh")),
+                            "#!/bin/sh\nexec \"" KIV_HELPER "\" freeze \"$1/ids\"\n"));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
+                             setupXml(folders.expand(programComponent(QStringLiteral("frozen"))))));
+
+    Wizard wizard(folder, environmentFor(folders, oldKernel));
+    wizard.setTimeout(240000);
+    QList<qint64> ids;
+    bool sent = false;
+    const auto cleanup = qScopeGuard([&ids]() {
+        if (!ids.isEmpty())
+            thaw(ids.at(0));
+    });
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
+        if (page != QLatin1String("StpListPage"))
+            return false;
+        const bool held = w.waitFor([&]() {
+            ids = readIds(QDir(folders.out).filePath(QStringLiteral("ids")));
+            return ids.size() == 2 && frozen(ids.at(0));
+        });
+        if (held && w.settle())
+            sent = ::kill(pid_t(ids.at(1)), SIGTERM) == 0;
+        return true;
+    });
+    const WizardRun run = wizard.pressThrough();
+    const QByteArray describe = run.installer.describe().right(4000).toLocal8Bit();
+
+    QVERIFY2(sent && ids.size() == 2, describe.constData());
+    QVERIFY2(run.installer.exitedWith(1), describe.constData());
+    const qint64 program = ids.at(0);
+    QVERIFY2(run.installer.logged(QStringLiteral("Killing process group %1").arg(program)), describe.constData());
+    QVERIFY2(run.installer.logged(
+                 QStringLiteral("Process %1 did not end within 2000 ms of SIGKILL: it is reaped once it ends").arg(program)),
+             describe.constData());
+    QCOMPARE(run.installer.logged(QString::fromLatin1(kSignalRoad)), oldKernel);
+    // Still there after the installer, until it can die.
+    QVERIFY2(frozen(program), describe.constData());
+    QVERIFY(thaw(program));
+    QVERIFY(QTest::qWaitFor([program]() { return !QFile::exists(QStringLiteral("/proc/%1").arg(program)); },
+                            kWizardPatienceMs));
+}
+
 void tst_WizardPrograms::startConditions_data()
 {
     // launcher: how the launcher leaves signal ("" no launcher); late: the
@@ -339,9 +434,11 @@ void tst_WizardPrograms::startConditions()
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
     const Folders folders = makeFolders(folder);
+    // The program's own process reads its masks: the shell's would show
+    // every signal blocked while it starts a command. The file is read once
+    // the installer has exited.
     QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("report.sh")),
-                            "#!/bin/sh\ngrep '^Sig' /proc/$$/status > \"$1/status.tmp\"\n"
-                            "mv \"$1/status.tmp\" \"$1/status\"\n"));
+                            "#!/bin/sh\nexec grep '^Sig' /proc/self/status > \"$1/status\"\n"));
     QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
                              setupXml(folders.expand(programComponent(QStringLiteral("report"))))));
     if (!launcher.isEmpty()) {

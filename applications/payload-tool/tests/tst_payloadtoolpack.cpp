@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "foreignuser.h"
@@ -277,16 +278,21 @@ void tst_PayloadToolPack::whatStandsAtOut_data()
     QTest::addColumn<QString>("error"); // in the error line; empty: packed
     QTest::newRow("nothing") << "" << "";
     QTest::newRow("an earlier archive") << "archive" << "";
-    QTest::newRow("a symbolic link at OUT") << "link" << "";
     QTest::newRow("a symbolic link at OUT.tmp") << "temporary link" << "";
     QTest::newRow("a hard link at OUT.tmp") << "temporary hard link" << "";
-    QTest::newRow("a folder at OUT") << "folder" << "Could not open output file for write";
+    const QString refused = QStringLiteral("Output file OUT exists and is not a regular file");
+    QTest::newRow("a symbolic link at OUT") << "link" << refused;
+    QTest::newRow("a folder at OUT") << "folder" << refused;
+    QTest::newRow("a named pipe at OUT") << "pipe" << refused;
+    QTest::newRow("a device node at OUT, as /dev/null") << "device" << refused;
     QTest::newRow("a folder at OUT.tmp") << "temporary folder" << "Could not open temp file for write";
 }
 
 // OUT is replaced whole by the archive, OUT.tmp is the packer's own: a
-// link or another file's hard link standing at either name is never
-// written through; a folder there is refused and left as it was.
+// link or another file's hard link standing at OUT.tmp is never written
+// through. At OUT only a regular file is replaced: a link (which the
+// rename would lose), a folder, a pipe or a device is refused, named in
+// the message, and left as it was.
 void tst_PayloadToolPack::whatStandsAtOut()
 {
     QFETCH(QString, there);
@@ -312,6 +318,16 @@ void tst_PayloadToolPack::whatStandsAtOut()
                         QFile::encodeName(temporary).constData()), 0);
     if (there == "folder" || there == "temporary folder")
         QVERIFY(write(QString(there == "folder" ? "out/setup" : "out/setup.tmp") + "/mine", "mine", 0644));
+    if (there == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0644), 0);
+    if (there == "device") {
+        // The node of /dev/null (1, 3), made in the test's own folder.
+        if (::geteuid() != 0)
+            QSKIP("making a device node needs the super-user");
+        QCOMPARE(::mknod(QFile::encodeName(out).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    struct stat before;
+    const bool outStood = ::lstat(QFile::encodeName(out).constData(), &before) == 0;
 
     const Run r = pack(set, out);
     QCOMPARE(readAll(path("victim")), victim);
@@ -323,12 +339,23 @@ void tst_PayloadToolPack::whatStandsAtOut()
         return;
     }
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.startsWith("payload-tool: pack failed with result 1006 (error): " + error.toUtf8()),
-             r.err.constData());
-    const QString folder = there == "folder" ? out : temporary;
-    QCOMPARE(readAll(folder + "/mine"), QByteArray("mine"));
+    const QByteArray message = error.replace(QStringLiteral("OUT"), out).toUtf8();
+    QVERIFY2(r.err.startsWith("payload-tool: pack failed with result 1006 (error): " + message), r.err.constData());
+    QVERIFY(outStood || there == "temporary folder");
+    const QString kept = there == "temporary folder" ? temporary : out;
     QCOMPARE(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-             QStringList(QFileInfo(folder).fileName()));
+             QStringList(QFileInfo(kept).fileName()));
+    if (there.contains("folder")) {
+        QCOMPARE(readAll(kept + "/mine"), QByteArray("mine"));
+        return;
+    }
+    struct stat after;
+    QCOMPARE(::lstat(QFile::encodeName(out).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    if (there == "link")
+        QCOMPARE(QFileInfo(out).symLinkTarget(), path("victim"));
 }
 
 void tst_PayloadToolPack::unreadableSource_data()

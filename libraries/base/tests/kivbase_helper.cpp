@@ -95,6 +95,15 @@ int main(int argc, char **argv)
         kivLoadResource(QStringLiteral("ui/x.ui"), QStringList(QStringLiteral("@/")));
         TKivLog::defaultLog()->close();
         print(kivArgv(0));
+    } else if (command == QLatin1String("persist-only")) {
+        // persist-only key=value...: as persist, without a settings object
+        // of its own to print the file's name.
+        TKivPluginBase globals(static_cast<QObject *>(nullptr), nullptr);
+        for (int i = 2; i < argc; ++i) {
+            const QString text = QString::fromLocal8Bit(argv[i]);
+            const int equals = text.indexOf(QLatin1Char('='));
+            globals.setParamGlobal(text.left(equals), text.mid(equals + 1), true);
+        }
     } else if (command == QLatin1String("persist") || command == QLatin1String("persist-exit")) {
         // persist[-exit] key=value...: ends by returning from main, or
         // through exit() with the application object still in place.

@@ -6,7 +6,14 @@
 
 #include "logcapture.h"
 #include "refcount.h"
+#include "testmounts.h"
 #include "tkivpluginbase.h"
+
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +109,9 @@ private slots:
     void settingsWrittenOnce();
     void persistedValuesReachTheFile_data();
     void persistedValuesReachTheFile();
+    void storeIsNotARegularFile_data();
+    void storeIsNotARegularFile();
+    void storeWithoutHome();
     void globalReaders();
     void appendParam();
     void logLines();
@@ -551,6 +561,110 @@ void tst_TKivPluginBase::persistedValuesReachTheFile()
     QVERIFY2(QFile::exists(file), qPrintable(file));
     for (int i = 0; i < 10; ++i)
         QCOMPARE(onDisk(file, QStringLiteral("/run/k%1").arg(i)).toString(), QStringLiteral("v%1").arg(i));
+}
+
+void tst_TKivPluginBase::storeIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("there");
+    QTest::newRow("a symbolic link to another file") << "link";
+    QTest::newRow("a named pipe") << "pipe";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a device node, as /dev/null") << "device";
+}
+
+// The store's file is replaced by a new one at every write: what stands at
+// its name and is not a regular file is neither read (a pipe would block
+// the run) nor replaced nor written through; the run goes on, and says so
+// once on standard error.
+void tst_TKivPluginBase::storeIsNotARegularFile()
+{
+    QFETCH(QString, there);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("Unknown Organization"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QStringLiteral("kivbase_helper.conf"));
+    const QByteArray name = QFile::encodeName(file);
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("[General]\nown=1\n") > 0);
+    }
+    if (there == QLatin1String("link"))
+        QVERIFY(QFile::link(victim, file));
+    else if (there == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    else if (there == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(file));
+    else if (::geteuid() != 0)
+        QSKIP("making a device node needs the super-user");
+    else
+        QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    struct stat before;
+    QCOMPARE(::lstat(name.constData(), &before), 0);
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    helper.setProcessEnvironment(environment);
+    helper.start(QStringLiteral(KIV_HELPER), {QStringLiteral("persist-only"), QStringLiteral("/run/k=v")});
+    // A deadline of minutes for the helper's end; a store that reads the
+    // pipe never gets there.
+    const bool finished = helper.waitForFinished(120000);
+    if (!finished)
+        helper.kill();
+    QVERIFY2(finished, "the run blocked on the settings file");
+    QCOMPARE(helper.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(helper.readAllStandardError());
+    const QString line = QStringLiteral("setup: could not write the settings file %1: %1 is not a regular file; "
+                                        "the settings of this run are not kept\n")
+                             .arg(file);
+    QVERIFY2(errors.count(line) == 1, qPrintable(errors));
+
+    struct stat after;
+    QCOMPARE(::lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(onDisk(victim, QStringLiteral("own")).toString(), QStringLiteral("1"));
+    QVERIFY(!onDisk(victim, QStringLiteral("/run/k")).isValid());
+}
+
+// Without HOME (a service started with env -i) the store is in the
+// password database's home, never at the top of the file system: the
+// test makes / read-only in a mount namespace of its own, with a tmpfs
+// over that home.
+void tst_TKivPluginBase::storeWithoutHome()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a file system needs the super-user");
+    const struct passwd *entry = ::getpwuid(::geteuid());
+    QVERIFY(entry && entry->pw_dir);
+    const QString home = QFile::decodeName(entry->pw_dir);
+    if (home == QLatin1String("/") || !QFileInfo(home).isDir())
+        QSKIP("the password database gives no home folder of its own");
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/.config")));
+    QVERIFY2(privateMounts(), std::strerror(errno));
+    TmpfsMount homeMount(home, "size=4m,mode=0700");
+    QVERIFY2(homeMount.isMounted(), qPrintable(homeMount.error()));
+    QTemporaryDir dir; // where the test itself writes
+    QVERIFY(dir.isValid());
+    ReadOnlyRoot root(QDir::tempPath());
+    QVERIFY2(root.isReadOnly(), qPrintable(root.error()));
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("HOME"));
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    helper.setProcessEnvironment(environment);
+    helper.start(QStringLiteral(KIV_HELPER), {QStringLiteral("persist-only"), QStringLiteral("/run/k=v")});
+    QVERIFY(helper.waitForFinished(120000));
+    QCOMPARE(helper.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(helper.readAllStandardError());
+    QVERIFY2(!errors.contains(QStringLiteral("could not write the settings file")), qPrintable(errors));
+    const QString file = QDir(home).filePath(QStringLiteral(".config/Unknown Organization/kivbase_helper.conf"));
+    QCOMPARE(onDisk(file, QStringLiteral("/run/k")).toString(), QStringLiteral("v"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/.config")));
 }
 
 void tst_TKivPluginBase::globalReaders()

@@ -144,7 +144,10 @@ void tst_TKivTranslatorCache::translatorForLocale()
 
 void tst_TKivTranslatorCache::availableLocales()
 {
-    QCOMPARE(TKivTranslatorCache::availableLocales(), QStringList() << "de_DE" << "fr_FR" << "ja_JP" << "zh_CN");
+    // The build's languages, in ascending order.
+    QStringList expected = QString::fromLatin1(KIV_LOCALES).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    expected.sort();
+    QCOMPARE(TKivTranslatorCache::availableLocales(), expected);
 }
 
 void tst_TKivTranslatorCache::releaseKeepsTranslators()

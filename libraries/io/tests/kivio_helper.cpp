@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kivresource.h"
@@ -28,6 +29,16 @@ void print(const QString &text)
 bool dropPrivileges()
 {
     return ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0;
+}
+
+// Writes text to a control file of the kernel, or an ordinary file.
+bool writeText(const QByteArray &path, const QByteArray &text)
+{
+    FILE *file = std::fopen(path.constData(), "w");
+    if (!file)
+        return false;
+    const bool written = std::fputs(text.constData(), file) >= 0;
+    return std::fclose(file) == 0 && written;
 }
 
 extern "C" void *sleepForever(void *)
@@ -92,6 +103,34 @@ int main(int argc, char **argv)
             || std::rename(partial.constData(), path.constData()) != 0)
             return 2;
         pthread_exit(nullptr);
+    }
+
+    if (command == QLatin1String("freeze") && argc > 2) {
+        // freeze <file>: moves itself into a cgroup of its own,
+        // /sys/fs/cgroup/freezer/kiv-PID (the cgroup v1 freezer), writes
+        // "PID PARENT" to file and freezes that cgroup: until it is thawed
+        // it cannot die, as SIGKILL waits for the thaw (cgroup v2's freezer
+        // lets it die). Thawed, it ends with status 0; status 3 when it
+        // cannot be frozen here.
+        const QByteArray root("/sys/fs/cgroup/freezer");
+        const QByteArray group = root + "/kiv-" + QByteArray::number(::getpid());
+        const QByteArray pid = QByteArray::number(::getpid());
+        if (::mkdir(group.constData(), 0755) != 0) {
+            std::perror("freeze: no cgroup v1 freezer");
+            return 3;
+        }
+        const QByteArray path(argv[2]);
+        const QByteArray partial = path + ".tmp";
+        if (!writeText(group + "/cgroup.procs", pid)
+            || !writeText(partial, pid + ' ' + QByteArray::number(::getppid()) + '\n')
+            || std::rename(partial.constData(), path.constData()) != 0
+            || !writeText(group + "/freezer.state", "FROZEN")) {
+            std::perror("freeze");
+            writeText(root + "/cgroup.procs", pid);
+            ::rmdir(group.constData());
+            return 3;
+        }
+        return 0;
     }
 
     QCoreApplication app(argc, argv);

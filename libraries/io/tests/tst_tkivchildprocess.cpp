@@ -12,9 +12,11 @@
 #include "tkivchildprocess.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -166,6 +168,57 @@ QStringList leavesAProgram(const QString &record, const QString &trap, const QSt
             record};
 }
 
+// The cgroup that the helper's "freeze" moves itself into.
+QByteArray freezerGroup(qint64 pid)
+{
+    return "/sys/fs/cgroup/freezer/kiv-" + QByteArray::number(pid);
+}
+
+// Whether the freezer holds the process: it cannot die then.
+bool frozen(qint64 pid)
+{
+    QFile state(QFile::decodeName(freezerGroup(pid) + "/freezer.state"));
+    return state.open(QIODevice::ReadOnly) && state.readAll().trimmed() == "FROZEN";
+}
+
+// Lets the process run again; safe from any thread.
+void writeThawed(qint64 pid)
+{
+    const int fd = ::open((freezerGroup(pid) + "/freezer.state").constData(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const ssize_t written = ::write(fd, "THAWED", 6);
+        (void)written;
+        ::close(fd);
+    }
+}
+
+// Thaws the process and removes its cgroup once the process has left it.
+bool thaw(qint64 pid)
+{
+    writeThawed(pid);
+    const QByteArray group = freezerGroup(pid);
+    return QTest::qWaitFor([&]() { return ::rmdir(group.constData()) == 0 || errno == ENOENT; }, 60000);
+}
+
+// Starts the helper as a program that cannot die (its "freeze"); its
+// process id once the freezer holds it, else 0 and why.
+qint64 startFrozen(TKivChildProcess &process, const QString &record, QString *why)
+{
+    process.setProgram(QStringLiteral(KIV_HELPER));
+    process.setArguments({QStringLiteral("freeze"), record});
+    process.setOutputRead(true);
+    if (!process.start()) {
+        *why = process.errorString();
+        return 0;
+    }
+    const qint64 pid = process.processId();
+    (void)QTest::qWaitFor([&]() { return frozen(pid) || !process.isRunning(); }, 60000);
+    if (frozen(pid))
+        return pid;
+    *why = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return 0;
+}
+
 volatile sig_atomic_t sHandlerRanInChild = 0;
 pid_t sTestProcess = 0;
 
@@ -195,11 +248,14 @@ private slots:
     void waitReturnsOnceEnded();
     void waitDoesNotSpinWhileQuitting();
     void endHandledOnce();
+    void startFromTheLastSignals_data();
+    void startFromTheLastSignals();
     void childLeadsItsOwnGroup();
     void signalDispositions();
     void noHandlerRunsInTheChild();
     void endsNoticedOnThisKernel();
     void deletedWhileRunning();
+    void deletedWhileItCannotDie();
     // Last: from it on the process is ending and starts nothing.
     void endAllEndsEveryGroup();
 
@@ -510,6 +566,84 @@ void tst_TKivChildProcess::endHandledOnce()
     QCOMPARE(finished.count(), 1);
 }
 
+void tst_TKivChildProcess::startFromTheLastSignals_data()
+{
+    // signal: the one whose slot starts the program again; accepted:
+    // whether that start is.
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("from the last output") << "output" << false;
+    QTest::newRow("from the last error output") << "errors" << false;
+    QTest::newRow("from finished") << "finished" << true;
+}
+
+void tst_TKivChildProcess::startFromTheLastSignals()
+{
+    // The end comes with the last output, as in endHandledOnce. While that
+    // output goes out the old run's pipes are still being read: a start is
+    // refused. Once finished() goes out nothing of the old run is left, and
+    // a start from its slot runs the program anew. No descriptor is left
+    // open either way.
+    QFETCH(QString, signal);
+    QFETCH(bool, accepted);
+
+    const auto run = [&]() {
+        TKivChildProcess process;
+        process.setProgram(QStringLiteral("/bin/sh"));
+        process.setArguments({QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2")});
+        process.setOutputRead(true);
+        QSignalSpy finished(&process, &TKivChildProcess::finished);
+        int starts = 0;
+        bool restarted = false;
+        QString refusal;
+        const auto startAgain = [&]() {
+            if (starts++ == 0) {
+                restarted = process.start();
+                refusal = process.errorString();
+            }
+        };
+        if (signal == QLatin1String("output"))
+            connect(&process, &TKivChildProcess::readyReadStandardOutput, this, startAgain);
+        else if (signal == QLatin1String("errors"))
+            connect(&process, &TKivChildProcess::readyReadStandardError, this, startAgain);
+        else
+            connect(&process, &TKivChildProcess::finished, this, startAgain);
+        QVERIFY(process.start());
+        siginfo_t info;
+        QCOMPARE(::waitid(P_PID, id_t(process.processId()), &info, WEXITED | WNOWAIT), 0);
+        QCOMPARE(process.poll(), accepted);
+        QCOMPARE(restarted, accepted);
+        QCOMPARE(refusal, accepted ? QString() : QStringLiteral("the end of the program started before is being handled"));
+        QCOMPARE(finished.count(), 1);
+        if (accepted) {
+            Watchdog watchdog(&process, 30000);
+            process.waitWhileRunning();
+            QVERIFY2(!watchdog.fired(), "the end of the run started from finished() was not noticed");
+            QCOMPARE(finished.count(), 2);
+        }
+        // The output of the run that ended last, whole and only once.
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("out\n"));
+        QCOMPARE(process.readAllStandardError(), QByteArray("err\n"));
+        QVERIFY(!process.crashed());
+        QCOMPARE(process.exitCode(), 0);
+        // Whatever comes later changes nothing.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(finished.count(), accepted ? 2 : 1);
+        QVERIFY(!process.isRunning());
+    };
+    // The first run may open what stays for the whole process.
+    run();
+    if (QTest::currentTestFailed())
+        return;
+    const int before = openDescriptors();
+    run();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(zombieChildren(), 0);
+}
+
 void tst_TKivChildProcess::childLeadsItsOwnGroup()
 {
     TKivChildProcess process;
@@ -652,6 +786,49 @@ void tst_TKivChildProcess::deletedWhileRunning()
     QTRY_VERIFY_WITH_TIMEOUT(!lives(second) && !lives(leader), 10000);
 }
 
+void tst_TKivChildProcess::deletedWhileItCannotDie()
+{
+    // A frozen program cannot die: SIGKILL waits for the thaw. Deleting
+    // its object returns all the same, once the wait after SIGKILL is over,
+    // and leaves the process to be reaped; thawed, it dies and is reaped,
+    // and no zombie is left.
+    QTemporaryDir dir;
+    auto *process = new TKivChildProcess;
+    QString why;
+    const qint64 pid = startFrozen(*process, dir.filePath(QStringLiteral("frozen")), &why);
+    if (!pid) {
+        const bool refused = !process->isRunning() && process->exitCode() == 3;
+        delete process;
+        if (refused)
+            QSKIP(qPrintable(QStringLiteral("no program can be frozen here: %1").arg(why)));
+        QFAIL(qPrintable(QStringLiteral("the program was not frozen: %1").arg(why)));
+    }
+    const auto cleanup = qScopeGuard([pid]() { thaw(pid); });
+
+    // A deletion that waits for the end is let go after a minute, so that
+    // it fails rather than hangs; the wait after SIGKILL is 2 s.
+    std::promise<void> deleted;
+    std::thread watchdog([pid, done = deleted.get_future()]() {
+        if (done.wait_for(std::chrono::seconds(60)) == std::future_status::timeout)
+            writeThawed(pid);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    delete process;
+    const qint64 took = clock.elapsed();
+    deleted.set_value();
+    watchdog.join();
+    QVERIFY2(took < 30000, qPrintable(QStringLiteral("the deletion took %1 ms: it waited for the thaw").arg(took)));
+    QVERIFY(m_log.contains(QStringLiteral("Killing process group %1: its program is no longer waited for").arg(pid)));
+    QVERIFY(m_log.contains(
+        QStringLiteral("Process %1 did not end within 2000 ms of SIGKILL: it is reaped once it ends").arg(pid)));
+    QVERIFY(frozen(pid));
+
+    QVERIFY(thaw(pid));
+    QTRY_VERIFY_WITH_TIMEOUT(processState(pid).state == 0, 60000);
+    QCOMPARE(zombieChildren(), 0);
+}
+
 void tst_TKivChildProcess::endAllEndsEveryGroup()
 {
     // Running programs with a second program in their group that ends on
@@ -685,6 +862,20 @@ void tst_TKivChildProcess::endAllEndsEveryGroup()
         for (const qint64 pid : qAsConst(survivors))
             ::kill(pid_t(pid), SIGKILL);
     });
+    // And a program that cannot die, where one can be frozen: the ending
+    // takes it as killed and leaves it to be reaped, and the wait for it
+    // returns.
+    auto *frozenProcess = new TKivChildProcess(this);
+    QString why;
+    const qint64 frozenPid = startFrozen(*frozenProcess, dir.filePath(QStringLiteral("frozen")), &why);
+    const auto thawFrozen = qScopeGuard([frozenPid]() {
+        if (frozenPid)
+            thaw(frozenPid);
+    });
+    if (!frozenPid) {
+        QVERIFY2(!frozenProcess->isRunning() && frozenProcess->exitCode() == 3, qPrintable(why));
+        qInfo("no program can be frozen here: %s", qPrintable(why));
+    }
     for (Case &c : cases) {
         const QString record = dir.filePath(QString::number(&c - cases));
         c.arguments.last() = record;
@@ -709,6 +900,22 @@ void tst_TKivChildProcess::endAllEndsEveryGroup()
 
     TKivChildProcess::endAll(300);
     QVERIFY(TKivChildProcess::isEnding());
+    if (frozenPid) {
+        // The wait for the program that cannot die returns once the ending
+        // gives up on it, 2 s after SIGKILL. One that waits for the end is
+        // let go after a minute by a thaw, so that it fails rather than
+        // hangs.
+        QTimer thawLater;
+        thawLater.setSingleShot(true);
+        connect(&thawLater, &QTimer::timeout, [frozenPid]() { writeThawed(frozenPid); });
+        thawLater.start(60000);
+        QElapsedTimer clock;
+        clock.start();
+        frozenProcess->waitWhileRunning();
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took < 30000, qPrintable(QStringLiteral("the wait took %1 ms: it lasted until the thaw").arg(took)));
+        QVERIFY(frozen(frozenPid));
+    }
     TKivChildProcess::finishEnding();
     for (const Case &c : cases) {
         QCOMPARE(lives(c.second), !c.running);
@@ -723,6 +930,18 @@ void tst_TKivChildProcess::endAllEndsEveryGroup()
     // Its first process went on SIGTERM; the rest of the group had SIGKILL.
     QCOMPARE(cases[2].process->exitCode(), int(SIGTERM));
     QVERIFY(m_log.contains(QStringLiteral("Killing process group %1").arg(cases[2].leader)));
+    if (frozenPid) {
+        QVERIFY(!frozenProcess->isRunning());
+        QVERIFY(frozenProcess->crashed());
+        QCOMPARE(frozenProcess->exitCode(), int(SIGKILL));
+        QVERIFY(m_log.contains(QStringLiteral("Killing process group %1").arg(frozenPid)));
+        QVERIFY(m_log.contains(
+            QStringLiteral("Process %1 did not end within 2000 ms of SIGKILL: it is reaped once it ends").arg(frozenPid)));
+        QVERIFY(!m_log.contains(QStringLiteral("Process groups still there after SIGKILL")));
+        QVERIFY(thaw(frozenPid));
+        QTRY_VERIFY_WITH_TIMEOUT(processState(frozenPid).state == 0, 60000);
+        QCOMPARE(zombieChildren(), 0);
+    }
 
     // Nothing starts any more.
     TKivChildProcess late;

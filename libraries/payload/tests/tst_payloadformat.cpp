@@ -4,6 +4,10 @@
 
 #include "payloadtestutil.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 using namespace PayloadTest;
 
 class tst_PayloadFormat : public QObject
@@ -23,6 +27,8 @@ private slots:
     void markerPatched();
     void packagingErrors_data();
     void packagingErrors();
+    void outputNotARegularFile_data();
+    void outputNotARegularFile();
     void cancelledPackaging();
     void packagingNotices_data();
     void packagingNotices();
@@ -320,6 +326,56 @@ void tst_PayloadFormat::packagingErrors()
     QVERIFY(r.texts(0).filter(message).size() == 1);
     QVERIFY(!QFile::exists(out));
     payload_uninit(p);
+}
+
+void tst_PayloadFormat::outputNotARegularFile_data()
+{
+    QTest::addColumn<QString>("there");
+    QTest::newRow("a symbolic link") << "link";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a named pipe") << "pipe";
+    QTest::newRow("a device node, as /dev/null") << "device";
+}
+
+// The package is renamed over its output, which would destroy what else
+// stands there or lose a link: refused before anything is written, the
+// message naming the output, and left as it was.
+void tst_PayloadFormat::outputNotARegularFile()
+{
+    QFETCH(QString, there);
+    writeFile(path("stub"), plainStub());
+    writeFile(path("data"), "data");
+    writeFile(path("victim"), "victim");
+    const QString out = path("out.bin");
+    const QByteArray name = QFile::encodeName(out);
+    if (there == "link")
+        QVERIFY(QFile::link(path("victim"), out));
+    else if (there == "folder")
+        QVERIFY(QDir().mkpath(out));
+    else if (there == "pipe")
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    else if (::geteuid() != 0)
+        QSKIP("making a device node needs the super-user");
+    else
+        QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    struct stat before;
+    QCOMPARE(::lstat(name.constData(), &before), 0);
+
+    payload_t *p = payload_init(TStr(PAYLOAD_MARKER));
+    payload_set_stub_file(p, TStr(path("stub")));
+    QCOMPARE(payload_add_file(p, TStr("f"), TStr(path("data")), TStr(), 0), 0);
+    QCOMPARE(payload_package(p, TStr(out)), 1006);
+    QCOMPARE(QString(payload_last_error(p)).trimmed(),
+             QStringLiteral("Output file %1 exists and is not a regular file").arg(out));
+    payload_uninit(p);
+
+    struct stat after;
+    QCOMPARE(::lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QVERIFY(!QFileInfo::exists(out + ".tmp"));
+    QCOMPARE(readFile(path("victim")), QByteArray("victim"));
 }
 
 void tst_PayloadFormat::cancelledPackaging()

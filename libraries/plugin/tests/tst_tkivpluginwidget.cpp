@@ -1,5 +1,8 @@
+#include <QAccessible>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QScopedPointer>
 #include <QSignalSpy>
@@ -38,6 +41,9 @@ private slots:
     void pageListDotsLookedUpOnce();
     void pageListWidgetName();
     void clearStack();
+    void focusOnShownPage_data();
+    void focusOnShownPage();
+    void accessibleTreeHoldsShownPage();
     void paint();
     void backPixmapFromUrl_data();
     void backPixmapFromUrl();
@@ -573,6 +579,102 @@ void tst_TKivPluginWidget::clearStack()
     QCOMPARE(host.shownPage(), a);
     QVERIFY(a->frame() && a->frame() != frameA);
     QCOMPARE(a->count(QStringLiteral("build")), 2);
+}
+
+namespace {
+
+// A recording page that builds the controls that controls names, in that
+// order: "disabled", "hidden" and "edit" line edits, "label" a label.
+class ControlsPage : public RecordingPage
+{
+public:
+    ControlsPage(TKivPluginAction *action, const QString &name, QStringList *journal, const QStringList &controls)
+        : RecordingPage(action, name, journal), m_controls(controls)
+    {
+    }
+
+    bool build(TKivFrame *pParent) override
+    {
+        RecordingPage::build(pParent);
+        QVBoxLayout *layout = new QVBoxLayout(pParent);
+        for (const QString &control : qAsConst(m_controls)) {
+            QWidget *widget = control == QLatin1String("label") ? static_cast<QWidget *>(new QLabel(pParent))
+                                                                : new QLineEdit(pParent);
+            widget->setObjectName(control);
+            widget->setEnabled(control != QLatin1String("disabled"));
+            widget->setVisible(control != QLatin1String("hidden"));
+            layout->addWidget(widget);
+        }
+        return true;
+    }
+
+private:
+    QStringList m_controls;
+};
+
+} // namespace
+
+void tst_TKivPluginWidget::focusOnShownPage_data()
+{
+    QTest::addColumn<QStringList>("controls");
+    QTest::addColumn<QString>("focused"); // the object name; "frame" for the page's frame
+    QTest::newRow("first control") << QStringList{"edit", "label"} << "edit";
+    QTest::newRow("disabled and hidden ones passed over")
+        << QStringList{"label", "disabled", "hidden", "edit"} << "edit";
+    QTest::newRow("no control: the page itself") << QStringList{"label", "disabled"} << "frame";
+}
+
+void tst_TKivPluginWidget::focusOnShownPage()
+{
+    // The window's own button comes first in the Tab order and has the
+    // focus, as Cancel has in the installer's window.
+    QFETCH(QStringList, controls);
+    QFETCH(QString, focused);
+    Host host;
+    QPushButton *cancel = new QPushButton(QStringLiteral("Cancel"), host.window.get());
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    QWidget::setTabOrder(cancel, host.pageList);
+    cancel->setFocus();
+    TestAction *task = new TestAction(host.plugin, QStringLiteral("Task"), 1000, QStringLiteral("Tasks"));
+    task->addPage(new ControlsPage(task, QStringLiteral("A"), &host.journal, controls), -1);
+    task->addPage(new ControlsPage(task, QStringLiteral("B"), &host.journal, {QStringLiteral("edit")}), -1);
+
+    host.start(task);
+    QWidget *focus = host.window->focusWidget();
+    TKivFrame *frame = host.page(task, QStringLiteral("A"))->frame();
+    QVERIFY(focus);
+    QCOMPARE(focus == frame ? QStringLiteral("frame") : focus->objectName(), focused);
+    QVERIFY(focus == frame || frame->isAncestorOf(focus));
+
+    // Each page shown, Back included.
+    host.widget->next();
+    QCOMPARE(host.window->focusWidget()->parentWidget(), host.page(task, QStringLiteral("B"))->frame());
+    host.widget->back();
+    focus = host.window->focusWidget();
+    QCOMPARE(focus == frame ? QStringLiteral("frame") : focus->objectName(), focused);
+}
+
+void tst_TKivPluginWidget::accessibleTreeHoldsShownPage()
+{
+    // Three frames in the stack (the task list, A, B): assistive tools
+    // find the one on the screen alone.
+    Host host;
+    TKivPluginAction *task = host.addTask(QStringLiteral("Task"), {QStringLiteral("A"), QStringLiteral("B")});
+    host.start(task);
+    host.widget->next();
+    QCOMPARE(host.widget->count(), 3);
+    QAccessibleInterface *pages = QAccessible::queryAccessibleInterface(host.widget);
+    QVERIFY(pages);
+    QCOMPARE(pages->childCount(), 1);
+    QAccessibleInterface *shown = pages->child(0);
+    QVERIFY(shown);
+    QCOMPARE(shown->object(), static_cast<QObject *>(host.page(task, QStringLiteral("B"))->frame()));
+    QCOMPARE(pages->indexOfChild(shown), 0);
+    QVERIFY(!pages->child(1));
+
+    host.widget->back();
+    QCOMPARE(pages->childCount(), 1);
+    QCOMPARE(pages->child(0)->object(), static_cast<QObject *>(host.page(task, QStringLiteral("A"))->frame()));
 }
 
 void tst_TKivPluginWidget::paint()

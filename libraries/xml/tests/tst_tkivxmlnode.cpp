@@ -32,6 +32,7 @@ private slots:
     void nestingDepth();
     void failedReadKeepsTree();
     void unreadableInput();
+    void logSink();
     void nullNodeStaysEmpty();
 
     void kinds();
@@ -431,6 +432,31 @@ void tst_TKivXmlNode::unreadableInput()
     QVERIFY2(lines.at(3).endsWith(QString(" : Could not read XML from %1: the input is not open for reading")
                                       .arg(missing.fileName())),
              qPrintable(lines.at(3)));
+}
+
+namespace {
+QStringList sunk;
+void sinkLine(const QString &line)
+{
+    sunk.append(line);
+}
+} // namespace
+
+void tst_TKivXmlNode::logSink()
+{
+    // The debug log made itself the sink; a sink of its own takes the line
+    // instead, and without one a failed read logs nothing.
+    sunk.clear();
+    TKivXmlNode::setLogSink(sinkLine);
+    XmlTree tree;
+    QVERIFY(!tree.read("<a>"));
+    TKivXmlNode::setLogSink(nullptr);
+    QVERIFY(!tree.read("<b>"));
+    TKivXmlNode::setLogSink(kivDebug);
+    QCOMPARE(sunk, QStringList{QStringLiteral("XML syntax error at line 1: no element found")});
+    QCOMPARE(logLines(), QStringList());
+    QVERIFY(!tree.read("<c>"));
+    QCOMPARE(logLines().size(), 1);
 }
 
 void tst_TKivXmlNode::nullNodeStaysEmpty()

@@ -33,31 +33,20 @@ build=$(cd "${1:-build}" && pwd)
 runs=${BENCH_RUNS:-7}
 files=${BENCH_FILES:-20000}
 file_size=${BENCH_FILE_SIZE:-2048}
-pin=()
-[ -z "${BENCH_CPUS:-}" ] || pin=(taskset -c "$BENCH_CPUS")
+bench_pins
 
 installer=$build/applications/install/setup
-[ -x "$installer" ] || { echo "run-docs-bench.sh: $installer is missing; build first" >&2; exit 1; }
+bench_require_built "$installer"
 baseline=
 if [ -n "${BENCH_BASELINE:-}" ]; then
     baseline=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
-    [ -x "$baseline" ] || { echo "run-docs-bench.sh: $baseline is missing" >&2; exit 1; }
+    bench_require_built "$baseline"
 fi
-[ "$(id -u)" = 0 ] || { echo "run-docs-bench.sh: run as root (the installer requires it)" >&2; exit 1; }
+bench_require_root
 
 bench_install Xvfb:xvfb openbox:openbox xdotool:xdotool /usr/bin/time:time
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/docs-bench.XXXXXXXX")
-xvfb=
-wm=
-child=
-cleanup() {
-    [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+bench_work docs-bench
 
 # The installer folders: each installer with the same setup.xml and tree.
 tree=$work/tree
@@ -90,66 +79,52 @@ XML
 make_folder "$work/this" "$installer"
 [ -z "$baseline" ] || make_folder "$work/baseline" "$baseline"
 
-bench_xvfb run-docs-bench.sh "$work" "${pin[@]}"
+bench_xvfb "${pin[@]}"
 "${pin[@]}" openbox >/dev/null 2>&1 &
 wm=$!
 
-# The COUNT-th line of FILE matching PATTERN, once process PID has written
-# it (tail follows the file through inotify); empty after SECONDS.
-nth_line() {
-    local file=$1 pattern=$2 count=$3 pid=$4 seconds=$5
-    timeout "$seconds" tail -n +1 -F --pid="$pid" "$file" 2>/dev/null | grep -m "$count" -- "$pattern" | tail -n 1 || true
-}
-
 ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-stamp_ms() {
-    local s=${1%% : *}
-    date -d "${s:0:19}.${s:20:3}" +%s%3N
-}
 
 # One install from FOLDER: prints "COPY_MS CPU_MS".
 install_run() {
     local folder=$1 log=$work/setup.log pages=0 line cpu0 cpu1 start end
-    rm -rf "$work/home" "$work/settings"
-    mkdir -p "$work/home" "$work/settings/user" "$work/settings/system"
+    bench_settings
     rm -f "$log"
     touch "$log"
     sync
-    (cd "$folder" && exec "${pin[@]}" env HOME="$work/home" XDG_CONFIG_HOME="$work/settings/user" \
-        XDG_CONFIG_DIRS="$work/settings/system" ./setup -p "log=$log" >/dev/null 2>&1) &
+    (cd "$folder" && exec "${pin[@]}" ./setup -p "log=$log" >/dev/null 2>&1) &
     child=$!
     # Return on each page up to the install list page; a page that has
-    # not gone after two seconds gets it again.
-    line=$(nth_line "$log" ' : next page: ' 1 "$child" 60)
+    # not gone after two seconds gets it again, unless it has gone since
+    # (a key can come before the page takes it, and a late one must not
+    # press the next page as well).
+    line=$(bench_line "$log" ' : next page: ' "$child" 60)
     while [ -n "$line" ] && [[ $line != *' : next page: StpListPage'* ]]; do
         pages=$((pages + 1))
         local w next=
         w=$(timeout 10 xdotool search --sync --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
         for _ in 1 2 3 4 5; do
-            if [ -n "$w" ]; then
+            if [ -n "$w" ] && [ "$(grep -c -- ' : next page: ' "$log")" -le "$pages" ]; then
                 xdotool windowactivate --sync "$w" >/dev/null 2>&1 || true
                 xdotool key --clearmodifiers Return 2>/dev/null || true
             fi
-            next=$(nth_line "$log" ' : next page: ' $((pages + 1)) "$child" 2)
+            next=$(bench_line "$log" ' : next page: ' "$child" 2 $((pages + 1)))
             [ -n "$next" ] && break
         done
         line=$next
     done
-    [ -n "$line" ] || { echo "run-docs-bench.sh: the installer did not reach the install list page" >&2; exit 1; }
+    [ -n "$line" ] || bench_fail "the installer did not reach the install list page"
     cpu0=$(ticks "$child")
-    line=$(nth_line "$log" '@@@@ Setup ' 1 "$child" 600)
+    line=$(bench_line "$log" '@@@@ Setup ' "$child" 600)
     cpu1=$(ticks "$child")
     case $line in
     *'Setup succeeded'*) ;;
-    *) echo "run-docs-bench.sh: the copy did not succeed: $line" >&2; exit 1 ;;
+    *) bench_fail "the copy did not succeed: $line" ;;
     esac
-    start=$(stamp_ms "$(grep -m 1 ' : next page: StpListPage' "$log")")
-    end=$(stamp_ms "$line")
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-    child=
-    [ "$(find "$work/home/Help" -type f | wc -l)" = "$files" ] \
-        || { echo "run-docs-bench.sh: the copy is incomplete" >&2; exit 1; }
+    start=$(bench_stamp_ms "$(grep -m 1 ' : next page: StpListPage' "$log")")
+    end=$(bench_stamp_ms "$line")
+    bench_stop
+    [ "$(find "$HOME/Help" -type f | wc -l)" = "$files" ] || bench_fail "the copy is incomplete"
     echo "$((end - start)) $(((cpu1 - cpu0) * 1000 / $(getconf CLK_TCK)))"
 }
 
@@ -177,14 +152,13 @@ done
 summary() {
     awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { printf "%d ms (%d-%d)", v[int((NR + 1) / 2)], v[1], v[NR] }'
 }
-median() { awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+median() { awk -v c="$2" '{ print $c }' "$1" | bench_median; }
 cp_ms=$(median "$work/cp.times" 1)
 echo
 echo "| measure | copy | installer CPU | copy / cp -r |"
 echo "|---|---|---|---|"
 echo "| cp -r | $(summary "$work/cp.times" 1) | $(summary "$work/cp.times" 2) (cp's) | |"
-echo "| installer ($build) | $(summary "$work/this.times" 1) | $(summary "$work/this.times" 2) | $(ratio "$(median "$work/this.times" 1)" "$cp_ms") |"
+echo "| installer ($build) | $(summary "$work/this.times" 1) | $(summary "$work/this.times" 2) | $(bench_ratio "$(median "$work/this.times" 1)" "$cp_ms") |"
 if [ -n "$baseline" ]; then
-    echo "| installer ($BENCH_BASELINE) | $(summary "$work/baseline.times" 1) | $(summary "$work/baseline.times" 2) | $(ratio "$(median "$work/baseline.times" 1)" "$cp_ms") |"
+    echo "| installer ($BENCH_BASELINE) | $(summary "$work/baseline.times" 1) | $(summary "$work/baseline.times" 2) | $(bench_ratio "$(median "$work/baseline.times" 1)" "$cp_ms") |"
 fi

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTextStream>
 
 QMap<QString, STP::pfnHandlerFactory> *TStpManager::spHandlerFactoryMap = nullptr;
@@ -52,23 +53,6 @@ bool isFailure(TStpManager::eInstallResult result)
 {
     return result == TStpManager::InstallFailed || result == TStpManager::InstallStopRun;
 }
-
-// What a running handler tells, as the manager passes it on: the handler's
-// signal and the manager's signal or slot.
-struct Relay
-{
-    const char *signal;
-    const char *member;
-};
-
-const Relay kRelays[] = {
-    {SIGNAL(progressUpdate(int,int)), SIGNAL(progressUpdate(int,int))},
-    {SIGNAL(progressMessage(QString)), SIGNAL(progressMessage(QString))},
-    {SIGNAL(background(bool)), SLOT(background(bool))},
-    {SIGNAL(stateChange(STP::eStatus,TStpHandler*)), SIGNAL(stateChange(STP::eStatus,TStpHandler*))},
-    {SIGNAL(exceptionMessage(STP::eMessageType,TStpHandler*)), SIGNAL(exceptionMessage(STP::eMessageType,TStpHandler*))},
-    {SIGNAL(enableCancel(bool)), SIGNAL(enableCancel(bool))},
-};
 
 } // namespace
 
@@ -213,12 +197,20 @@ TStpManager::eInstallResult TStpManager::runHandler(TStpHandler *h)
 
 void TStpManager::relayHandler(TStpHandler *h, bool relay)
 {
-    for (const Relay &r : kRelays) {
+    // What a running handler tells, as the manager passes it on: the
+    // handler's signal to the manager's signal or slot.
+    const auto pass = [this, h, relay](auto signal, auto member) {
         if (relay)
-            connect(h, r.signal, this, r.member);
+            connect(h, signal, this, member);
         else
-            disconnect(h, r.signal, this, r.member);
-    }
+            disconnect(h, signal, this, member);
+    };
+    pass(&TStpHandler::progressUpdate, &TStpManager::progressUpdate);
+    pass(&TStpHandler::progressMessage, &TStpManager::progressMessage);
+    pass(&TStpHandler::background, &TStpManager::background);
+    pass(&TStpHandler::stateChange, &TStpManager::stateChange);
+    pass(&TStpHandler::exceptionMessage, &TStpManager::exceptionMessage);
+    pass(&TStpHandler::enableCancel, &TStpManager::enableCancel);
 }
 
 void TStpManager::noteState(STP::eStatus state, TStpHandler *handler)
@@ -398,13 +390,25 @@ bool TStpManager::writeInstallToken()
     // The product names the store's file: it must not lead elsewhere.
     QString application = product;
     application.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(0), QLatin1Char('_'));
-    QSettings settings(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("Brevicor"), application);
+    // The system-wide store's file, named as QSettings names it: the first
+    // folder of XDG_CONFIG_DIRS. What stands there and is not a regular file
+    // is refused before it is read (a pipe would block) or replaced.
+    const QString folder =
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation).value(1, QStringLiteral("/etc/xdg"));
+    const QString name = application.isEmpty() ? QStringLiteral("Brevicor.conf")
+                                               : QStringLiteral("Brevicor/%1.conf").arg(application);
+    const QString fileName = QDir(folder).filePath(name);
+    m_installRecordError = TKivPluginBase::settingsFileRefusal(fileName);
+    if (!m_installRecordError.isNull()) {
+        kivDebug(QStringLiteral("Could not write the install record %1: %2").arg(fileName, m_installRecordError));
+        return false;
+    }
+    QSettings settings(fileName, QSettings::NativeFormat);
     const QString key = QStringLiteral("/%1/Setup/LastInstalled").arg(version);
     const QString value = QString::number(quint32(QDateTime::currentSecsSinceEpoch()));
     kivDebug(QStringLiteral("Writing LastInstalled token: %1 to %2").arg(value, key));
     settings.setValue(key, value);
     settings.sync();
-    m_installRecordError.clear();
     if (settings.status() == QSettings::NoError)
         return true;
     m_installRecordError = TKivPluginBase::settingsWriteFailure(settings.fileName());
@@ -515,8 +519,7 @@ TStpManager::eInstallResult TStpManager::start()
     bool installed = false;
 
     for (TStpHandler *h : handlers) {
-        connect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
-                SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)));
+        connect(h, &TStpHandler::exceptionMessage, this, &TStpManager::exceptionMessage);
         const STP::eStatus s = h->status();
         if (h->isScheduled())
             emit stateChange(s, h);
@@ -550,8 +553,7 @@ TStpManager::eInstallResult TStpManager::start()
                 progressTotal += h->estimatedProgressMax();
             }
         }
-        disconnect(h, SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)), this,
-                   SIGNAL(exceptionMessage(STP::eMessageType, TStpHandler *)));
+        disconnect(h, &TStpHandler::exceptionMessage, this, &TStpManager::exceptionMessage);
         if (stop)
             break;
     }

@@ -120,8 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     sDir = QFileInfo(memory).isWritable() ? new QTemporaryDir(memory + QStringLiteral("/fuzz_setup-XXXXXX"))
                                           : new QTemporaryDir();
     std::atexit(removeDir);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, sDir->filePath(QStringLiteral("settings")));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, sDir->filePath(QStringLiteral("settings")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(sDir->filePath(QStringLiteral("settings"))));
     return 0;
 }
 

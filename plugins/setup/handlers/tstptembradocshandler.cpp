@@ -1,5 +1,6 @@
 #include "tstptembradocshandler.h"
 
+#include "kivtrustedpath_p.h"
 #include "kivutils.h"
 #include "tkivfile.h"
 #include "tkivpluginaction.h"
@@ -249,9 +250,10 @@ bool TStpTembraDocsHandler::copyDir(const QString &src, const QString &dst)
         setErrorString(QStringLiteral("%1: %2").arg(src, systemError(errno)));
         return false;
     }
-    // The chosen destination itself may be a link.
+    // The chosen destination itself may be a link, but a folder or link of
+    // another user may lead the copy only into that user's own folders.
     const QByteArray dstPath = QFile::encodeName(dst);
-    const int to = makeDirectory(AT_FDCWD, dstPath, dstPath, true);
+    const int to = openDestination(dst);
     bool copied = false;
     if (to >= 0) {
         m_treeRoot = canonicalPath(srcPath);
@@ -268,7 +270,25 @@ bool TStpTembraDocsHandler::copyDir(const QString &src, const QString &dst)
     return copied;
 }
 
-int TStpTembraDocsHandler::makeDirectory(int parent, const QByteArray &name, const QByteArray &path, bool top)
+int TStpTembraDocsHandler::openDestination(const QString &dst)
+{
+    const QString absolute = QDir::isAbsolutePath(dst) ? dst : QDir::current().absoluteFilePath(dst);
+    QString reason;
+    const int top = KivTrustedPath::open(absolute, KivTrustedPath::Owners::Anyone,
+                                         KivTrustedPath::Target::MakeDirectory, &reason);
+    if (top < 0) {
+        setErrorString(reason);
+        return -1;
+    }
+    // The walk holds the folder as a path descriptor: open it for use.
+    const int fd = ::openat(top, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        setErrorString(QStringLiteral("%1: %2").arg(dst, systemError(errno)));
+    ::close(top);
+    return fd;
+}
+
+int TStpTembraDocsHandler::makeDirectory(int parent, const QByteArray &name, const QByteArray &path)
 {
     if (::mkdirat(parent, name.constData(), 0777) != 0 && errno != EEXIST) {
         setErrorString(QStringLiteral("%1: %2").arg(shown(path), systemError(errno)));
@@ -276,12 +296,12 @@ int TStpTembraDocsHandler::makeDirectory(int parent, const QByteArray &name, con
     }
     // Below the chosen destination a link in place of a directory would
     // send the copy elsewhere.
-    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0)
         return fd;
     const int error = errno;
     struct stat info;
-    if (!top && ::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+    if (::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
         setErrorString(tr("%1 is a symbolic link").arg(shown(path)));
     else
         setErrorString(QStringLiteral("%1: %2").arg(shown(path), systemError(error)));
@@ -375,7 +395,7 @@ bool TStpTembraDocsHandler::copySubtree(int from, const QByteArray &srcPath, int
         setErrorString(QStringLiteral("%1: %2").arg(shown(srcPath), systemError(errno)));
         return false;
     }
-    const int to = makeDirectory(dst, name, dstPath, false);
+    const int to = makeDirectory(dst, name, dstPath);
     const bool copied = to >= 0 && copyTree(from, srcPath, to, dstPath);
     if (to >= 0)
         ::close(to);

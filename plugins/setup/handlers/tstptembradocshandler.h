@@ -21,7 +21,9 @@
 // to targets within it, a link that leads out of it is made again as the
 // same link, special files are refused. Names and link texts are copied as
 // their bytes. An entry that stands in the destination is replaced, never
-// written through. A source that cannot be found is a failure.
+// written through. The destination itself is walked name by name: a folder
+// or link of another user leads the copy only into that user's folders.
+// A source that cannot be found is a failure.
 class TStpTembraDocsHandler : public TStpHandler
 {
     Q_OBJECT
@@ -84,9 +86,12 @@ private:
     // A new file name below dir, open for writing, in place of whatever
     // stood there; -1 after an error.
     int createAnew(int dir, const QByteArray &name, const QByteArray &path);
-    // Makes (when missing) and opens the directory name below parent;
-    // below the top a link in its place is refused. -1 after an error.
-    int makeDirectory(int parent, const QByteArray &name, const QByteArray &path, bool top);
+    // Makes (when missing) and opens the destination's top, walked name by
+    // name (KivTrustedPath, Owners::Anyone); -1 after an error.
+    int openDestination(const QString &dst);
+    // Makes (when missing) and opens the directory name below parent; a
+    // link in its place is refused. -1 after an error.
+    int makeDirectory(int parent, const QByteArray &name, const QByteArray &path);
     // The entries of an open directory but "." and "..", in QDir's order;
     // 0, or the error that cut the listing short.
     static int listDirectory(int fd, QVector<Entry> *entries);

@@ -314,6 +314,7 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
     m_countryBox = new QComboBox(pParent);
     m_countryBox->setObjectName(QStringLiteral("fpCountryBox"));
     m_countryBox->setEditable(false);
+    countryLabel->setBuddy(m_countryBox);
     m_countryBox->addItems(m_countries.keys());
     const QString defaultName = getDefaultCountry().country();
     const int index = m_countryBox->findText(defaultName);
@@ -333,11 +334,13 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
         countryLabel->hide();
         m_countryBox->hide();
     }
-    connect(m_countryBox, SIGNAL(textActivated(const QString &)), this, SLOT(locationChanged(const QString &)));
+    connect(m_countryBox, &QComboBox::textActivated, this, &TStpAgreementPage::locationChanged);
     m_boxBuilt = true;
 
     m_text = new QTextEdit(pParent);
     m_text->setReadOnly(true);
+    // Named for assistive tools by the page's heading: no label of its own.
+    m_text->setAccessibleName(title());
     // An empty copy of the view's own document, settings and all; the
     // text comes when the page is shown.
     m_blank = m_text->document()->clone(this);
@@ -364,8 +367,8 @@ bool TStpAgreementPage::build(TKivFrame *pParent)
     buttonRow->addItem(rowSpacer());
     updateChoice();
 
-    connect(m_choice, SIGNAL(idClicked(int)), this, SLOT(decision(int)));
-    connect(m_text->verticalScrollBar(), SIGNAL(sliderMoved(int)), this, SLOT(textMoving(int)));
+    connect(m_choice, &QButtonGroup::idClicked, this, &TStpAgreementPage::decision);
+    connect(m_text->verticalScrollBar(), &QAbstractSlider::sliderMoved, this, &TStpAgreementPage::textMoving);
     // The place the user left comes back once the text reaches it; where
     // the user scrolls to meanwhile stands.
     connect(m_text->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {

@@ -118,10 +118,10 @@ bool TStpBrowsePage::build(TKivFrame *pParent)
     stpSetWrappedText(m_message, QSizePolicy::Expanding, QSizePolicy::Preferred);
     mainLayout->addWidget(m_message);
 
-    connect(m_button, SIGNAL(clicked()), this, SLOT(changeTarget()));
-    connect(this, SIGNAL(changeBrowseButtonText(const QString &)), this, SLOT(setBrowseButtonText(const QString &)));
-    connect(this, SIGNAL(newTarget(const QString &)), this, SLOT(validateTarget(const QString &)));
-    connect(this, SIGNAL(newTarget(const QString &)), path, SLOT(setText(const QString &)));
+    connect(m_button, &QAbstractButton::clicked, this, &TStpBrowsePage::changeTarget);
+    connect(this, &TStpBrowsePage::changeBrowseButtonText, this, &TStpBrowsePage::setBrowseButtonText);
+    connect(this, &TStpBrowsePage::newTarget, this, &TStpBrowsePage::validateTarget);
+    connect(this, &TStpBrowsePage::newTarget, path, &TStpPathLabel::setText);
     return true;
 }
 

@@ -145,8 +145,8 @@ bool TStpComponentPage::build(TKivFrame *pParent)
     setParam(QStringLiteral("pageTitle"),
              kivSubstituteString(stpProductText(heading, m_manager.data()), plugin(), false), true);
 
-    connect(m_tree, SIGNAL(itemActivated(QTreeWidgetItem *, int)), this, SLOT(itemActivated(QTreeWidgetItem *)));
-    connect(m_tree, SIGNAL(itemClicked(QTreeWidgetItem *, int)), this, SLOT(itemActivated(QTreeWidgetItem *)));
+    connect(m_tree, &QTreeWidget::itemActivated, this, &TStpComponentPage::itemActivated);
+    connect(m_tree, &QTreeWidget::itemClicked, this, &TStpComponentPage::itemActivated);
     // A box toggled by keyboard sends neither signal above.
     connect(m_tree, &QTreeWidget::itemChanged, this, &TStpComponentPage::rowChanged);
     reload();

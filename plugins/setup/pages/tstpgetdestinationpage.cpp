@@ -18,29 +18,6 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include <pwd.h>
-#include <unistd.h>
-
-namespace {
-
-// The user's home folder: HOME, or the password database's entry when HOME
-// is unset or empty; a null string when neither names one.
-QString homeFolder()
-{
-    const QByteArray home = qgetenv("HOME");
-    if (!home.isEmpty())
-        return QFile::decodeName(home);
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    QByteArray buffer(int(size > 0 ? size : 16384), '\0');
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found
-        && found->pw_dir && *found->pw_dir)
-        return QFile::decodeName(found->pw_dir);
-    return QString();
-}
-
-} // namespace
 
 TStpGetDestinationPage::TStpGetDestinationPage(TKivPluginAction *action)
     : TStpDocsPage(action, QStringLiteral("StpGetDestinationPage"), staticMetaObject.className(),
@@ -101,9 +78,9 @@ bool TStpGetDestinationPage::build(TKivFrame *pParent)
     mainLayout->addWidget(m_message);
     mainLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    connect(this, SIGNAL(newDestination(const QString &)), this, SLOT(validateDestination(const QString &)));
-    connect(this, SIGNAL(newDestination(const QString &)), indicator, SLOT(setText(const QString &)));
-    connect(m_change, SIGNAL(clicked()), this, SLOT(changeDestination()));
+    connect(this, &TStpGetDestinationPage::newDestination, this, &TStpGetDestinationPage::validateDestination);
+    connect(this, &TStpGetDestinationPage::newDestination, indicator, &TStpPathLabel::setText);
+    connect(m_change, &QAbstractButton::clicked, this, &TStpGetDestinationPage::changeDestination);
     return true;
 }
 
@@ -208,7 +185,7 @@ QString TStpGetDestinationPage::getProductHelpDir()
 QString TStpGetDestinationPage::getHomeHelpDir()
 {
     // Never "/Help" for want of a home folder.
-    const QString home = homeFolder();
+    const QString home = kivHomeFolder();
     if (home.isEmpty())
         return QString();
     return QDir::toNativeSeparators(QDir(home).filePath(QStringLiteral("Help")));

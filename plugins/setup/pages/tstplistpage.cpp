@@ -333,23 +333,19 @@ void TStpListPage::connectManager(bool connect)
     if (!m)
         return;
     if (connect) {
-        QObject::connect(m, SIGNAL(progressUpdate(int,int)), this, SLOT(progUpdate(int,int)));
-        QObject::connect(m, SIGNAL(progressMessage(QString)), this, SLOT(progMessage(QString)));
-        QObject::connect(m, SIGNAL(sigBackground(bool)), this, SIGNAL(background(bool)));
-        QObject::connect(m, SIGNAL(stateChange(STP::eStatus,TStpHandler*)), this,
-                         SLOT(stateChange(STP::eStatus,TStpHandler*)));
-        QObject::connect(m, SIGNAL(exceptionMessage(STP::eMessageType,TStpHandler*)), this,
-                         SLOT(exceptionMessage(STP::eMessageType,TStpHandler*)));
-        QObject::connect(m, SIGNAL(enableCancel(bool)), this, SIGNAL(enableCancel(bool)));
+        QObject::connect(m, &TStpManager::progressUpdate, this, &TStpListPage::progUpdate);
+        QObject::connect(m, &TStpManager::progressMessage, this, &TStpListPage::progMessage);
+        QObject::connect(m, &TStpManager::sigBackground, this, &TStpListPage::background);
+        QObject::connect(m, &TStpManager::stateChange, this, &TStpListPage::stateChange);
+        QObject::connect(m, &TStpManager::exceptionMessage, this, &TStpListPage::exceptionMessage);
+        QObject::connect(m, &TStpManager::enableCancel, this, &TStpListPage::enableCancel);
     } else {
-        QObject::disconnect(m, SIGNAL(progressUpdate(int,int)), this, SLOT(progUpdate(int,int)));
-        QObject::disconnect(m, SIGNAL(progressMessage(QString)), this, SLOT(progMessage(QString)));
-        QObject::disconnect(m, SIGNAL(sigBackground(bool)), this, SIGNAL(background(bool)));
-        QObject::disconnect(m, SIGNAL(stateChange(STP::eStatus,TStpHandler*)), this,
-                            SLOT(stateChange(STP::eStatus,TStpHandler*)));
-        QObject::disconnect(m, SIGNAL(exceptionMessage(STP::eMessageType,TStpHandler*)), this,
-                            SLOT(exceptionMessage(STP::eMessageType,TStpHandler*)));
-        QObject::disconnect(m, SIGNAL(enableCancel(bool)), this, SIGNAL(enableCancel(bool)));
+        QObject::disconnect(m, &TStpManager::progressUpdate, this, &TStpListPage::progUpdate);
+        QObject::disconnect(m, &TStpManager::progressMessage, this, &TStpListPage::progMessage);
+        QObject::disconnect(m, &TStpManager::sigBackground, this, &TStpListPage::background);
+        QObject::disconnect(m, &TStpManager::stateChange, this, &TStpListPage::stateChange);
+        QObject::disconnect(m, &TStpManager::exceptionMessage, this, &TStpListPage::exceptionMessage);
+        QObject::disconnect(m, &TStpManager::enableCancel, this, &TStpListPage::enableCancel);
     }
 }
 

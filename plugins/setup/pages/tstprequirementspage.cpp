@@ -341,7 +341,7 @@ bool TStpRequirementsPage::build(TKivFrame *pParent)
             freeSpace->setMinimumWidth(120);
             rowLayout->addWidget(freeSpace);
 
-            connect(monitor, SIGNAL(updated()), this, SLOT(monitorTick()));
+            connect(monitor, &TKivResourceMonitor::updated, this, &TStpRequirementsPage::monitorTick);
             m_bars.insert(monitor, bar);
             mainLayout->addWidget(row);
         }
@@ -366,7 +366,7 @@ bool TStpRequirementsPage::build(TKivFrame *pParent)
 bool TStpRequirementsPage::showing()
 {
     if (QTimer *timer = TKivResourceMonitor::timer())
-        connect(timer, SIGNAL(timeout()), this, SLOT(checkRequirements()), Qt::UniqueConnection);
+        connect(timer, &QTimer::timeout, this, &TStpRequirementsPage::checkRequirements, Qt::UniqueConnection);
     if (m_message)
         m_message->setText(m_messageText);
     return true;
@@ -381,7 +381,7 @@ bool TStpRequirementsPage::shown()
 bool TStpRequirementsPage::hiding()
 {
     if (QTimer *timer = TKivResourceMonitor::timer())
-        disconnect(timer, SIGNAL(timeout()), this, SLOT(checkRequirements()));
+        disconnect(timer, &QTimer::timeout, this, &TStpRequirementsPage::checkRequirements);
     return true;
 }
 

@@ -26,11 +26,11 @@ inline void registerHandlerFactories()
     TStpTembraDocsHandler::enregister();
 }
 
-// The system-wide settings store in a private folder.
+// The system-wide settings store (the first folder of XDG_CONFIG_DIRS) in
+// a private folder.
 inline void redirectSystemSettings(const QString &dir)
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir);
-    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, dir);
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir));
 }
 
 // "<setup>" around the given elements.

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "kivresource.h"
 #include "kivtranslation.h"
@@ -120,6 +122,8 @@ private slots:
     void installRecord_data();
     void installRecord();
     void installRecordRefused();
+    void installRecordNotARegularFile_data();
+    void installRecordNotARegularFile();
     void background();
     void flags();
     void scriptInterface();
@@ -823,6 +827,63 @@ void tst_TStpManager::installRecordRefused()
     // Written once the folder can take it: no reason is left.
     QVERIFY(f.manager->writeInstallToken());
     QVERIFY(f.manager->installRecordError().isEmpty());
+}
+
+void tst_TStpManager::installRecordNotARegularFile_data()
+{
+    QTest::addColumn<QString>("there");
+    QTest::newRow("a symbolic link to another file") << "link";
+    QTest::newRow("a named pipe") << "pipe";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a device node, as /dev/null") << "device";
+}
+
+// The record's file is replaced by a new one: what stands at its name and
+// is not a regular file is neither read (a pipe would block the run) nor
+// replaced nor written through; the record is not written, and the
+// reason names the file.
+void tst_TStpManager::installRecordNotARegularFile()
+{
+    QFETCH(QString, there);
+    QTemporaryDir system;
+    QVERIFY(system.isValid());
+    redirectSystemSettings(system.path());
+    const QString folder = system.filePath(QStringLiteral("Brevicor"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QStringLiteral("Gizmo.conf"));
+    const QByteArray name = QFile::encodeName(file);
+    const QString victim = system.filePath(QStringLiteral("victim"));
+    QVERIFY(writeFile(victim, "[General]\nown=1\n"));
+    if (there == QLatin1String("link"))
+        QVERIFY(QFile::link(victim, file));
+    else if (there == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    else if (there == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(file));
+    else if (::geteuid() != 0)
+        QSKIP("making a device node needs the super-user");
+    else
+        QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    struct stat before;
+    QCOMPARE(::lstat(name.constData(), &before), 0);
+
+    SetupFixture f;
+    f.action->setParam(QStringLiteral("product"), QStringLiteral("Gizmo"), false);
+    f.action->setParam(QStringLiteral("version"), QStringLiteral("3"), false);
+    const bool written = f.manager->writeInstallToken();
+    redirectSystemSettings(m_system.path());
+
+    QVERIFY(!written);
+    const QString reason = QStringLiteral("%1 is not a regular file").arg(file);
+    QCOMPARE(f.manager->installRecordError(), reason);
+    QVERIFY2(f.log.contains(QStringLiteral("Could not write the install record %1: %2").arg(file, reason)),
+             qPrintable(f.log.messages().join(QLatin1Char('\n'))));
+    struct stat after;
+    QCOMPARE(::lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(QSettings(victim, QSettings::IniFormat).childKeys(), QStringList{"own"});
 }
 
 void tst_TStpManager::background()

@@ -19,6 +19,7 @@ namespace {
 //   "f:PATH:TEXT"     a file
 //   "l:PATH:TARGET"   a symbolic link
 //   "p:PATH"          a named pipe
+//   "o:PATH:UID"      PATH (not followed) given to user and group UID
 bool makeEntries(const QStringList &entries, const std::function<QString(QString)> &expand)
 {
     for (const QString &entry : entries) {
@@ -36,6 +37,9 @@ bool makeEntries(const QStringList &entries, const std::function<QString(QString
             ok = QFile::link(expand(parts.value(2)), path);
         else if (kind == QLatin1String("p"))
             ok = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        else if (kind == QLatin1String("o"))
+            ok = ::lchown(QFile::encodeName(path).constData(), uid_t(parts.value(2).toUInt()),
+                          gid_t(parts.value(2).toUInt())) == 0;
         if (!ok)
             return false;
     }
@@ -66,6 +70,8 @@ private slots:
     void copy();
     void copyFailure_data();
     void copyFailure();
+    void destinationOfAnotherUser_data();
+    void destinationOfAnotherUser();
     void sourceNotFound_data();
     void sourceNotFound();
     void linksOutOfTheTree_data();
@@ -279,13 +285,13 @@ void tst_TStpTembraDocsHandler::copyFailure_data()
     QTest::newRow("no destination chosen") << QStringList{"f:SRC/a.txt:A"} << "src" << "-"
                                            << "no destination directory was chosen" << QStringList();
     QTest::newRow("destination parent missing")
-        << QStringList{"f:SRC/a.txt:A"} << "src" << "TMP/no/dst" << "TMP/no/dst: No such file or directory"
+        << QStringList{"f:SRC/a.txt:A"} << "src" << "TMP/no/dst" << "TMP/no does not exist"
         << QStringList{"TMP/no"};
     QTest::newRow("a file in place of an empty directory")
         << QStringList{"f:SRC/a.txt:A", "d:SRC/void", "f:DST/void:old"} << "src" << "DST"
         << "DST/void: Not a directory" << QStringList();
     QTest::newRow("a file in place of the destination")
-        << QStringList{"f:SRC/a.txt:A", "f:TMP/plain:P"} << "src" << "TMP/plain" << "TMP/plain: Not a directory"
+        << QStringList{"f:SRC/a.txt:A", "f:TMP/plain:P"} << "src" << "TMP/plain" << "TMP/plain is not a directory"
         << QStringList();
     QTest::newRow("named pipe") << QStringList{"p:SRC/pipe"} << "src" << "DST" << "SRC/pipe is not a regular file"
                                 << QStringList{"DST/pipe"};
@@ -328,6 +334,61 @@ void tst_TStpTembraDocsHandler::copyFailure()
     // What the link pointed at is untouched.
     if (QFile::exists(s.f.path(QStringLiteral("victim.txt"))))
         QCOMPARE(readText(s.f.path(QStringLiteral("victim.txt"))), QStringLiteral("V"));
+}
+
+void tst_TStpTembraDocsHandler::destinationOfAnotherUser_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("copied"); // where a.txt lands; empty: refused
+    QTest::addColumn<QString>("message"); // after "Copy failed: "
+
+    // TMP/home is the home folder of user nobody, the destination is its
+    // Help; TMP/rootdocs a folder of root's with a file of its own.
+    const QStringList base{"f:SRC/a.txt:A", "d:TMP/home", "o:TMP/home:65534", "f:TMP/rootdocs/a.txt:V"};
+    QTest::newRow("their link into root's folder")
+        << (base + QStringList{"l:TMP/home/Help:TMP/rootdocs", "o:TMP/home/Help:65534"}) << ""
+        << "TMP/home/Help belongs to user nobody and leads to TMP/rootdocs, which belongs to root";
+    QTest::newRow("root's folder planted in theirs")
+        << (base + QStringList{"d:TMP/home/Help"}) << ""
+        << "TMP/home belongs to user nobody and leads to TMP/home/Help, which belongs to root";
+    QTest::newRow("a named pipe in place of the destination")
+        << (base + QStringList{"p:TMP/home/Help"}) << "" << "TMP/home/Help is not a directory";
+    QTest::newRow("their link into their own folder")
+        << (base + QStringList{"d:TMP/home/docs", "o:TMP/home/docs:65534", "l:TMP/home/Help:TMP/home/docs",
+                               "o:TMP/home/Help:65534"})
+        << "TMP/home/docs/a.txt" << "";
+    QTest::newRow("a new destination in their folder") << base << "TMP/home/Help/a.txt" << "";
+}
+
+// The destination and the names above it are walked one at a time: a
+// folder or link of another user leads the copy only into that user's
+// own folders, never into root's, whatever the page offered.
+void tst_TStpTembraDocsHandler::destinationOfAnotherUser()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving files to another user needs the super-user");
+    QFETCH(QStringList, entries);
+    QFETCH(QString, copied);
+    QFETCH(QString, message);
+    Setup s;
+    QVERIFY(prepare(s, entries, QStringLiteral("<srcdir>src</srcdir>"), false));
+    s.f.action->setParam(QStringLiteral("tbdocs_destination_path"), s.expand(QStringLiteral("TMP/home/Help")), false);
+
+    const bool done = s.handler->setup();
+    QCOMPARE(readText(s.expand(QStringLiteral("TMP/rootdocs/a.txt"))), QStringLiteral("V"));
+    if (copied.isEmpty()) {
+        QVERIFY(!done);
+        QCOMPARE(s.handler->status(), STP::StatusFailed);
+        QCOMPARE(s.handler->lastMessage(), QStringLiteral("Copy failed: %1").arg(s.expand(message)));
+        QCOMPARE(QDir(s.expand(QStringLiteral("TMP/rootdocs"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"a.txt"});
+        return;
+    }
+    QVERIFY2(done, qPrintable(s.handler->lastMessage()));
+    QCOMPARE(readText(s.expand(copied)), QStringLiteral("A"));
+    // Theirs, so that the next run's walk through their folder takes it.
+    QCOMPARE(QFileInfo(s.expand(QStringLiteral("TMP/home/Help"))).ownerId(), uint(65534));
+    QVERIFY2(s.handler->setup(), qPrintable(s.handler->lastMessage()));
 }
 
 void tst_TStpTembraDocsHandler::sourceNotFound_data()

@@ -42,8 +42,8 @@
 
 namespace {
 
-const QStringList kLocales = {QStringLiteral("de_DE"), QStringLiteral("fr_FR"), QStringLiteral("ja_JP"),
-                              QStringLiteral("zh_CN")};
+// The build's languages (applications/install/l10n/locales.cmake).
+const QStringList kLocales = QString::fromLatin1(KIV_LOCALES).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 
 // Start-up's search list for the translators of the locale.
 QStringList startupTranslationPaths()
@@ -341,26 +341,34 @@ void tst_Translations::sourcesFinished()
 void tst_Translations::compiledIn_data()
 {
     QTest::addColumn<QString>("locale");
-    // A form's button, a compiled page's title and a script's page title.
-    QTest::addColumn<QStringList>("expected");
-    QTest::newRow("de_DE") << "de_DE"
-                           << QStringList{QStringLiteral("Weiter"), QStringLiteral("Lizenzvereinbarung"),
-                                          QStringLiteral("Willkommen beim Installationsprogramm für {product}")};
-    QTest::newRow("fr_FR") << "fr_FR"
-                           << QStringList{QStringLiteral("Suivant"), QStringLiteral("Contrat de licence"),
-                                          QStringLiteral("Bienvenue dans le programme d'installation de {product}")};
-    QTest::newRow("ja_JP") << "ja_JP"
-                           << QStringList{QStringLiteral("次へ"), QStringLiteral("使用許諾契約"),
-                                          QStringLiteral("{product} インストーラへようこそ")};
-    QTest::newRow("zh_CN") << "zh_CN"
-                           << QStringList{QStringLiteral("下一步"), QStringLiteral("许可协议"),
-                                          QStringLiteral("欢迎使用 {product} 安装程序")};
+    for (const QString &locale : kLocales)
+        QTest::newRow(qPrintable(locale)) << locale;
 }
 
 void tst_Translations::compiledIn()
 {
     QFETCH(QString, locale);
-    QFETCH(QStringList, expected);
+    // A form's button, a compiled page's title and a script's page title,
+    // as the language's source translates them.
+    const QList<QPair<const char *, const char *>> texts = {{"Dialog", "Next"},
+                                                            {"TStpAgreementPage", "License Agreement"},
+                                                            {"stpIntroPage_init", "Welcome to the {product} Installer"}};
+    QString language;
+    QList<Message> messages;
+    QString error;
+    QVERIFY2(readTs(QStringLiteral(L10N_SOURCE_DIR "/setup.%1.ts").arg(locale), &language, &messages, &error),
+             qPrintable(error));
+    QStringList expected;
+    for (const auto &text : texts) {
+        for (const Message &message : qAsConst(messages)) {
+            if (message.context == QLatin1String(text.first) && message.source == QLatin1String(text.second)
+                && message.comment.isEmpty())
+                expected << message.translation;
+        }
+    }
+    QCOMPARE(expected.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY2(expected.at(i) != QLatin1String(texts.at(i).second), texts.at(i).second);
 
     const QString file = QStringLiteral(":/l10n/%1/setup.%1.qm").arg(locale);
     QTranslator translator;

@@ -35,3 +35,19 @@ bool TmpfsMount::remountReadOnly()
     m_error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
 }
+
+ReadOnlyRoot::ReadOnlyRoot(const QString &writable) : m_writable(QFile::encodeName(writable))
+{
+    m_bound = ::mount(m_writable.constData(), m_writable.constData(), nullptr, MS_BIND, nullptr) == 0;
+    m_readOnly = m_bound && ::mount("none", "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    if (!m_readOnly)
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+ReadOnlyRoot::~ReadOnlyRoot()
+{
+    if (m_readOnly)
+        ::mount("none", "/", nullptr, MS_REMOUNT | MS_BIND, nullptr);
+    if (m_bound)
+        ::umount2(m_writable.constData(), MNT_DETACH);
+}

@@ -31,4 +31,26 @@ private:
     QString m_error;
 };
 
+// The root file system read-only for this mount namespace (privateMounts()
+// first) but for writable, a folder bound onto itself, while the object
+// lives: a test sees whether a program writes at the top of the file
+// system without writing the real one.
+class ReadOnlyRoot
+{
+public:
+    explicit ReadOnlyRoot(const QString &writable);
+    ~ReadOnlyRoot();
+    ReadOnlyRoot(const ReadOnlyRoot &) = delete;
+    ReadOnlyRoot &operator=(const ReadOnlyRoot &) = delete;
+
+    bool isReadOnly() const { return m_readOnly; }
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_writable;
+    bool m_bound = false;
+    bool m_readOnly = false;
+    QString m_error;
+};
+
 #endif // TESTMOUNTS_H

@@ -368,14 +368,24 @@ void TStpInstRpmHandler::emitProgress(int position, int maximum)
 
 void TStpInstRpmHandler::readFromStderr()
 {
-    if (!m_process)
+    // The event loop runs between the lines of a read (below), and may
+    // bring the next read: it waits in the process until this one is done.
+    if (!m_process || m_readingErrors)
         return;
+    m_readingErrors = true;
+    for (QByteArray chunk = m_process->readAllStandardError(); !chunk.isEmpty();
+         chunk = m_process->readAllStandardError())
+        readErrorChunk(chunk);
+    m_readingErrors = false;
+}
+
+void TStpInstRpmHandler::readErrorChunk(const QByteArray &chunk)
+{
     // Line by line, however the pipe cut the output: a tool may write a
-    // line in several writes.
-    // The window answers between the lines of a long read; the next read
-    // waits (its notifier is left out), so the lines stay in order.
+    // line in several writes. The window answers between the lines of a
+    // long read.
     int lines = 0;
-    const QString text = m_errorLines.add(m_process->readAllStandardError(), [this, &lines](const QString &line) {
+    const QString text = m_errorLines.add(chunk, [this, &lines](const QString &line) {
         reportErrorLine(line);
         if (++lines % kLinesBetweenEvents == 0 && QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);

@@ -63,6 +63,8 @@ private:
     // output: what it printed, also when it failed (empty when it printed
     // more than a check answers).
     bool runCheck(const QString &program, const QStringList &arguments, QString *output);
+    // The lines of one chunk of the error output.
+    void readErrorChunk(const QByteArray &chunk);
     // One line of the error output (with its end, when it has one): a
     // message in full ui style, and a log record while the log's head
     // takes it.
@@ -87,6 +89,7 @@ private:
     bool m_alreadyInstalled = false;
     bool m_crashed = false;
     bool m_errorShown = false; // the run's error output became messages
+    bool m_readingErrors = false; // inside readFromStderr()
     // The progress shown, from the tool's hash marks.
     int m_maximum = 100;
     int m_position = 0;

@@ -11,8 +11,10 @@
 # are installed with apt-get.
 #
 # The tool (errwriter.c, built here) writes BENCH_SIZES (default "1 10
-# 100") MiB of numbered lines of 128 bytes to its error output, one write
-# a line, as rpm writes its messages; the component shows it (ui full).
+# 100") MiB of lines of each length in BENCH_LINES bytes (default 128;
+# numbered) to its error output, one write a line as rpm writes its
+# messages, or in writes of BENCH_WRITE bytes; a length of 0 is a progress
+# meter, "\r" and no line end. The component shows it (ui full).
 # The installer, a fresh folder and fresh settings folders for every run
 # on one Xvfb without a window manager, goes from its first page to the
 # install list page with Return; the window probe of the stall benchmark
@@ -35,6 +37,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 runs=${BENCH_RUNS:-5}
 read -r -a sizes <<<"${BENCH_SIZES:-1 10 100}"
+read -r -a lengths <<<"${BENCH_LINES:-128}"
+write=${BENCH_WRITE:-}
 
 bench_require_root
 bench_install Xvfb:xvfb xdotool:xdotool gcc:gcc pkg-config:pkg-config /usr/include/xcb/xcb.h:libxcb1-dev
@@ -59,18 +63,40 @@ cat >"$work/errwriter.c" <<'EOF'
 #include <string.h>
 #include <unistd.h>
 
-/* errwriter [WORD...] MIB: MIB MiB of numbered lines of 128 bytes to
- * standard error, one write a line; exit status 1. */
+/* errwriter MIB [LINE [WRITE]]: MIB MiB of lines of LINE bytes (default
+ * 128; numbered where they hold 16 bytes or more) to standard error, in
+ * writes of WRITE bytes (default: one write a line). LINE 0: a progress
+ * meter, a "\r" at the start of each write and no line end. Exit
+ * status 1. */
 int main(int argc, char **argv)
 {
-    const long lines = (argc > 1 ? atol(argv[argc - 1]) : 1) * 8192;
-    char line[128];
-    for (long i = 0; i < lines; ++i) {
-        int n = snprintf(line, sizeof line, "error: line %ld ", i);
-        memset(line + n, 'x', sizeof line - 1 - (size_t)n);
-        line[sizeof line - 1] = '\n';
-        if (write(2, line, sizeof line) < 0)
-            return 2;
+    const long total = (argc > 1 ? atol(argv[1]) : 1) * 1048576L;
+    const long length = argc > 2 ? atol(argv[2]) : 128;
+    const long size = argc > 3 ? atol(argv[3]) : (length > 0 ? length : 16);
+    char *buffer = malloc((size_t)size);
+    char number[32];
+    long filled = 0, line = 0, in = 0;
+    for (long done = 0; done < total; ++done) {
+        char c = 'x';
+        if (length == 0)
+            c = filled == 0 ? '\r' : 'x';
+        else if (in == length - 1)
+            c = '\n';
+        else if (length >= 16 && in < 16) {
+            if (in == 0)
+                snprintf(number, sizeof number, "error: %-9ld", line);
+            c = number[in];
+        }
+        buffer[filled++] = c;
+        if (length > 0 && ++in == length) {
+            in = 0;
+            ++line;
+        }
+        if (filled == size || done + 1 == total) {
+            if (write(2, buffer, (size_t)filled) < 0)
+                return 2;
+            filled = 0;
+        }
     }
     return 1;
 }
@@ -79,9 +105,10 @@ gcc -O2 -o "$work/errwriter" "$work/errwriter.c"
 
 bench_xvfb
 
-# One run of the installer of BUILD with MIB MiB: "drain MS gap MS".
+# One run of the installer of BUILD with MIB MiB of lines of LENGTH:
+# "drain MS gap MS".
 run_once() {
-    local which=$1 mib=$2 folder=$work/run log=$work/run/log.txt window start end probe
+    local which=$1 mib=$2 length=$3 folder=$work/run log=$work/run/log.txt window start end probe
     rm -rf "$folder"
     mkdir -p "$folder/bin"
     bench_settings
@@ -90,7 +117,7 @@ run_once() {
 <?xml version="1.0" encoding="utf-8"?>
 <setup><product>Gadget</product><version>2.0</version>
 <component name="tool"><handler>instrpm</handler><display_name>Gadget package</display_name><ui>full</ui>
-<installer>errwriter</installer><command_line>$mib</command_line></component>
+<installer>errwriter</installer><command_line>$mib $length $write</command_line></component>
 </setup>
 EOF
     : >"$log"
@@ -109,9 +136,10 @@ EOF
 }
 
 cat_once() {
-    local mib=$1 start
+    local mib=$1 length=$2 start
     start=$(bench_now_ms)
-    "${installer_pin[@]}" "$work/errwriter" "$mib" 2>&1 >/dev/null | "${installer_pin[@]}" cat >/dev/null || true
+    # shellcheck disable=SC2086
+    "${installer_pin[@]}" "$work/errwriter" "$mib" "$length" $write 2>&1 >/dev/null | "${installer_pin[@]}" cat >/dev/null || true
     echo "drain $(($(bench_now_ms) - start)) gap 0"
 }
 
@@ -121,9 +149,11 @@ results=$work/results
 for i in $(seq "$runs"); do
     bench_order "$i" "${builds[@]}"
     for mib in "${sizes[@]}"; do
-        echo "cat $mib $(cat_once "$mib")" >>"$results"
-        for which in "${order[@]}"; do
-            echo "$which $mib $(run_once "$which" "$mib")" >>"$results"
+        for length in "${lengths[@]}"; do
+            echo "cat $mib/$length $(cat_once "$mib" "$length")" >>"$results"
+            for which in "${order[@]}"; do
+                echo "$which $mib/$length $(run_once "$which" "$mib" "$length")" >>"$results"
+            done
         done
     done
 done
@@ -140,12 +170,15 @@ summary() {
         }' "$results"
 }
 median() { summary "$@" | awk '{ print $1 }'; }
-printf '\n%-5s %-7s %-20s %-8s %s\n' MiB build "drain ms" "x cat" "gap ms"
+printf '\n%-12s %-7s %-20s %-8s %s\n' MiB/line build "drain ms" "x cat" "gap ms"
 for mib in "${sizes[@]}"; do
-    printf '%-5s %-7s %-20s %-8s %s\n' "$mib" cat "$(summary cat "$mib" 4)" 1 -
-    for which in "${builds[@]}"; do
-        printf '%-5s %-7s %-20s %-8s %s\n' "$mib" "$which" "$(summary "$which" "$mib" 4)" \
-            "$(awk -v a="$(median "$which" "$mib" 4)" -v b="$(median cat "$mib" 4)" 'BEGIN { printf "%.2f", a / b }')" \
-            "$(summary "$which" "$mib" 6)"
+    for length in "${lengths[@]}"; do
+        key=$mib/$length
+        printf '%-12s %-7s %-20s %-8s %s\n' "$key" cat "$(summary cat "$key" 4)" 1 -
+        for which in "${builds[@]}"; do
+            printf '%-12s %-7s %-20s %-8s %s\n' "$key" "$which" "$(summary "$which" "$key" 4)" \
+                "$(awk -v a="$(median "$which" "$key" 4)" -v b="$(median cat "$key" 4)" 'BEGIN { printf "%.2f", a / b }')" \
+                "$(summary "$which" "$key" 6)"
+        done
     done
 done

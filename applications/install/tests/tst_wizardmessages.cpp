@@ -5,7 +5,10 @@
 // private root; the page probe beside the program writes what the window
 // shows to the debug log.
 #include "rpmtestsupport.h"
+#include "windowtestsupport.h"
 #include "wizardsupport.h"
+
+#include <memory>
 
 namespace {
 
@@ -26,7 +29,9 @@ QStringList shownMessages(const QStringList &log)
         if (line.startsWith(prefix))
             shown = line.mid(prefix.size());
     }
-    return shown.split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
+    // The places where the view may wrap a long word (zero-width spaces)
+    // are not seen.
+    return shown.remove(QChar(0x200b)).split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -39,6 +44,8 @@ private slots:
     void arrivalOrder();
     void refusedTransaction();
     void errorOutputByLines();
+    void errorOutputEdges_data();
+    void errorOutputEdges();
 
 private:
     // The installer in folder with the page probe beside it and setup.xml
@@ -151,6 +158,77 @@ void tst_WizardMessages::errorOutputByLines()
     }
     // The last line had no end.
     QCOMPARE(records, QStringList({lines.at(0) + QLatin1Char('\n'), lines.at(1)}));
+}
+
+void tst_WizardMessages::errorOutputEdges_data()
+{
+    // "drained": the tool goes on once the installer has read what it
+    // wrote; "errfill": a line's characters in writes of the size given,
+    // each read on its own.
+    QTest::addColumn<QStringList>("behaviour");
+    QTest::addColumn<QStringList>("shown");   // the lines of the message view
+    QTest::addColumn<QStringList>("records"); // the log's records of the error output
+
+    QTest::addColumn<bool>("manager"); // a window manager runs
+
+    // A NUL ends its line, and what follows it in its chunk is dropped:
+    // the next chunk's text is a line of its own.
+    const QStringList nul{"errpart error: disk\\x00 junk\\x0a", "drained", "err next line", "errpart a\\x00",
+                          "drained", "errpart b\\x0a", "exit 1"};
+    // A line with no end in small writes goes in pieces of 64 KiB of the
+    // line; the view keeps the newest 64 KiB of rich text (a line end is
+    // "<br/>").
+    const QStringList longLine{"errfill 70000 x 1000", "err ", "err done", "exit 1"};
+    const QString piece(65536, QLatin1Char('x'));
+    const QString rest(70000 - 65536, QLatin1Char('x'));
+    for (const bool manager : {false, true}) {
+        const char *const with = manager ? ", with a window manager" : ", without a window manager";
+        QTest::newRow(qPrintable(QStringLiteral("NUL bytes") + QLatin1String(with)))
+            << nul << QStringList{"error: disk", "next line", "a", "b"}
+            << QStringList{"error: disk", "next line\n", "a", "b\n"} << manager;
+        QTest::newRow(qPrintable(QStringLiteral("a line of 70000 characters in writes of 1000") + QLatin1String(with)))
+            << longLine << QStringList{"[note]", piece.left(65536 - (rest.size() + 5) - 9), rest, "done"}
+            << QStringList{piece, rest + QStringLiteral("\ndone\n")} << manager;
+    }
+}
+
+void tst_WizardMessages::errorOutputEdges()
+{
+    QFETCH(QStringList, behaviour);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, records);
+    QFETCH(bool, manager);
+
+    std::unique_ptr<WindowManager> windowManager;
+    if (manager) {
+        windowManager.reset(new WindowManager);
+        QVERIFY2(windowManager->start(m_display), qPrintable(windowManager->failure()));
+    }
+    InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
+    const QString bin = QDir(folder.root()).filePath(QStringLiteral("bin"));
+    QVERIFY(installFakeRpm(bin, behaviour));
+    const WizardRun result =
+        run(folder, QStringLiteral("<component name=\"gadget\"><handler>instrpm</handler><ui>full</ui>"
+                                   "<display_name>Gadget files</display_name><installer>%1</installer>"
+                                   "<command_line>-ivh gadget.rpm</command_line></component>")
+                        .arg(QDir(bin).filePath(QStringLiteral("tools/rpm"))));
+    const QByteArray log = result.installer.describe().right(4000).toLocal8Bit();
+    QVERIFY2(result.listPageStayed, log.constData());
+    QStringList lines = shownMessages(result.installer.log);
+    // The note of what was left out, in the installer's number format.
+    if (!lines.isEmpty() && shown.first() == QLatin1String("[note]")) {
+        QVERIFY2(lines.first().startsWith(QLatin1Char('['))
+                     && lines.first().endsWith(QLatin1String(" characters of earlier messages from Gadget files left out]")),
+                 qPrintable(lines.first()));
+        lines.first() = shown.first();
+    }
+    QCOMPARE(lines, shown);
+    QStringList logged;
+    for (const QString &line : result.installer.log) {
+        if (line.startsWith(QLatin1String("Install Error: ")))
+            logged << line.mid(15);
+    }
+    QCOMPARE(logged, records);
 }
 
 QTEST_GUILESS_MAIN(tst_WizardMessages)

@@ -171,7 +171,12 @@ int TStpBoundedOutput::cutAfter(const QString &text, int at) const
     return unitAround(text, at, m_format, &begin, &end) ? end : at;
 }
 
-QString TStpBoundedOutput::add(const QString &text)
+qint64 TStpBoundedOutput::length(const QString &text, Format format)
+{
+    return shownLength(text, 0, text.size(), format);
+}
+
+QString TStpBoundedOutput::add(const QString &text, qint64 length)
 {
     if (text.isEmpty())
         return QString();
@@ -189,15 +194,17 @@ QString TStpBoundedOutput::add(const QString &text)
         m_headSize += at;
         m_headFull = true;
     }
-    const int from = trim(text, at);
+    // What the head took leaves the rest's length unknown.
+    qint64 rest = at == 0 ? length : -1;
+    const int from = trim(text, at, &rest);
     if (from < text.size()) {
-        m_pieces.push_back(from == 0 ? text : text.mid(from));
+        m_pieces.push_back({from == 0 ? text : text.mid(from), rest});
         m_kept += text.size() - from;
     }
     return at == 0 ? QString() : text.left(at);
 }
 
-int TStpBoundedOutput::trim(const QString &text, int at)
+int TStpBoundedOutput::trim(const QString &text, int at, qint64 *length)
 {
     // Within the two limits nothing is left out: the tail then also holds
     // a unit the head's end left to it.
@@ -209,16 +216,27 @@ int TStpBoundedOutput::trim(const QString &text, int at)
     // copied only on its way in.
     qint64 left = excess;
     while (!m_pieces.empty()) {
-        const QString &front = m_pieces.front();
+        Piece &piece = m_pieces.front();
+        const QString &front = piece.text;
         const qint64 size = front.size() - m_offset;
         if (left < size) {
             const int cut = cutAfter(front, m_offset + int(left));
-            m_leftOut += shownLength(front, m_offset, cut, m_format);
+            const qint64 cutLength = shownLength(front, m_offset, cut, m_format);
+            m_leftOut += cutLength;
+            if (piece.length >= 0)
+                piece.length -= cutLength;
             m_kept -= cut - m_offset;
             m_offset = cut;
+            // A unit that reached the piece's end took all of it: no piece
+            // of the tail is empty.
+            if (cut == front.size()) {
+                m_pieces.pop_front();
+                m_offset = 0;
+                ++m_first;
+            }
             return at;
         }
-        m_leftOut += shownLength(front, m_offset, front.size(), m_format);
+        m_leftOut += piece.length >= 0 ? piece.length : shownLength(front, m_offset, front.size(), m_format);
         m_kept -= size;
         left -= size;
         m_pieces.pop_front();
@@ -226,7 +244,14 @@ int TStpBoundedOutput::trim(const QString &text, int at)
         ++m_first;
     }
     const int cut = at + left < text.size() ? cutAfter(text, at + int(left)) : text.size();
-    m_leftOut += shownLength(text, at, cut, m_format);
+    if (cut == text.size() && *length >= 0) {
+        m_leftOut += *length;
+    } else {
+        const qint64 cutLength = shownLength(text, at, cut, m_format);
+        m_leftOut += cutLength;
+        if (*length >= 0)
+            *length -= cutLength;
+    }
     // A piece that lost its front is not in the tail: numbers go on.
     if (cut == text.size())
         ++m_first;
@@ -238,7 +263,7 @@ QString TStpBoundedOutput::tail() const
     QString text;
     text.reserve(int(m_kept));
     for (size_t i = 0; i < m_pieces.size(); ++i)
-        text += i == 0 ? m_pieces[i].midRef(m_offset) : QStringRef(&m_pieces[i]);
+        text += i == 0 ? m_pieces[i].text.midRef(m_offset) : QStringRef(&m_pieces[i].text);
     return text;
 }
 
@@ -246,6 +271,6 @@ QStringRef TStpBoundedOutput::piece(qint64 number) const
 {
     if (number < m_first || number >= endPiece())
         return QStringRef();
-    const QString &text = m_pieces[size_t(number - m_first)];
+    const QString &text = m_pieces[size_t(number - m_first)].text;
     return text.midRef(number == m_first ? m_offset : 0);
 }

@@ -27,8 +27,14 @@ public:
     // Begins a new text: nothing kept, nothing left out.
     void clear();
     // Adds the next piece of the text; answers the part of it that joined
-    // the head (empty once the head is full).
-    QString add(const QString &text);
+    // the head (empty once the head is full). length: the piece's
+    // characters as length() counts them, when the caller has counted them
+    // already (for another bounded output of the same text); -1: not yet.
+    QString add(const QString &text, qint64 length = -1);
+
+    // The characters of text: a surrogate pair, and in rich text a tag or
+    // a character reference, counts as one.
+    static qint64 length(const QString &text, Format format);
 
     // The characters between the head and the tail, left out: a surrogate
     // pair, and in rich text a tag or a character reference, counts as one.
@@ -40,8 +46,8 @@ public:
     // The tail's pieces in the order they came, numbered from the first
     // add() since clear() that went beyond the head: from firstPiece() to
     // before endPiece(). A piece is what of one add() went to the tail; the
-    // first may have lost its front since. The text holds until the next
-    // add() or clear().
+    // first may have lost its front since, but never all of it: no piece is
+    // empty. The text holds until the next add() or clear().
     qint64 firstPiece() const { return m_first; }
     qint64 endPiece() const { return m_first + qint64(m_pieces.size()); }
     QStringRef piece(qint64 number) const;
@@ -49,8 +55,9 @@ public:
 private:
     // Leaves out the front of the tail and then of text (from at on, what
     // the head did not take) so that the tail fits; answers where text's
-    // part in the tail begins.
-    int trim(const QString &text, int at);
+    // part in the tail begins. length: the characters of text from at on
+    // (-1: not counted), less those left out.
+    int trim(const QString &text, int at, qint64 *length);
     // A cut at at, or after the unit around it.
     int cutAfter(const QString &text, int at) const;
 
@@ -60,7 +67,14 @@ private:
     qint64 m_size = 0; // of the whole text
     qint64 m_headSize = 0;
     bool m_headFull = false;
-    std::deque<QString> m_pieces;
+    // The tail's pieces, each with its characters from where it begins in
+    // the tail (-1: not counted), so that one counted is not counted again.
+    struct Piece
+    {
+        QString text;
+        qint64 length;
+    };
+    std::deque<Piece> m_pieces;
     int m_offset = 0; // where the tail begins in the first piece
     qint64 m_kept = 0;
     qint64 m_first = 0;

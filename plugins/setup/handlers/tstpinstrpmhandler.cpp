@@ -14,8 +14,6 @@
 
 #include <unistd.h>
 
-#include <utility>
-
 namespace {
 
 // An output chunk up to its first NUL byte.
@@ -37,9 +35,9 @@ const int kProgressFrameMs = 16;
 const int kCheckAnswerLimit = 1024 * 1024;
 const int kCheckErrorLimit = 65536;
 
-// The longest line of error output held back for its end: what the debug
-// log keeps of its head.
-const int kErrorLineLimit = 65536;
+// The lines of error output handled between two turns of the event loop:
+// a read of 64 KiB may hold 65,536 lines of one byte.
+const int kLinesBetweenEvents = 1024;
 
 // The tool's word for a package that needs no installing.
 const QLatin1String kAlreadyInstalled("already installed");
@@ -127,11 +125,10 @@ bool TStpInstRpmHandler::setup()
     m_crashed = false;
     m_errorShown = false;
     m_errorCarry.clear();
-    m_errorLine.clear();
+    m_errorLines.clear();
     m_errorLog.clear();
     // A character may be split between two chunks.
     m_outputDecoder.reset(QTextCodec::codecForLocale()->makeDecoder());
-    m_errorDecoder.reset(QTextCodec::codecForLocale()->makeDecoder());
     m_hashMarks.restart(TStpHashProgress::packageCount(m_arguments));
     process();
 
@@ -223,8 +220,7 @@ bool TStpInstRpmHandler::runTool(const QString &program, const QStringList &envi
     readFromStdout();
     readFromStderr();
     // A last line without its end comes with the tool's end.
-    if (!m_errorLine.isEmpty())
-        reportErrorLine(std::exchange(m_errorLine, QString()));
+    m_errorLines.finish([this](const QString &line) { reportErrorLine(line); });
     logErrorTail();
 
     // Killed or crashed: whatever it printed, nothing is known to be
@@ -372,30 +368,38 @@ void TStpInstRpmHandler::emitProgress(int position, int maximum)
 
 void TStpInstRpmHandler::readFromStderr()
 {
-    if (!m_process)
+    // The event loop runs between the lines of a read (below), and may
+    // bring the next read: it waits in the process until this one is done.
+    if (!m_process || m_readingErrors)
         return;
-    const QByteArray bytes = untilNul(m_process->readAllStandardError());
-    const QString text = m_errorDecoder ? m_errorDecoder->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
+    m_readingErrors = true;
+    for (QByteArray chunk = m_process->readAllStandardError(); !chunk.isEmpty();
+         chunk = m_process->readAllStandardError())
+        readErrorChunk(chunk);
+    m_readingErrors = false;
+}
+
+void TStpInstRpmHandler::readErrorChunk(const QByteArray &chunk)
+{
+    // Line by line, however the pipe cut the output: a tool may write a
+    // line in several writes. The window answers between the lines of a
+    // long read.
+    int lines = 0;
+    const QString text = m_errorLines.add(chunk, [this, &lines](const QString &line) {
+        reportErrorLine(line);
+        if (++lines % kLinesBetweenEvents == 0 && QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    });
     if (text.isEmpty())
         return;
-    // The phrase may begin at the end of the chunk before.
+    // The phrase may begin at the end of the chunk before, in the same line.
     const int carry = kAlreadyInstalled.size() - 1;
     if (text.contains(kAlreadyInstalled) || (m_errorCarry + text.left(carry)).contains(kAlreadyInstalled))
         m_alreadyInstalled = true;
-    m_errorCarry = (m_errorCarry + text.right(carry)).right(carry);
-
-    // Line by line, however the pipe cut the output: a tool may write a
-    // line in several writes.
-    const QString pending = m_errorLine.isEmpty() ? text : m_errorLine + text;
-    int begin = 0;
-    for (int end = pending.indexOf(QLatin1Char('\n')); end >= 0; end = pending.indexOf(QLatin1Char('\n'), begin)) {
-        reportErrorLine(pending.mid(begin, end + 1 - begin));
-        begin = end + 1;
-    }
-    m_errorLine = pending.mid(begin);
-    // A line longer than the log keeps of the output goes on in parts.
-    if (m_errorLine.size() >= kErrorLineLimit)
-        reportErrorLine(std::exchange(m_errorLine, QString()));
+    if (m_errorLines.inLine())
+        m_errorCarry = (m_errorCarry + text.right(carry)).right(carry);
+    else
+        m_errorCarry.clear();
 }
 
 void TStpInstRpmHandler::reportErrorLine(const QString &line)

@@ -4,6 +4,7 @@
 #include "tstpprogramhandler.h"
 #include "tstphashprogress.h"
 #include "tstpboundedoutput.h"
+#include "tstpoutputlines.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -21,8 +22,9 @@ class QTimer;
 // is started at the path its search located, in the application
 // directory, with nothing of the installer's environment but
 // LD_LIBRARY_PATH; its hash marks become progress and each line of its
-// error output a handler message. The debug log keeps the first and the
-// last 64 KiB of each run's error output.
+// error output (a NUL byte ends one too; a line of more than 64 KiB goes
+// in pieces of 64 KiB) a handler message. The debug log keeps the first
+// and the last 64 KiB of each run's error output.
 class TStpInstRpmHandler : public TStpProgramHandler
 {
     Q_OBJECT
@@ -61,6 +63,8 @@ private:
     // output: what it printed, also when it failed (empty when it printed
     // more than a check answers).
     bool runCheck(const QString &program, const QStringList &arguments, QString *output);
+    // The lines of one chunk of the error output.
+    void readErrorChunk(const QByteArray &chunk);
     // One line of the error output (with its end, when it has one): a
     // message in full ui style, and a log record while the log's head
     // takes it.
@@ -74,19 +78,18 @@ private:
     void emitProgress(int position, int maximum);
     void restoreCursor();
 
-    // The run's output and error output, each decoded across chunk
-    // boundaries; the error output logged as a bounded head and tail.
+    // The run's output, decoded across chunk boundaries; its error output
+    // in lines, logged as a bounded head and tail.
     std::unique_ptr<QTextDecoder> m_outputDecoder;
-    std::unique_ptr<QTextDecoder> m_errorDecoder;
+    TStpOutputLines m_errorLines;
     TStpBoundedOutput m_errorLog;
-    // The end of the error output so far, for a phrase split between
+    // The end of the error output's open line, for a phrase split between
     // two chunks.
     QString m_errorCarry;
-    // The error output's line that has not ended yet.
-    QString m_errorLine;
     bool m_alreadyInstalled = false;
     bool m_crashed = false;
     bool m_errorShown = false; // the run's error output became messages
+    bool m_readingErrors = false; // inside readFromStderr()
     // The progress shown, from the tool's hash marks.
     int m_maximum = 100;
     int m_position = 0;

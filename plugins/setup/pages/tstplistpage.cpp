@@ -82,6 +82,57 @@ QIcon cachedStateIcon(const QString &image)
     return it.value();
 }
 
+// The longest run of characters without a place to wrap that the view
+// lays out as it is: the toolkit looks for a word's end from each line it
+// wraps, which costs the square of a long word's length (a second for
+// 64 KiB of one word).
+const int kWordLimit = 1024;
+
+// rich with a zero-width space after each kWordLimit characters of a word
+// (what lies between blanks, tags and line ends), so that the view may
+// wrap there; the text reads the same.
+QString withWrapPlaces(const QString &rich)
+{
+    if (rich.size() <= kWordLimit)
+        return rich;
+    QString wrappable;
+    int copied = 0;
+    int word = 0;
+    bool inTag = false;
+    bool inReference = false;
+    for (int i = 0; i < rich.size(); ++i) {
+        const QChar c = rich.at(i);
+        if (inTag) {
+            inTag = c != QLatin1Char('>');
+            continue;
+        }
+        if (c == QLatin1Char('<') || c.isSpace()) {
+            inTag = c == QLatin1Char('<');
+            inReference = false;
+            word = 0;
+            continue;
+        }
+        // A character reference counts as one character and stays whole.
+        if (c == QLatin1Char('&')) {
+            inReference = true;
+            continue;
+        }
+        if (inReference && (c.isLetterOrNumber() || c == QLatin1Char('#')))
+            continue;
+        inReference = false;
+        if (++word < kWordLimit || c.isHighSurrogate())
+            continue;
+        if (wrappable.isNull())
+            wrappable.reserve(rich.size() + rich.size() / kWordLimit + 1);
+        wrappable.append(rich.constData() + copied, i + 1 - copied).append(QChar(0x200b));
+        copied = i + 1;
+        word = 0;
+    }
+    if (copied == 0)
+        return rich;
+    return wrappable.append(rich.constData() + copied, rich.size() - copied);
+}
+
 } // namespace
 
 TStpListPage::TStpListPage(TKivPluginAction *action)
@@ -322,7 +373,9 @@ void TStpListPage::_startImpl()
             m_failed = true;
         connectManager(false);
         showStates();
-        showMessages();
+        // The last showing, in steps between which the window answers.
+        while (!showMessages())
+            QCoreApplication::processEvents();
         logMessagesLeftOut();
     } else {
         m_failed = true;
@@ -462,15 +515,18 @@ void TStpListPage::cancel()
 void TStpListPage::exceptionMessage(STP::eMessageType mtype, TStpHandler *handler)
 {
     const QString message = handler ? handler->lastMessage() : QString();
-    const QString &name = logMessage(mtype, handler, message);
-    addMessage(name, message);
+    // Counted once for the log and the view.
+    const qint64 length = TStpBoundedOutput::length(message, TStpBoundedOutput::RichText);
+    const QString &name = logMessage(mtype, handler, message, length);
+    addMessage(name, message, length);
     if (mtype == STP::MessageError || mtype == STP::MessageFatal)
         m_failed = true;
     if (!m_messageTimer->isActive())
         m_messageTimer->start();
 }
 
-const QString &TStpListPage::logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message)
+const QString &TStpListPage::logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message,
+                                        qint64 length)
 {
     int index = m_messageLogIndex.value(handler, -1);
     if (index < 0) {
@@ -481,7 +537,7 @@ const QString &TStpListPage::logMessage(STP::eMessageType mtype, TStpHandler *ha
     }
     // The log gets the first messages of each component, as the page
     // keeps the newest ones.
-    const QString head = m_messageLogs[size_t(index)].head.add(message);
+    const QString head = m_messageLogs[size_t(index)].head.add(message, length);
     if (!head.isEmpty() || message.isEmpty())
         kivDebug(QStringLiteral("!!!! ExceptionMessage(%1):%2").arg(QString::number(int(mtype)), head));
     return m_messageLogs[size_t(index)].name;
@@ -499,10 +555,10 @@ void TStpListPage::logMessagesLeftOut()
     }
 }
 
-void TStpListPage::addMessage(const QString &name, const QString &message)
+void TStpListPage::addMessage(const QString &name, const QString &message, qint64 length)
 {
     const qint64 end = m_messages.endPiece();
-    m_messages.add(message);
+    m_messages.add(message, length);
     if (m_messages.endPiece() > end)
         m_messageNames.push_back({name, message.size()});
     // The components whose messages left the tail, whole or in part.
@@ -536,18 +592,23 @@ QString TStpListPage::leftOutNote() const
     return QStringLiteral("<i>%1</i>").arg(note.toHtmlEscaped());
 }
 
-void TStpListPage::showMessages()
+bool TStpListPage::showMessages()
 {
     m_messageTimer->stop();
     if (!m_messageView)
-        return;
+        return true;
     // A flood of messages is shown at a pace that leaves most of the time
     // to the run and the window: the next showing waits four times as long
     // as this one took, 100 ms at least.
     QElapsedTimer clock;
     clock.start();
-    const auto paced = qScopeGuard(
-        [&] { m_messageTimer->setInterval(int(qMax<qint64>(kMessageIntervalMs, 4 * clock.elapsed()))); });
+    bool all = true;
+    const auto paced = qScopeGuard([&] {
+        m_messageTimer->setInterval(int(qMax<qint64>(kMessageIntervalMs, 4 * clock.elapsed())));
+        // The rest at the next showing.
+        if (!all)
+            m_messageTimer->start();
+    });
     QTextDocument *document = m_messageView->document();
     QTextCursor cursor(document);
     // One edit: the view lays out what changed once, not after each step.
@@ -557,13 +618,19 @@ void TStpListPage::showMessages()
     const qint64 shownEnd = m_shownFirst + qint64(m_shownSizes.size());
     const int dropped = int(qBound<qint64>(0, first - m_shownFirst, qint64(m_shownSizes.size())));
 
-    // New messages go at the end, a block each; what is shown stays.
+    // New messages go at the end, a block each; what is shown stays. A
+    // showing adds what it can in kShowingStepMs, so that many short
+    // messages, a block each, do not keep the window from answering.
     for (qint64 n = qMax(shownEnd, first); n < m_messages.endPiece(); ++n) {
+        if (clock.elapsed() >= kShowingStepMs) {
+            all = false;
+            break;
+        }
         const QStringRef text = m_messages.piece(n);
         cursor.movePosition(QTextCursor::End);
         if (m_noteShown || !m_shownSizes.empty())
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        cursor.insertHtml(text.toString());
+        cursor.insertHtml(withWrapPlaces(text.toString()));
         m_shownSizes.push_back(text.size());
     }
     // The blocks of the messages that were left out since go.
@@ -586,7 +653,7 @@ void TStpListPage::showMessages()
         // What is left may be only blanks, which insertHtml() does not put
         // in place of the selection.
         cursor.removeSelectedText();
-        cursor.insertHtml(m_messages.piece(first).toString());
+        cursor.insertHtml(withWrapPlaces(m_messages.piece(first).toString()));
         m_shownSizes.front() = m_messages.piece(first).size();
     }
     // The note of what was left out heads the messages.
@@ -603,6 +670,7 @@ void TStpListPage::showMessages()
     }
     cursor.endEditBlock();
     m_messageView->setVisible(m_noteShown || !m_shownSizes.empty());
+    return all;
 }
 
 bool TStpListPage::hiding()

@@ -31,8 +31,9 @@ class TStpManager;
 // showing its state and the handlers' messages below the rows, in the
 // order they came: the newest 64 KiB of them, headed by a line saying how
 // much was left out, new ones added to what is shown at most ten times a
-// second (the rows' states too, so that thousands of components in a row
-// cost a few repaints). After the run it sets the page title, the task's
+// second and for 20 ms at a time (the rows' states at most ten times a
+// second too, so that thousands of components in a row cost a few
+// repaints). After the run it sets the page title, the task's
 // finish mode and the action parameter "install_success", removes the
 // unpacked files and moves on by itself unless something went wrong, and
 // writes the disk-usage statistics when asked to. Leaving it may start a
@@ -111,7 +112,8 @@ private:
     qint64 m_messageNamesFirst = 0;
     QStringList m_leftOutNames;
     bool m_moreLeftOut = false;
-    void addMessage(const QString &name, const QString &message);
+    // length: the message's characters (TStpBoundedOutput::length).
+    void addMessage(const QString &name, const QString &message, qint64 length);
     void noteLeftOut(const QString &name);
     // The messages shown: one block each, after the note when there is
     // one; the number of the first and the size of each as shown.
@@ -123,7 +125,9 @@ private:
     // they came, so that many messages in a row cost one showing.
     QTimer *m_messageTimer = nullptr;
     static const int kMessageIntervalMs = 100;
-    void showMessages();
+    static const int kShowingStepMs = 20;
+    // False when messages are left to show: the timer shows them next.
+    bool showMessages();
     QString leftOutNote() const;
 
     // What the debug log keeps of each component's messages: the first
@@ -137,7 +141,7 @@ private:
     std::vector<MessageLog> m_messageLogs;
     QHash<TStpHandler *, int> m_messageLogIndex;
     // Answers the display name of the handler, as the log keeps it.
-    const QString &logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message);
+    const QString &logMessage(STP::eMessageType mtype, TStpHandler *handler, const QString &message, qint64 length);
     // Logs how much of the messages the log left out.
     void logMessagesLeftOut();
     // Gives the rows the states that came since the last showing.

@@ -10,12 +10,17 @@
 //   print <text>         write text, each "\n" in it a line break, to standard output
 //   errlines <count>     write count numbered lines of 128 bytes each
 //                        ("line <n> xxx...") to standard error
+//   errfill <count> <char> <size>
+//                        write count copies of char to standard error, in
+//                        writes of size bytes, each one taken by the
+//                        reader before the next
 //   drained              wait until the reader has taken all that was
 //                        written to standard error so far
 //   sleep <ms>
 //   exit <code>
 //   kill                 end by SIGKILL
 // It runs with whatever environment it is given, possibly none.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +79,24 @@ std::string withBytes(const std::string &text)
     return bytes;
 }
 
+// The pipe holds nothing once the reader has read it all.
+void drained()
+{
+    int pending = 0;
+    while (ioctl(STDERR_FILENO, FIONREAD, &pending) == 0 && pending > 0)
+        usleep(100);
+}
+
+void errorFill(long count, char c, long size)
+{
+    const std::string text(size_t(size > 0 ? size : 1), c);
+    for (long left = count; left > 0; left -= long(text.size())) {
+        fwrite(text.data(), 1, size_t(std::min<long>(left, long(text.size()))), stderr);
+        fflush(stderr);
+        drained();
+    }
+}
+
 void errorLines(long count)
 {
     std::string line;
@@ -117,11 +140,13 @@ int main(int argc, char **argv)
             fflush(stderr);
         } else if (line.rfind("errlines ", 0) == 0) {
             errorLines(std::strtol(line.c_str() + 9, nullptr, 10));
+        } else if (line.rfind("errfill ", 0) == 0) {
+            char *rest = nullptr;
+            const long count = std::strtol(line.c_str() + 8, &rest, 10);
+            const char c = *rest == ' ' ? rest[1] : 'x';
+            errorFill(count, c, *rest == ' ' && rest[1] ? std::strtol(rest + 2, nullptr, 10) : count);
         } else if (line == "drained") {
-            // The pipe holds nothing once the reader has read it all.
-            int pending = 0;
-            while (ioctl(STDERR_FILENO, FIONREAD, &pending) == 0 && pending > 0)
-                usleep(100);
+            drained();
         } else if (line.rfind("sleep ", 0) == 0) {
             usleep(useconds_t(std::strtol(line.c_str() + 6, nullptr, 10) * 1000));
         } else if (line.rfind("exit ", 0) == 0) {

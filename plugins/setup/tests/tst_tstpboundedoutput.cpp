@@ -21,6 +21,8 @@ private slots:
     void countWherever_data();
     void countWherever();
     void pieces();
+    void noEmptyPiece_data();
+    void noEmptyPiece();
     void largeText();
 };
 
@@ -179,15 +181,20 @@ void tst_TStpBoundedOutput::chunkings()
             && (amp < 0 || text.indexOf(QLatin1Char(';'), amp) < at);
     };
     // What is wrong with the outcome of a chunking; empty when nothing.
-    const auto run = [&](const QList<int> &cuts, qint64 *count) {
+    // counted: each piece is given with its length, as counted for
+    // another output of the same text.
+    const auto run = [&](const QList<int> &cuts, qint64 *count, bool counted = false) {
         TStpBoundedOutput output(headLimit, tailLimit, format);
+        const auto add = [&](const QString &piece) {
+            return output.add(piece, counted ? TStpBoundedOutput::length(piece, format) : -1);
+        };
         QString head;
         int from = 0;
         for (int end : cuts) {
-            head += output.add(text.mid(from, end - from));
+            head += add(text.mid(from, end - from));
             from = end;
         }
-        head += output.add(text.mid(from));
+        head += add(text.mid(from));
         const QString tail = output.tail();
         *count = output.leftOut();
         QString pieces;
@@ -204,6 +211,10 @@ void tst_TStpBoundedOutput::chunkings()
             return QStringLiteral("nothing left out, but the head and the tail are not the text");
         if (pieces != tail)
             return QStringLiteral("the pieces are not the tail");
+        for (qint64 n = output.firstPiece(); n < output.endPiece(); ++n) {
+            if (output.piece(n).isEmpty())
+                return QStringLiteral("piece %1 is empty").arg(n);
+        }
         return QString();
     };
 
@@ -224,8 +235,12 @@ void tst_TStpBoundedOutput::chunkings()
             if (at < text.size() && (cuts.isEmpty() || at > cuts.last()))
                 cuts << at;
         }
-        fault = run(cuts, &count);
-        const QString name = QStringLiteral("random chunking %1 (%2 pieces): ").arg(round).arg(cuts.size() + 1);
+        const bool counted = round % 2 == 1;
+        fault = run(cuts, &count, counted);
+        const QString name = QStringLiteral("random chunking %1 (%2 pieces%3): ")
+                                 .arg(round)
+                                 .arg(cuts.size() + 1)
+                                 .arg(counted ? QStringLiteral(", lengths given") : QString());
         QVERIFY2(fault.isEmpty(), qPrintable(name + fault));
         QVERIFY2(count == whole, qPrintable(name + QStringLiteral("%1 left out, in one piece %2").arg(count).arg(whole)));
     }
@@ -279,6 +294,47 @@ void tst_TStpBoundedOutput::pieces()
     QCOMPARE(output.firstPiece(), qint64(4));
     QCOMPARE(output.piece(4).toString(), QStringLiteral("56789"));
     QCOMPARE(output.leftOut(), qint64(17));
+}
+
+void tst_TStpBoundedOutput::noEmptyPiece_data()
+{
+    // The older piece, cut at its front, ends inside a unit: the unit's
+    // end is the piece's end.
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<int>("tailLimit");
+    QTest::addColumn<bool>("rich");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<qint64>("leftOut");
+    QTest::addColumn<qint64>("firstPiece");
+
+    const QString reference = QLatin1Char('&') + QString(29, QLatin1Char('a')) + QLatin1Char(';');
+    QTest::newRow("a 31-character reference ahead of two references, a tail of 31")
+        << QStringList{reference, "&nbsp;&nbsp;"} << 31 << true << "&nbsp;&nbsp;" << qint64(1) << qint64(1);
+    QTest::newRow("rich text: a tag ahead of text")
+        << QStringList{"<br/>", "abc"} << 5 << true << "abc" << qint64(1) << qint64(1);
+    QTest::newRow("rich text: text and a reference ahead of text")
+        << QStringList{"ab&amp;", "xyz"} << 7 << true << "xyz" << qint64(3) << qint64(1);
+    QTest::newRow("a character outside the BMP ahead of text")
+        << QStringList{kClef, "ab"} << 3 << false << "ab" << qint64(1) << qint64(1);
+    QTest::newRow("two older pieces, the second cut to nothing")
+        << QStringList{"xy", "<br/>", "abcd"} << 7 << true << "abcd" << qint64(3) << qint64(2);
+}
+
+void tst_TStpBoundedOutput::noEmptyPiece()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(int, tailLimit);
+    QFETCH(bool, rich);
+
+    TStpBoundedOutput output(0, tailLimit, rich ? TStpBoundedOutput::RichText : TStpBoundedOutput::PlainText);
+    for (const QString &piece : qAsConst(pieces))
+        output.add(piece);
+    QTEST(output.tail(), "tail");
+    QTEST(output.leftOut(), "leftOut");
+    QTEST(output.firstPiece(), "firstPiece");
+    QCOMPARE(output.endPiece(), qint64(pieces.size()));
+    for (qint64 n = output.firstPiece(); n < output.endPiece(); ++n)
+        QVERIFY2(!output.piece(n).isEmpty(), qPrintable(QStringLiteral("piece %1 is empty").arg(n)));
 }
 
 void tst_TStpBoundedOutput::largeText()

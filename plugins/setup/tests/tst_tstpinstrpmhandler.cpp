@@ -98,6 +98,7 @@ private slots:
     void errorOutputAcrossChunks();
     void errorOutputByLines_data();
     void errorOutputByLines();
+    void manyLinesInOneRead();
     void largeErrorOutput_data();
     void largeErrorOutput();
     void toolNotFound();
@@ -559,25 +560,52 @@ void tst_TStpInstRpmHandler::errorOutputByLines_data()
     // wrote, so the parts before come in a read of their own.
     QTest::addColumn<QStringList>("behaviour");
     QTest::addColumn<QStringList>("lines"); // each one message and one log record
+    QTest::addColumn<QStringList>("logged"); // the log records when the lines are more than the log keeps
 
     QTest::newRow("a line in two writes")
         << QStringList{"errpart error: ", "drained", "err open of x.rpm failed: No such file or directory", "exit 1"}
-        << QStringList{"error: open of x.rpm failed: No such file or directory\n"};
+        << QStringList{"error: open of x.rpm failed: No such file or directory\n"} << QStringList();
     QTest::newRow("a line in three writes, the last one with the next line")
         << QStringList{"errpart error: ", "drained", "errpart installing package x ", "drained",
                        "errpart needs 2MB more space\\x0awarning: ", "drained", "err disk full", "exit 1"}
-        << QStringList{"error: installing package x needs 2MB more space\n", "warning: disk full\n"};
+        << QStringList{"error: installing package x needs 2MB more space\n", "warning: disk full\n"} << QStringList();
     QTest::newRow("lines in one write") << QStringList{"errpart one\\x0atwo\\x0a", "exit 1"}
-                                        << QStringList{"one\n", "two\n"};
+                                        << QStringList{"one\n", "two\n"} << QStringList();
     QTest::newRow("a last line without its end, at the tool's end")
         << QStringList{"err first", "errpart error: ", "drained", "errpart no end", "exit 1"}
-        << QStringList{"first\n", "error: no end"};
+        << QStringList{"first\n", "error: no end"} << QStringList();
+    // A NUL ends its line; the rest of its chunk is dropped, and the next
+    // chunk begins a line of its own.
+    QTest::newRow("a NUL in a line, more lines in the same write")
+        << QStringList{"errpart a\\x00b\\x0ac\\x0a", "exit 1"} << QStringList{"a"} << QStringList();
+    QTest::newRow("a NUL in a line, the next line in the next write")
+        << QStringList{"errpart a\\x00b\\x0a", "drained", "errpart c\\x0a", "exit 1"} << QStringList{"a", "c\n"}
+        << QStringList();
+    QTest::newRow("a NUL in the second write of a line")
+        << QStringList{"errpart error: ", "drained", "errpart disk\\x00 full\\x0a", "drained", "err next", "exit 1"}
+        << QStringList{"error: disk", "next\n"} << QStringList();
+    // A line with no end goes in pieces of 64 KiB of the line, whatever
+    // the writes.
+    const QString piece(65536, QLatin1Char('x'));
+    const QString rest = QString(150000 - 2 * 65536, QLatin1Char('x')) + QLatin1Char('\n');
+    for (const int size : {1000, 4096, 65536, 150000}) {
+        QTest::newRow(qPrintable(QStringLiteral("a line of 150000 characters in writes of %1").arg(size)))
+            << QStringList{QStringLiteral("errfill 150000 x %1").arg(size), "err ", "exit 1"}
+            << QStringList{piece, piece, rest}
+            << QStringList{piece, QStringLiteral("[18929 characters of error output left out]"),
+                           QString(65535, QLatin1Char('x')) + QLatin1Char('\n')};
+    }
+    QTest::newRow("a line of 64 KiB and its end in the next write")
+        << QStringList{"errfill 65536 y 4096", "err ", "err z", "exit 1"}
+        << QStringList{QString(65536, QLatin1Char('y')), "\n", "z\n"}
+        << QStringList{QString(65536, QLatin1Char('y')), "\nz\n"};
 }
 
 void tst_TStpInstRpmHandler::errorOutputByLines()
 {
     QFETCH(QStringList, behaviour);
     QFETCH(QStringList, lines);
+    QFETCH(QStringList, logged);
 
     useFakeTool(behaviour);
     SetupFixture f;
@@ -591,7 +619,28 @@ void tst_TStpInstRpmHandler::errorOutputByLines()
     for (const QString &line : qAsConst(lines))
         expected << line.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>"));
     QCOMPARE(shown, expected);
-    QCOMPARE(errorRecords(f.log), lines);
+    QCOMPARE(errorRecords(f.log), logged.isEmpty() ? lines : logged);
+}
+
+void tst_TStpInstRpmHandler::manyLinesInOneRead()
+{
+    // 3000 empty lines in one write, which comes in one read: what waits
+    // in the event queue (the window's input, a ping) runs between the
+    // lines, and the lines stay whole and in order.
+    useFakeTool(QStringList{QStringLiteral("errpart ") + QStringLiteral("\\x0a").repeated(3000), "exit 1"});
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(rpmComponent("c", "-Uvh x.rpm", QStringLiteral("<ui>full</ui>")))));
+    TStpHandler *h = f.manager->handler(0);
+    int messages = 0;
+    int ranAfter = -1; // messages before the queued call ran
+    connect(h, &TStpHandler::exceptionMessage, this, [&] {
+        if (messages++ == 0)
+            QMetaObject::invokeMethod(this, [&] { ranAfter = messages; }, Qt::QueuedConnection);
+    });
+    QVERIFY(!h->setup());
+    QCOMPARE(messages, 3000);
+    QVERIFY2(ranAfter > 0 && ranAfter < 3000, qPrintable(QString::number(ranAfter)));
+    QCOMPARE(errorRecords(f.log).size(), 3000);
 }
 
 void tst_TStpInstRpmHandler::largeErrorOutput_data()

@@ -117,6 +117,13 @@ protected:
     }
 };
 
+// What the view reads as: the places where it may wrap a long word
+// (zero-width spaces) are not seen.
+QString shownText(const QTextBrowser *view)
+{
+    return view->toPlainText().remove(QChar(0x200b));
+}
+
 bool sameImage(const QIcon &icon, const QString &image)
 {
     return icon.pixmap(16, 16).toImage() == kivLoadPixmap(image).toImage();
@@ -169,6 +176,11 @@ private slots:
     void messagesBounded();
     void messagesShownInPlace();
     void messageCutToBlanks();
+    void messageCutToNothing_data();
+    void shortMessagesShownInSteps();
+    void longWordsWrap_data();
+    void longWordsWrap();
+    void messageCutToNothing();
     void statesShownAtAPace();
     void prepareRootPath_data();
     void prepareRootPath();
@@ -559,7 +571,7 @@ void tst_TStpListPage::messagesShownInPlace()
     };
     say(QStringLiteral("first"));
     say(QStringLiteral("second <b>"));
-    QTRY_COMPARE(view->toPlainText(), QStringLiteral("first\nsecond <b>"));
+    QTRY_COMPARE(shownText(view), QStringLiteral("first\nsecond <b>"));
     // A mark on the block of the second message.
     QTextDocument *document = view->document();
     QTextBlockUserData *mark = new QTextBlockUserData;
@@ -568,15 +580,15 @@ void tst_TStpListPage::messagesShownInPlace()
     second.setUserData(mark);
 
     say(QStringLiteral("third"));
-    QTRY_COMPARE(view->toPlainText(), QStringLiteral("first\nsecond <b>\nthird"));
+    QTRY_COMPARE(shownText(view), QStringLiteral("first\nsecond <b>\nthird"));
     QCOMPARE(document->findBlockByNumber(1).userData(), mark);
 
     // Enough to leave out the first two (64 KiB of rich text with the
     // third): the note takes their place.
     const QString large(65536 - 5, QLatin1Char('x'));
     say(large);
-    QTRY_VERIFY(view->toPlainText().startsWith(QLatin1Char('[')));
-    const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QTRY_VERIFY(shownText(view).startsWith(QLatin1Char('[')));
+    const QStringList lines = shownText(view).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("[15 characters of earlier messages from a tool left out]"));
     QCOMPARE(lines.at(1), QStringLiteral("third"));
@@ -599,15 +611,142 @@ void tst_TStpListPage::messageCutToBlanks()
         host.page->exceptionMessage(STP::MessageInfo, handler);
     };
     say(QStringLiteral("gone    "));
-    QTRY_VERIFY(view->toPlainText().startsWith(QLatin1String("gone")));
+    QTRY_VERIFY(shownText(view).startsWith(QLatin1String("gone")));
     const QString large(65536 - 4, QLatin1Char('x'));
     say(large);
-    QTRY_VERIFY(view->toPlainText().startsWith(QLatin1Char('[')));
-    const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QTRY_VERIFY(shownText(view).startsWith(QLatin1Char('[')));
+    const QStringList lines = shownText(view).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("[4 characters of earlier messages from a tool left out]"));
     QCOMPARE(lines.at(1).trimmed(), QString());
     QCOMPARE(lines.at(2), large);
+}
+
+void tst_TStpListPage::messageCutToNothing_data()
+{
+    // The first message kept ends inside a character reference or a tag
+    // where a newer message cuts it: all of it goes.
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<bool>("shownBefore"); // the view showed it before the cut
+    QTest::addColumn<qint64>("leftOut");
+
+    QTest::newRow("a reference, shown before") << "&" << true << qint64(1);
+    QTest::newRow("a reference, never shown") << "&" << false << qint64(1);
+    QTest::newRow("text and a reference, never shown") << "ab<" << false << qint64(3);
+    QTest::newRow("a line and its end, shown before") << "ab\n" << true << qint64(3);
+}
+
+void tst_TStpListPage::messageCutToNothing()
+{
+    QFETCH(QString, first);
+    QFETCH(bool, shownBefore);
+    QFETCH(qint64, leftOut);
+
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(messaging(QStringLiteral("a"), 0, QString()))));
+    TStpHandler *handler = f.handlerNamed(QStringLiteral("a"));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    const auto say = [&](const QString &text) {
+        handler->setError(STP::MessageInfo, text);
+        host.page->exceptionMessage(STP::MessageInfo, handler);
+    };
+    say(first);
+    if (shownBefore)
+        QTRY_VERIFY(!shownText(view).isEmpty());
+    // One character short of the whole first message.
+    const QString large(65536 - 1, QLatin1Char('x'));
+    say(large);
+    QTRY_VERIFY(shownText(view).startsWith(QLatin1Char('[')));
+    QCOMPARE(shownText(view).split(QLatin1Char('\n')),
+             QStringList({QStringLiteral("[%1 characters of earlier messages from a tool left out]").arg(leftOut),
+                          large}));
+    for (QTextBlock block = view->document()->firstBlock(); block.isValid(); block = block.next())
+        QVERIFY2(!block.text().isEmpty(), qPrintable(QStringLiteral("block %1 is empty").arg(block.blockNumber())));
+}
+
+void tst_TStpListPage::shortMessagesShownInSteps()
+{
+    // Thousands of short messages, a block each, come in batches while the
+    // view shows them a few at a time: it ends up with the newest, in
+    // order, under the note.
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(messaging(QStringLiteral("a"), 0, QString()))));
+    TStpHandler *handler = f.handlerNamed(QStringLiteral("a"));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    int said = 0;
+    for (int batch = 0; batch < 8; ++batch) {
+        for (const int end = said + 4000; said < end; ++said) {
+            handler->setError(STP::MessageInfo, QStringLiteral("message %1").arg(said, 5, 10, QLatin1Char('0')));
+            host.page->exceptionMessage(STP::MessageInfo, handler);
+        }
+        // A showing between the batches, which may show part of them.
+        const QString before = view->toPlainText();
+        QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText() != before, 60000);
+    }
+    const QString last = QStringLiteral("message %1").arg(said - 1, 5, 10, QLatin1Char('0'));
+    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().endsWith(last), 60000);
+    QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QVERIFY2(lines.takeFirst().startsWith(QLatin1String("[")), "no note");
+    // The first kept message may have lost its front; the others follow
+    // it one by one.
+    const int firstWhole = said - lines.size() + 1;
+    QVERIFY2(lines.size() > 4000 && QStringLiteral("message %1").arg(firstWhole - 1, 5, 10, QLatin1Char('0')).endsWith(lines.first()),
+             qPrintable(lines.first()));
+    for (int i = 1; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i), QStringLiteral("message %1").arg(firstWhole + i - 1, 5, 10, QLatin1Char('0')));
+}
+
+void tst_TStpListPage::longWordsWrap_data()
+{
+    // A word of thousands of characters (a tool's line of one token) gets
+    // places to wrap, so that the view lays it out in a time linear in its
+    // length; it reads the same.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("places");
+
+    QTest::newRow("a word of 5000 characters") << QString(5000, QLatin1Char('x')) << 4;
+    QTest::newRow("words of 1000 characters") << (QString(1000, QLatin1Char('a')) + QLatin1Char(' ')).repeated(5) << 0;
+    QTest::newRow("a reference where a place would fall")
+        << QString(1023, QLatin1Char('y')) + QStringLiteral("&<>\"") + QString(1100, QLatin1Char('z')) << 2;
+    QTest::newRow("a character outside the BMP where a place would fall")
+        << QString(1023, QLatin1Char('y')) + QString::fromUtf8("\xf0\x9d\x84\x9e") + QString(1100, QLatin1Char('z')) << 2;
+    QTest::newRow("lines of a word each") << (QString(1000, QLatin1Char('b')) + QLatin1Char('\n')).repeated(3) << 0;
+}
+
+void tst_TStpListPage::longWordsWrap()
+{
+    QFETCH(QString, message);
+    QFETCH(int, places);
+
+    SetupFixture f;
+    QVERIFY(f.load(setupXml(messaging(QStringLiteral("a"), 0, QString()))));
+    TStpHandler *handler = f.handlerNamed(QStringLiteral("a"));
+    PageHost host(f);
+    QVERIFY(host.build());
+    QTextBrowser *view = host.frame.findChild<QTextBrowser *>(QStringLiteral("messageView"));
+    QVERIFY(view);
+    handler->setError(STP::MessageInfo, message);
+    host.page->exceptionMessage(STP::MessageInfo, handler);
+    QTRY_VERIFY(!view->toPlainText().isEmpty());
+
+    QString expected = message;
+    while (expected.endsWith(QLatin1Char('\n')))
+        expected.chop(1);
+    QCOMPARE(shownText(view), expected);
+    QCOMPARE(view->toPlainText().count(QChar(0x200b)), places);
+    // No word is longer than 1024 characters (a pair of units counting as one).
+    static const QRegularExpression between(QStringLiteral("[\\x{200b}\\s]"));
+    const QStringList words = view->toPlainText().split(between);
+    for (const QString &word : words) {
+        QVERIFY2(!word.startsWith(QChar(0xdd1e)), "a place inside a surrogate pair");
+        QVERIFY2(word.toUcs4().size() <= 1024, qPrintable(QString::number(word.size())));
+    }
 }
 
 void tst_TStpListPage::statesShownAtAPace()

@@ -339,8 +339,11 @@ void tst_WizardPrograms::startConditions()
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
     const Folders folders = makeFolders(folder);
+    // The shell reads its own masks itself: a child (grep) could see the
+    // moment around its fork in which the shell blocks every signal.
     QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("report.sh")),
-                            "#!/bin/sh\ngrep '^Sig' /proc/$$/status > \"$1/status.tmp\"\n"
+                            "#!/bin/sh\nwhile read -r line; do case $line in Sig*) echo \"$line\";; esac; done"
+                            " < /proc/$$/status > \"$1/status.tmp\"\n"
                             "mv \"$1/status.tmp\" \"$1/status\"\n"));
     QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
                              setupXml(folders.expand(programComponent(QStringLiteral("report"))))));

@@ -68,7 +68,7 @@ inline void lookOnChange(int delayMs, const std::function<void()> &look)
                 watchScreen(screen);
             QObject::connect(qApp, &QGuiApplication::screenAdded, this, watchScreen);
         }
-        ~Watcher() override { qApp->removeNativeEventFilter(this); }
+        // (The filter's own destructor takes it off the application.)
 
         void changed()
         {

@@ -1,11 +1,11 @@
 // Writes the main window's progress bar to the debug log each time it
 // changes: "progress probe: VALUE of MINIMUM..MAXIMUM TEXT shown|hidden",
-// TEXT being what the bar shows ("50%"). Every value the bar takes is
-// written as it is set, a new range once the bar is painted with it (the
-// toolkit tells of no range change), and a change of visibility as the
-// bar is shown or hidden: no state the user can see is missed, however
-// short. How often the bar was painted, at each paint: "progress probe:
-// painted N".
+// TEXT being what the bar shows ("50%"). From the bar's first showing on,
+// every value it takes is written as it is set, a new range once the bar
+// is painted with it (the toolkit tells of no range change), and a change
+// of visibility as the bar is shown or hidden: no state the user can see
+// is missed, however short. How often the bar was painted, at each paint:
+// "progress probe: painted N".
 #include "tkivlog.h"
 #include "tkivpluginmanager.h"
 
@@ -36,9 +36,10 @@ void report()
     kivDebug(line);
 }
 
-// Finds the bar at the first event it gets in the main window (long
-// before it is first shown), then reports it at each of its paints,
-// shows and hides. The watcher belongs to the application object.
+// Finds the main window's bar when it is first shown, then reports it at
+// each of its paints, shows and hides. Other events are not looked at: a
+// widget being destroyed gets some of its own. The watcher belongs to the
+// application object.
 class BarWatcher : public QObject
 {
 public:
@@ -47,6 +48,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Paint && type != QEvent::Show && type != QEvent::Hide)
+            return false;
         if (!sBar) {
             QProgressBar *bar = qobject_cast<QProgressBar *>(watched);
             if (!bar || bar->objectName() != QLatin1String("progressBar") || !qobject_cast<QMainWindow *>(bar->window()))
@@ -56,19 +60,11 @@ protected:
         }
         if (watched != sBar.data())
             return false;
-        switch (event->type()) {
-        case QEvent::Paint:
+        if (type == QEvent::Paint) {
             ++sPaints;
             kivDebug(QStringLiteral("progress probe: painted %1").arg(sPaints));
-            report();
-            break;
-        case QEvent::Show:
-        case QEvent::Hide:
-            report();
-            break;
-        default:
-            break;
         }
+        report();
         return false;
     }
 };

@@ -35,7 +35,8 @@ top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 
 for spec in hello-core hello-utils; do
-    rpmbuild --quiet --define "_topdir $top" -bb "$here/packages/$spec.spec"
+    # A database of the build's own: rpmbuild's default is ~/.rpmdb.
+    rpmbuild --quiet --define "_topdir $top" --define "_dbpath $top/rpmdb" -bb "$here/packages/$spec.spec"
     cp "$top/RPMS/noarch/$spec-1.0-1.noarch.rpm" "$folder/packages/"
 done
 

@@ -79,8 +79,9 @@ echo $name > %{buildroot}/opt/bench/$name.txt
 %files
 /opt/bench/$name.txt
 SPEC
-    rpmbuild --quiet --define "_topdir $work/rpmbuild" --define "__os_install_post %{nil}" \
-        --define "_build_id_links none" -bb "$work/rpmbuild/$name.spec" >/dev/null 2>&1
+    rpmbuild --quiet --define "_topdir $work/rpmbuild" --define "_dbpath $work/rpmbuild/rpmdb" \
+        --define "__os_install_post %{nil}" --define "_build_id_links none" \
+        -bb "$work/rpmbuild/$name.spec" >/dev/null 2>&1
     list+=("$work/rpmbuild/RPMS/noarch/$name-1.0-1.noarch.rpm")
 done
 root=$work/root

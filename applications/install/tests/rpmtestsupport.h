@@ -29,11 +29,16 @@ inline QString buildPackage(const QString &dir, const QString &name, const QStri
     out.close();
     QProcess build;
     build.setProcessChannelMode(QProcess::MergedChannels);
+    // The build's own rpm database, not rpmbuild's default in the home.
     build.start(QStringLiteral("rpmbuild"),
-                QStringList{"--quiet", "--define", "_topdir " + dir, "--define", "__os_install_post %{nil}",
-                            "--define", "_build_id_links none", "-bb", file});
+                QStringList{"--quiet", "--define", "_topdir " + dir, "--define", "_dbpath " + dir + "/rpmdb", "--define",
+                            "__os_install_post %{nil}", "--define", "_build_id_links none", "-bb", file});
     if (!build.waitForFinished(120000) || build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) {
         qWarning("rpmbuild: %s", build.readAll().constData());
+        return QString();
+    }
+    if (QFileInfo::exists(QDir::home().filePath(QStringLiteral(".rpmdb")))) {
+        qWarning("rpmbuild wrote an rpm database in the home folder %s", qPrintable(QDir::homePath()));
         return QString();
     }
     const QString package = QDir(dir).filePath(QStringLiteral("RPMS/noarch/%1-1.0-1.noarch.rpm").arg(name));

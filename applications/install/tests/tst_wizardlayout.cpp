@@ -282,9 +282,22 @@ void tst_WizardLayout::screenSize()
         if (!l.hasClass(QStringLiteral("QTextEdit")))
             return QStringList{QStringLiteral("no licence page")};
         // The whole window on the screen: the whole usable area when the
-        // form does not fit, else the form's own size in the middle.
+        // form does not fit, else the form's own size in the middle. With
+        // a window manager the frame is its own, which the window makes
+        // room for.
         if (!l.screen.contains(l.frame))
             faults << QStringLiteral("the window is not wholly on the screen");
+        const QMargins frame(l.window.left() - l.frame.left(), l.window.top() - l.frame.top(),
+                             l.frame.right() - l.window.right(), l.frame.bottom() - l.window.bottom());
+        if (manager == frame.isNull())
+            faults << (manager ? QStringLiteral("no frame of the window manager's")
+                               : QStringLiteral("a frame without a window manager"));
+        if (!fits && l.window.size() != l.screen.size().shrunkBy(frame))
+            faults << QStringLiteral("the window is %1x%2, not the usable area less the frame, %3x%4")
+                          .arg(l.window.width())
+                          .arg(l.window.height())
+                          .arg(l.screen.size().shrunkBy(frame).width())
+                          .arg(l.screen.size().shrunkBy(frame).height());
         if (!fits && l.frame != l.screen)
             faults << QStringLiteral("the window does not take the screen's area");
         if (fits) {
@@ -323,17 +336,26 @@ void tst_WizardLayout::screenSize()
     Wizard wizard(folder, environment);
     Layout last;
     bool placed = false;
-    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &log) {
+    wizard.setPageHandler([&](Wizard &w, const QString &page, const QStringList &) {
         if (page != QLatin1String("StpAgreementPage"))
             return false;
-        // Everything sent to the window handled (the window manager's
-        // frame, the placement after it), the page shows as it stays.
-        w.settle();
-        const Layout found =
-            waitForLayout(folder, pageLine(log, page), [&](const Layout &l) { return wrong(l).isEmpty(); });
-        placed = !found.frame.isNull();
-        const QList<QPair<int, Layout>> all = layouts(InstallerFolder::readLog(folder.logPath()));
-        last = placed ? found : (all.isEmpty() ? Layout() : all.last().second);
+        // The page as it stays: once everything sent to the window is
+        // handled (the window manager's frame, the placement after it),
+        // the probe's last snapshot is what the window shows, and it is
+        // still the last one after the window settled again. A placement
+        // that was right only before the frame came does not count.
+        QElapsedTimer patience;
+        patience.start();
+        int index = -1;
+        while (!placed && w.settle() && patience.elapsed() < kWizardPatienceMs) {
+            const QList<QPair<int, Layout>> all = layouts(InstallerFolder::readLog(folder.logPath()));
+            if (all.isEmpty())
+                continue;
+            const bool stayed = all.last().first == index;
+            index = all.last().first;
+            last = all.last().second;
+            placed = stayed && wrong(last).isEmpty();
+        }
         w.stop();
         return true;
     });

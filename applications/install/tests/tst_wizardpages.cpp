@@ -43,8 +43,8 @@ QString value(const Snapshot &snapshot, const QString &prefix)
 }
 
 // Has the driver press on a page only once the probe wrote what the page
-// shows: the probe looks every 100 ms, and a page that the driver leaves
-// sooner (the last one, on a busy machine) would be missing from the log.
+// shows: the probe looks once the event loop comes round after a change,
+// and a page that the driver leaves sooner would be missing from the log.
 void pressOnceProbed(Wizard &wizard, const InstallerFolder &folder)
 {
     const QString logPath = folder.logPath();

@@ -33,30 +33,38 @@ struct BarState
     }
 };
 
-// The bar's states in order, from the first log line that begins with
-// from up to the first after it that begins with to (to the end without).
+// The bar's states in order: the one it shows at the first log line that
+// begins with from, then each change up to the first line after it that
+// begins with to (to the end without). The probe writes each change as it
+// happens, so the state at a line is the last one written before it.
 QList<BarState> barStates(const QStringList &log, const QString &from = QStringLiteral("next page: StpListPage"),
                           const QString &to = QString())
 {
     static const QRegularExpression probe(
         QStringLiteral("^progress probe: (-?\\d+) of (-?\\d+)\\.\\.(-?\\d+) (\\S*) (shown|hidden)$"));
     QList<BarState> states;
+    BarState current;
+    bool seen = false;
     bool within = false;
     for (const QString &line : log) {
-        if (!within && line.startsWith(from))
+        if (!within && line.startsWith(from)) {
             within = true;
-        else if (within && !to.isEmpty() && line.startsWith(to))
+            if (seen)
+                states << current;
+        } else if (within && !to.isEmpty() && line.startsWith(to)) {
             break;
+        }
         const QRegularExpressionMatch match = probe.match(line);
-        if (!within || !match.hasMatch())
+        if (!match.hasMatch())
             continue;
-        BarState state;
-        state.value = match.captured(1).toInt();
-        state.minimum = match.captured(2).toInt();
-        state.maximum = match.captured(3).toInt();
-        state.text = match.captured(4);
-        state.shown = match.captured(5) == QLatin1String("shown");
-        states << state;
+        current.value = match.captured(1).toInt();
+        current.minimum = match.captured(2).toInt();
+        current.maximum = match.captured(3).toInt();
+        current.text = match.captured(4);
+        current.shown = match.captured(5) == QLatin1String("shown");
+        seen = true;
+        if (within)
+            states << current;
     }
     return states;
 }
@@ -67,19 +75,6 @@ QString describe(const QList<BarState> &states)
     for (const BarState &state : states)
         lines << state.describe();
     return lines.join(QLatin1Char('\n'));
-}
-
-// Waits until condition holds, at most timeoutMs.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
 }
 
 // rpm 4.18's output for two packages, through a pipe: the checks' lines
@@ -198,17 +193,15 @@ void tst_WizardProgress::packageTool()
             return false;
         for (int i = 0; i < holds.size(); ++i) {
             const QString held = QDir(hold).filePath(QStringLiteral("held-%1").arg(i + 1));
-            if (!waitFor([&] { return QFileInfo::exists(held); }, 60000)) {
+            if (!waitForFile(held)) {
                 failure = QStringLiteral("the tool did not reach hold %1").arg(i + 1);
                 break;
             }
             QList<BarState> states;
-            const bool reached = waitFor(
-                [&] {
-                    states = barStates(InstallerFolder::readLog(folder.logPath()));
-                    return !states.isEmpty() && states.last().value == holds.at(i).value;
-                },
-                30000);
+            const bool reached = waitForLog(folder.logPath(), [&](const QStringList &log) {
+                states = barStates(log);
+                return !states.isEmpty() && states.last().value == holds.at(i).value;
+            });
             whileRunning = states;
             if (!reached) {
                 failure = QStringLiteral("at hold %1 the bar went:\n%2").arg(i + 1).arg(describe(states));
@@ -362,20 +355,17 @@ void tst_WizardProgress::busyBarMoves()
     wizard.setPageHandler([&](Wizard &, const QString &page, const QStringList &) {
         if (page != QLatin1String("StpListPage"))
             return false;
-        const bool started = waitFor([&] { return QFileInfo::exists(QDir(hold).filePath("started")); }, 60000);
+        const bool started = waitForFile(QDir(hold).filePath(QStringLiteral("started")));
         // Once the busy bar is shown, it is painted again and again.
-        if (started && waitFor(
-                           [&] {
-                               const QStringList log = InstallerFolder::readLog(folder.logPath());
-                               states = barStates(log);
-                               paints = paintsOf(log);
-                               const bool busy = !states.isEmpty() && states.last().shown
-                                   && states.last().minimum == 0 && states.last().maximum == 0;
-                               if (busy && paintsWhenBusy < 0)
-                                   paintsWhenBusy = paints;
-                               return busy && paintsWhenBusy >= 0 && paints >= paintsWhenBusy + 10;
-                           },
-                           20000)) {
+        if (started && waitForLog(folder.logPath(), [&](const QStringList &log) {
+                states = barStates(log);
+                paints = paintsOf(log);
+                const bool busy = !states.isEmpty() && states.last().shown && states.last().minimum == 0
+                    && states.last().maximum == 0;
+                if (busy && paintsWhenBusy < 0)
+                    paintsWhenBusy = paints;
+                return busy && paintsWhenBusy >= 0 && paints >= paintsWhenBusy + 10;
+            })) {
             states = barStates(InstallerFolder::readLog(folder.logPath()));
         }
         QFile go(QDir(hold).filePath(QStringLiteral("go")));

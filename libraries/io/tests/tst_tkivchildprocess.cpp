@@ -430,20 +430,36 @@ void tst_TKivChildProcess::standardStreams()
 
 void tst_TKivChildProcess::outputArrivesWhileRunning()
 {
+    // After its first line the program waits until the test has read it
+    // and seen five timer events (a minute at most): what is read while it
+    // runs does not depend on how soon its end is seen after its last line.
+    QTemporaryDir dir;
+    const QString go = dir.filePath(QStringLiteral("go"));
     TKivChildProcess process;
     process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({QStringLiteral("-c"), QStringLiteral("echo first; sleep 0.6; echo second; echo third >&2")});
+    process.setArguments({QStringLiteral("-c"),
+                          QStringLiteral("echo first; i=0; while [ ! -e '%1' ] && [ $i -lt 1200 ]; do sleep 0.05; "
+                                         "i=$((i+1)); done; echo second; echo third >&2")
+                              .arg(go)});
     process.setOutputRead(true);
     QStringList lines;
     bool readWhileRunning = false;
-    connect(&process, &TKivChildProcess::readyReadStandardOutput, this, [&]() {
-        if (process.isRunning() && !lines.isEmpty())
-            readWhileRunning = true;
-        lines += QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    });
     int ticks = 0;
+    const auto release = [&]() {
+        if (ticks >= 5 && !lines.isEmpty() && !QFileInfo::exists(go))
+            QFile(go).open(QIODevice::WriteOnly);
+    };
+    connect(&process, &TKivChildProcess::readyReadStandardOutput, this, [&]() {
+        if (lines.isEmpty())
+            readWhileRunning = process.isRunning();
+        lines += QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        release();
+    });
     QTimer timer;
-    connect(&timer, &QTimer::timeout, this, [&ticks]() { ++ticks; });
+    connect(&timer, &QTimer::timeout, this, [&]() {
+        ++ticks;
+        release();
+    });
     timer.start(50);
 
     QVERIFY(process.start());

@@ -16,12 +16,15 @@
 class PaintRecorder : public QObject
 {
 public:
-    QRegion painted;
+    QRegion painted;        // all that was painted
+    QList<QRegion> paints;  // each paint's region, in order
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             painted += static_cast<QPaintEvent *>(event)->region();
+            paints << static_cast<QPaintEvent *>(event)->region();
+        }
         return false;
     }
 };
@@ -165,16 +168,19 @@ void tst_CustomWidgets::scrollRepaintsWholeView()
     QCOMPARE(view->objectName(), QStringLiteral("volumes"));
     view->resize(200, 300);
     holder->resize(200, 300);
-    holder->show();
-    QVERIFY(QTest::qWaitForWindowExposed(holder.data()));
-    QTest::qWait(20);
-
     PaintRecorder recorder;
     view->viewport()->installEventFilter(&recorder);
+    holder->show();
+    QVERIFY(QTest::qWaitForWindowExposed(holder.data()));
+    const QRegion whole(view->viewport()->rect());
+    QTRY_COMPARE(recorder.painted.intersected(whole), whole);
+
+    // The first paint after the scroll covers the whole view, not the
+    // strip that scrolled in alone.
+    recorder.paints.clear();
     view->verticalScrollBar()->setValue(4);
-    QTRY_VERIFY(!recorder.painted.isEmpty());
-    QTest::qWait(20);
-    QCOMPARE(recorder.painted.intersected(view->viewport()->rect()), QRegion(view->viewport()->rect()));
+    QTRY_VERIFY(!recorder.paints.isEmpty());
+    QCOMPARE(recorder.paints.first().intersected(whole), whole);
 }
 
 void tst_CustomWidgets::labelClicksBuddy()

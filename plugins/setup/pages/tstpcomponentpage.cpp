@@ -217,9 +217,13 @@ void TStpComponentPage::fillStep()
         m_fill.stop();
         return;
     }
+    const int first = m_nextHandler;
+    const int end =
+        m_stepLimit > 0 && m_stepLimit < m_checks.size() - first ? first + m_stepLimit : m_checks.size();
     QElapsedTimer clock;
     clock.start();
-    while (m_nextHandler < m_checks.size() && clock.elapsed() < kStepMs) {
+    // One handler at least in each step, however slow or busy the machine.
+    while (m_nextHandler < end && (m_nextHandler == first || clock.elapsed() < kStepMs)) {
         addRow(m_manager->handler(m_nextHandler), m_checks.at(m_nextHandler));
         ++m_nextHandler;
     }

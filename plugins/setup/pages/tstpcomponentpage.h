@@ -56,6 +56,10 @@ public:
 
     // Whether rows are still to come.
     bool isFilling() const { return m_fill.isActive(); }
+    // At most handlers handlers in one step of the fill, besides the step's
+    // time (0, the default: as many as the time allows); a test sets it to
+    // see the steps whatever the machine's speed.
+    void setStepLimit(int handlers) { m_stepLimit = handlers; }
 
 public slots:
     bool prepare() override;
@@ -108,6 +112,7 @@ private:
     // The next handler to list, and the default checks read before the
     // first row, one per handler.
     int m_nextHandler = 0;
+    int m_stepLimit = 0;
     QVector<TStpHandler::eDefaultCheck> m_checks;
     bool m_expandGroups = true;
     // Rows built in this step that wait for their group row.

@@ -105,6 +105,8 @@ private:
         QTreeWidget *tree = nullptr;
     };
     bool load(Page &p, const QString &body, bool build = true);
+    // Builds the page and waits for its rows.
+    bool buildPage(Page &p);
     QTreeWidgetItem *row(Page &p, const QString &name);
 };
 
@@ -128,12 +130,17 @@ bool tst_TStpComponentPage::load(Page &p, const QString &body, bool build)
     p.page = new TStpComponentPage(p.f.action);
     p.frame.reset(new TKivFrame(nullptr, p.page));
     p.frame->resize(400, 300);
-    if (!build)
-        return true;
+    return !build || buildPage(p);
+}
+
+bool tst_TStpComponentPage::buildPage(Page &p)
+{
     if (!p.page->build(p.frame.data()))
         return false;
     p.tree = p.frame->findChild<QTreeWidget *>(QStringLiteral("handlerlist"));
-    return p.tree != nullptr;
+    // The rows come in steps of a few milliseconds each: on a slow or busy
+    // machine even a few of them may take more than one.
+    return p.tree && QTest::qWaitFor([&p] { return !p.page->isFilling(); }, 120000);
 }
 
 QTreeWidgetItem *tst_TStpComponentPage::row(Page &p, const QString &name)
@@ -177,9 +184,7 @@ void tst_TStpComponentPage::tree()
     QCOMPARE(p.page->objectName(), QStringLiteral("StpComponentPage"));
     QCOMPARE(p.page->title(), QStringLiteral("Please choose components for Widget 9 Pro"));
     QCOMPARE(p.page->listName(), QStringLiteral("Configuration"));
-    QVERIFY(p.page->build(p.frame.data()));
-    p.tree = p.frame->findChild<QTreeWidget *>(QStringLiteral("handlerlist"));
-    QVERIFY(p.tree);
+    QVERIFY(buildPage(p));
     QVERIFY(p.tree->isHeaderHidden());
     QVERIFY(!p.tree->isSortingEnabled());
     QCOMPARE(p.tree->frameShape(), QFrame::NoFrame);
@@ -303,8 +308,7 @@ void tst_TStpComponentPage::statusIcons()
     QVERIFY(picture.save(p.f.path(QStringLiteral("resources/setup_box.png"))));
     QVERIFY(load(p, component(QStringLiteral("a"), QStringLiteral("<group>g</group>")), false));
     p.f.handlerNamed(QStringLiteral("a"))->setStatus(STP::eStatus(status));
-    QVERIFY(p.page->build(p.frame.data()));
-    p.tree = p.frame->findChild<QTreeWidget *>(QStringLiteral("handlerlist"));
+    QVERIFY(buildPage(p));
 
     QVERIFY(!p.tree->topLevelItem(0)->icon(0).isNull());
     QCOMPARE(row(p, QStringLiteral("a"))->icon(0).isNull(), image.isEmpty());
@@ -593,8 +597,12 @@ void tst_TStpComponentPage::manyRows_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("groupSize");      // 0: the components take turns in two groups
     QTest::addColumn<int>("uncheckedEvery"); // every n-th component is unchecked by default; 0: none
-    QTest::newRow("groups of a hundred") << 5000 << 100 << 0;
-    QTest::newRow("two groups taking turns, some unchecked") << 5000 << 0 << 7;
+    QTest::addColumn<int>("stepLimit");      // handlers in one step at most; 0: the step's time alone
+    QTest::newRow("groups of a hundred, steps of a hundred") << 5000 << 100 << 0 << 100;
+    QTest::newRow("two groups taking turns, some unchecked, steps of a hundred") << 5000 << 0 << 7 << 100;
+    // How many rows a step of time holds depends on the machine: only the
+    // outcome is the same everywhere.
+    QTest::newRow("groups of a hundred, steps by time") << 5000 << 100 << 0 << 0;
 }
 
 void tst_TStpComponentPage::manyRows()
@@ -602,6 +610,7 @@ void tst_TStpComponentPage::manyRows()
     QFETCH(int, count);
     QFETCH(int, groupSize);
     QFETCH(int, uncheckedEvery);
+    QFETCH(int, stepLimit);
     const auto groupOf = [groupSize](int i) {
         return groupSize ? QStringLiteral("g%1").arg(i / groupSize) : QString::fromLatin1(i % 2 ? "odd" : "even");
     };
@@ -625,6 +634,7 @@ void tst_TStpComponentPage::manyRows()
 
     Page p;
     QVERIFY(load(p, body, false));
+    p.page->setStepLimit(stepLimit);
     QVERIFY(p.page->build(p.frame.data()));
     p.tree = p.frame->findChild<QTreeWidget *>(QStringLiteral("handlerlist"));
     // What the user chooses from is settled before the rows come: Next and
@@ -635,12 +645,14 @@ void tst_TStpComponentPage::manyRows()
     QVERIFY(p.page->showing());
     QCOMPARE(next.last().at(0).toBool(), true);
 
-    // The window gets to handle its events while the rows come.
+    // The first rows come at once, and the window gets to handle its
+    // events while the others come.
     int rowsAtFirstTurn = -1;
     QTimer::singleShot(0, p.page, [&] { rowsAtFirstTurn = rowCount(p.tree); });
     QVERIFY(QTest::qWaitFor([&] { return rowsAtFirstTurn >= 0 && !p.page->isFilling(); }, 120000));
-    QVERIFY2(rowsAtFirstTurn < count,
-             qPrintable(QStringLiteral("%1 of %2 rows before the first event").arg(rowsAtFirstTurn).arg(count)));
+    if (stepLimit)
+        QVERIFY2(rowsAtFirstTurn > 0 && rowsAtFirstTurn <= stepLimit,
+                 qPrintable(QStringLiteral("%1 of %2 rows before the first event").arg(rowsAtFirstTurn).arg(count)));
 
     QCOMPARE(treeText(p.tree), expected);
     for (int i = 0; i < count; ++i) {
@@ -660,9 +672,13 @@ void tst_TStpComponentPage::clickWhileRowsCome()
     body += component(QStringLiteral("library"), QStringLiteral("<group>g</group><provides>lib</provides>"
                                                                "<default_check>unchecked</default_check>"));
     Page p;
-    QVERIFY(load(p, body));
+    QVERIFY(load(p, body, false));
+    p.page->setStepLimit(100);
+    QVERIFY(p.page->build(p.frame.data()));
+    p.tree = p.frame->findChild<QTreeWidget *>(QStringLiteral("handlerlist"));
     p.frame->show();
     QVERIFY(p.page->isFilling());
+    QVERIFY(row(p, QStringLiteral("program")));
     QVERIFY(!row(p, QStringLiteral("library")));
     TStpHandler *library = p.f.handlerNamed(QStringLiteral("library"));
     QVERIFY(library->isScheduled());

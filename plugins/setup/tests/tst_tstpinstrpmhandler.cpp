@@ -140,12 +140,15 @@ void tst_TStpInstRpmHandler::initTestCase()
     }
     QProcess build;
     build.setProcessChannelMode(QProcess::MergedChannels);
+    // The build's own rpm database, not rpmbuild's default in the home.
     build.start(QStringLiteral("rpmbuild"),
-                QStringList{"--quiet", "--define", "_topdir " + top, "--define", "__os_install_post %{nil}", "--define",
-                            "_build_id_links none", "-bb"}
+                QStringList{"--quiet", "--define", "_topdir " + top, "--define", "_dbpath " + top + "/rpmdb", "--define",
+                            "__os_install_post %{nil}", "--define", "_build_id_links none", "-bb"}
                     + specs);
     QVERIFY2(build.waitForFinished(60000), "rpmbuild did not finish");
     QVERIFY2(build.exitStatus() == QProcess::NormalExit && build.exitCode() == 0, build.readAll().constData());
+    QVERIFY2(!QFileInfo::exists(QDir::home().filePath(QStringLiteral(".rpmdb"))),
+             "rpmbuild wrote an rpm database in the home folder");
     m_packageA = top + QStringLiteral("/RPMS/noarch/kivtesta-1.0-1.noarch.rpm");
     m_packageB = top + QStringLiteral("/RPMS/noarch/kivtestb-1.0-1.noarch.rpm");
     QVERIFY(QFile::exists(m_packageA));

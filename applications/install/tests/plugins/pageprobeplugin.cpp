@@ -62,6 +62,6 @@ void report()
 
 extern "C" Q_DECL_EXPORT bool kiv_plugin_init(TKivPluginManager *, TKivXmlNode *)
 {
-    lookEvery(100, &report);
+    lookOnChange(0, &report);
     return true;
 }

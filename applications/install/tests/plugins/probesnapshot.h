@@ -2,14 +2,18 @@
 #define PROBESNAPSHOT_H
 
 // What the probe plug-ins share: writing a snapshot to the debug log when
-// it differs from the one before, and the two ways of taking snapshots, on
-// a timer or soon after the widgets changed.
+// it differs from the one before, and taking snapshots soon after the
+// window changed.
 #include "tkivlog.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
+
+#include <xcb/xcb.h>
 
 #include <functional>
 
@@ -37,21 +41,17 @@ private:
     QStringList m_last;
 };
 
-// Calls look every intervalMs. The timer belongs to the application object.
-inline void lookEvery(int intervalMs, const std::function<void()> &look)
-{
-    QTimer *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, look);
-    timer->start(intervalMs);
-}
-
-// Calls look delayMs after a widget was painted, shown, hidden, moved,
-// resized, enabled or disabled, once for all such changes meanwhile (with
-// 0, once the event loop comes round). A window that stays as it is wakes
-// nobody. The watcher belongs to the application object.
+// Calls look delayMs after the window changed, once for all changes
+// meanwhile (with 0, once the event loop comes round): a widget painted,
+// shown, hidden, moved, resized, enabled or disabled, given or left by the
+// focus, a new tooltip; a window exposed, a screen's area changed; and what
+// the X server tells of a window's frame, which the toolkit reads without
+// an event of its own (a window manager's reparenting, placing, and its
+// frame extents). A window that stays as it is wakes nobody. The watcher
+// belongs to the application object.
 inline void lookOnChange(int delayMs, const std::function<void()> &look)
 {
-    class Watcher : public QObject
+    class Watcher : public QObject, public QAbstractNativeEventFilter
     {
     public:
         Watcher(int delayMs, const std::function<void()> &look) : QObject(qApp)
@@ -60,6 +60,20 @@ inline void lookOnChange(int delayMs, const std::function<void()> &look)
             m_timer.setInterval(delayMs);
             QObject::connect(&m_timer, &QTimer::timeout, look);
             qApp->installEventFilter(this);
+            qApp->installNativeEventFilter(this);
+            const auto watchScreen = [this](QScreen *screen) {
+                QObject::connect(screen, &QScreen::availableGeometryChanged, this, &Watcher::changed);
+            };
+            for (QScreen *screen : QGuiApplication::screens())
+                watchScreen(screen);
+            QObject::connect(qApp, &QGuiApplication::screenAdded, this, watchScreen);
+        }
+        // (The filter's own destructor takes it off the application.)
+
+        void changed()
+        {
+            if (!m_timer.isActive())
+                m_timer.start();
         }
 
     protected:
@@ -72,8 +86,31 @@ inline void lookOnChange(int delayMs, const std::function<void()> &look)
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::EnabledChange:
-                if (!m_timer.isActive() && watched->isWidgetType())
-                    m_timer.start();
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+            case QEvent::ToolTipChange:
+                if (watched->isWidgetType())
+                    changed();
+                break;
+            case QEvent::Expose:
+                if (watched->isWindowType())
+                    changed();
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
+
+        bool nativeEventFilter(const QByteArray &type, void *message, long *) override
+        {
+            if (type != "xcb_generic_event_t")
+                return false;
+            switch (static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f) {
+            case XCB_REPARENT_NOTIFY:
+            case XCB_CONFIGURE_NOTIFY:
+            case XCB_PROPERTY_NOTIFY:
+                changed();
                 break;
             default:
                 break;

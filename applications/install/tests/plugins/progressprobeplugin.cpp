@@ -1,10 +1,12 @@
 // Writes the main window's progress bar to the debug log each time it
 // changes: "progress probe: VALUE of MINIMUM..MAXIMUM TEXT shown|hidden",
-// TEXT being what the bar shows ("50%"). Every value the bar takes is
-// written as it is set; range and visibility changes are seen within 20 ms.
-// How often the bar was painted, when that changed: "progress probe:
-// painted N", seen within 20 ms too.
-#include "probesnapshot.h"
+// TEXT being what the bar shows ("50%"). From the bar's first showing on,
+// every value it takes is written as it is set, a new range once the bar
+// is painted with it (the toolkit tells of no range change), and a change
+// of visibility as the bar is shown or hidden: no state the user can see
+// is missed, however short. How often the bar was painted, at each paint:
+// "progress probe: painted N".
+#include "tkivlog.h"
 #include "tkivpluginmanager.h"
 
 #include <QApplication>
@@ -17,26 +19,6 @@ namespace {
 
 QPointer<QProgressBar> sBar;
 int sPaints = 0;
-
-class PaintCounter : public QObject
-{
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++sPaints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-void reportPaints()
-{
-    static int last = 0;
-    if (sPaints == last)
-        return;
-    last = sPaints;
-    kivDebug(QStringLiteral("progress probe: painted %1").arg(sPaints));
-}
 
 void report()
 {
@@ -54,31 +36,43 @@ void report()
     kivDebug(line);
 }
 
-void look()
+// Finds the main window's bar when it is first shown, then reports it at
+// each of its paints, shows and hides. Other events are not looked at: a
+// widget being destroyed gets some of its own. The watcher belongs to the
+// application object.
+class BarWatcher : public QObject
 {
-    if (!sBar) {
-        const QList<QWidget *> windows = QApplication::topLevelWidgets();
-        for (QWidget *widget : windows) {
-            QMainWindow *window = qobject_cast<QMainWindow *>(widget);
-            QProgressBar *bar = window ? window->findChild<QProgressBar *>(QStringLiteral("progressBar")) : nullptr;
-            if (bar) {
-                sBar = bar;
-                QObject::connect(bar, &QProgressBar::valueChanged, &report);
-                auto *counter = new PaintCounter;
-                counter->setParent(bar);
-                bar->installEventFilter(counter);
-                break;
-            }
+public:
+    BarWatcher() : QObject(qApp) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Paint && type != QEvent::Show && type != QEvent::Hide)
+            return false;
+        if (!sBar) {
+            QProgressBar *bar = qobject_cast<QProgressBar *>(watched);
+            if (!bar || bar->objectName() != QLatin1String("progressBar") || !qobject_cast<QMainWindow *>(bar->window()))
+                return false;
+            sBar = bar;
+            QObject::connect(bar, &QProgressBar::valueChanged, &report);
         }
+        if (watched != sBar.data())
+            return false;
+        if (type == QEvent::Paint) {
+            ++sPaints;
+            kivDebug(QStringLiteral("progress probe: painted %1").arg(sPaints));
+        }
+        report();
+        return false;
     }
-    report();
-    reportPaints();
-}
+};
 
 } // namespace
 
 extern "C" Q_DECL_EXPORT bool kiv_plugin_init(TKivPluginManager *, TKivXmlNode *)
 {
-    lookEvery(20, &look);
+    new BarWatcher;
     return true;
 }

@@ -6,13 +6,13 @@
 
 #include "logcapture.h"
 #include "refcount.h"
+#include "testfiles.h"
 #include "testmounts.h"
 #include "tkivpluginbase.h"
 
 #include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -565,11 +565,7 @@ void tst_TKivPluginBase::persistedValuesReachTheFile()
 
 void tst_TKivPluginBase::storeIsNotARegularFile_data()
 {
-    QTest::addColumn<QString>("there");
-    QTest::newRow("a symbolic link to another file") << "link";
-    QTest::newRow("a named pipe") << "pipe";
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("a device node, as /dev/null") << "device";
+    addNotRegularFileRows();
 }
 
 // The store's file is replaced by a new one at every write: what stands at
@@ -590,16 +586,10 @@ void tst_TKivPluginBase::storeIsNotARegularFile()
         QFile f(victim);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write("[General]\nown=1\n") > 0);
     }
-    if (there == QLatin1String("link"))
-        QVERIFY(QFile::link(victim, file));
-    else if (there == QLatin1String("pipe"))
-        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
-    else if (there == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(file));
-    else if (::geteuid() != 0)
+    if (there == QLatin1String("device") && ::geteuid() != 0)
         QSKIP("making a device node needs the super-user");
-    else
-        QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    const QString made = makeNotRegularFile(there, file, victim);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
     struct stat before;
     QCOMPARE(::lstat(name.constData(), &before), 0);
 

@@ -3,9 +3,9 @@
 #include <QtTest>
 
 #include "payloadtestutil.h"
+#include "testfiles.h"
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace PayloadTest;
@@ -330,11 +330,7 @@ void tst_PayloadFormat::packagingErrors()
 
 void tst_PayloadFormat::outputNotARegularFile_data()
 {
-    QTest::addColumn<QString>("there");
-    QTest::newRow("a symbolic link") << "link";
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("a named pipe") << "pipe";
-    QTest::newRow("a device node, as /dev/null") << "device";
+    addNotRegularFileRows();
 }
 
 // The package is renamed over its output, which would destroy what else
@@ -348,16 +344,10 @@ void tst_PayloadFormat::outputNotARegularFile()
     writeFile(path("victim"), "victim");
     const QString out = path("out.bin");
     const QByteArray name = QFile::encodeName(out);
-    if (there == "link")
-        QVERIFY(QFile::link(path("victim"), out));
-    else if (there == "folder")
-        QVERIFY(QDir().mkpath(out));
-    else if (there == "pipe")
-        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
-    else if (::geteuid() != 0)
+    if (there == "device" && ::geteuid() != 0)
         QSKIP("making a device node needs the super-user");
-    else
-        QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    const QString made = makeNotRegularFile(there, out, path("victim"));
+    QVERIFY2(made.isEmpty(), qPrintable(made));
     struct stat before;
     QCOMPARE(::lstat(name.constData(), &before), 0);
 

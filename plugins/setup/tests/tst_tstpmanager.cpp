@@ -6,12 +6,12 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "kivresource.h"
 #include "kivtranslation.h"
 #include "setuptestsupport.h"
+#include "testfiles.h"
 #include "tkivfile.h"
 #include "tkivdynamicuimanager.h"
 #include "tkivxmlnode.h"
@@ -831,11 +831,7 @@ void tst_TStpManager::installRecordRefused()
 
 void tst_TStpManager::installRecordNotARegularFile_data()
 {
-    QTest::addColumn<QString>("there");
-    QTest::newRow("a symbolic link to another file") << "link";
-    QTest::newRow("a named pipe") << "pipe";
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("a device node, as /dev/null") << "device";
+    addNotRegularFileRows();
 }
 
 // The record's file is replaced by a new one: what stands at its name and
@@ -854,16 +850,10 @@ void tst_TStpManager::installRecordNotARegularFile()
     const QByteArray name = QFile::encodeName(file);
     const QString victim = system.filePath(QStringLiteral("victim"));
     QVERIFY(writeFile(victim, "[General]\nown=1\n"));
-    if (there == QLatin1String("link"))
-        QVERIFY(QFile::link(victim, file));
-    else if (there == QLatin1String("pipe"))
-        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
-    else if (there == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(file));
-    else if (::geteuid() != 0)
+    if (there == QLatin1String("device") && ::geteuid() != 0)
         QSKIP("making a device node needs the super-user");
-    else
-        QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    const QString made = makeNotRegularFile(there, file, victim);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
     struct stat before;
     QCOMPARE(::lstat(name.constData(), &before), 0);
 

@@ -11,6 +11,23 @@
 #include <pwd.h>
 #include <unistd.h>
 
+namespace {
+
+// The demo's setup.xml in folder, installing the demo's package into root,
+// and its licence text beside it.
+bool writeDemoSetup(InstallerFolder &folder, const QString &root)
+{
+    QFile templ(QStringLiteral(DEMO_SETUP_TEMPLATE));
+    if (!templ.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray setup = templ.readAll();
+    setup.replace("@ROOT@", QFile::encodeName(root)).replace("@PACKAGE@", QByteArrayLiteral(DEMO_PACKAGE));
+    return folder.writeFile(QStringLiteral("bin/setup.xml"), setup)
+        && folder.addFile(QStringLiteral(DEMO_LICENCE), QStringLiteral("bin"));
+}
+
+} // namespace
+
 class tst_SettingsStore : public WizardTestCase
 {
     Q_OBJECT
@@ -42,17 +59,12 @@ void tst_SettingsStore::everyPersistedValueReachesTheFile()
     QFETCH(QString, value);
     InstallerFolder folder(QStringLiteral(DEMO_INSTALLER));
     QVERIFY(folder.isValid());
-    QFile templ(QStringLiteral(DEMO_SETUP_TEMPLATE));
-    QVERIFY(templ.open(QIODevice::ReadOnly));
     const QDir top(folder.root());
     const QString root = top.filePath(QStringLiteral("root"));
     const QString system = top.filePath(QStringLiteral("system"));
     const QString user = top.filePath(QStringLiteral("user"));
     QVERIFY(QDir().mkpath(root) && QDir().mkpath(system) && QDir().mkpath(user));
-    QByteArray setup = templ.readAll();
-    setup.replace("@ROOT@", QFile::encodeName(root)).replace("@PACKAGE@", QByteArrayLiteral(DEMO_PACKAGE));
-    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setup));
-    QVERIFY(folder.addFile(QStringLiteral(DEMO_LICENCE), QStringLiteral("bin")));
+    QVERIFY(writeDemoSetup(folder, root));
 
     QProcessEnvironment environment = wizardEnvironment(m_display, system);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), user);
@@ -94,16 +106,11 @@ void tst_SettingsStore::withoutHomeNothingAtTheTop()
     QVERIFY(!QFileInfo::exists(QStringLiteral("/.config")));
     InstallerFolder folder(QStringLiteral(DEMO_INSTALLER));
     QVERIFY(folder.isValid());
-    QFile templ(QStringLiteral(DEMO_SETUP_TEMPLATE));
-    QVERIFY(templ.open(QIODevice::ReadOnly));
     const QDir top(folder.root());
     const QString root = top.filePath(QStringLiteral("root"));
     const QString system = top.filePath(QStringLiteral("system"));
     QVERIFY(QDir().mkpath(root) && QDir().mkpath(system));
-    QByteArray setup = templ.readAll();
-    setup.replace("@ROOT@", QFile::encodeName(root)).replace("@PACKAGE@", QByteArrayLiteral(DEMO_PACKAGE));
-    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setup));
-    QVERIFY(folder.addFile(QStringLiteral(DEMO_LICENCE), QStringLiteral("bin")));
+    QVERIFY(writeDemoSetup(folder, root));
 
     QVERIFY2(privateMounts(), std::strerror(errno));
     TmpfsMount homeMount(home, "size=16m,mode=0700");

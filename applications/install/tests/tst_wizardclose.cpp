@@ -9,8 +9,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 
-#include <memory>
-
 namespace {
 
 bool windowVisible(const QProcessEnvironment &environment, const QString &window)
@@ -70,11 +68,9 @@ void tst_WizardClose::closeRequest()
     QFETCH(QString, page);
     QFETCH(bool, manager);
 
-    std::unique_ptr<WindowManager> windowManager;
-    if (manager) {
-        windowManager.reset(new WindowManager);
-        QVERIFY2(windowManager->start(m_display), qPrintable(windowManager->failure()));
-    }
+    WindowManager windowManager;
+    if (manager)
+        QVERIFY2(windowManager.start(m_display), qPrintable(windowManager.failure()));
 
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     RunFolders folders(folder);
@@ -178,9 +174,7 @@ void tst_WizardClose::closeRequest()
 
 void tst_WizardClose::closeRequestWhileChoosingAFolder_data()
 {
-    QTest::addColumn<bool>("manager"); // through a window manager
-    QTest::newRow("no window manager") << false;
-    QTest::newRow("window manager's close") << true;
+    addWindowManagerRows();
 }
 
 void tst_WizardClose::closeRequestWhileChoosingAFolder()
@@ -190,11 +184,9 @@ void tst_WizardClose::closeRequestWhileChoosingAFolder()
     // installer with its window, and the installer must end once the
     // window goes.
     QFETCH(bool, manager);
-    std::unique_ptr<WindowManager> windowManager;
-    if (manager) {
-        windowManager.reset(new WindowManager);
-        QVERIFY2(windowManager->start(m_display), qPrintable(windowManager->failure()));
-    }
+    WindowManager windowManager;
+    if (manager)
+        QVERIFY2(windowManager.start(m_display), qPrintable(windowManager.failure()));
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     RunFolders folders(folder);
     QVERIFY(prepareInstaller(folder, QStringLiteral("<browser/>") + rpmComponent(folders.root)));

@@ -5,8 +5,6 @@
 #include "windowtestsupport.h"
 #include "wizardsupport.h"
 
-#include <memory>
-
 namespace {
 
 const int kComponents = 40;
@@ -68,19 +66,15 @@ private slots:
 
 void tst_WizardComponentClick::clickResolvesOnce_data()
 {
-    QTest::addColumn<bool>("manager");
-    QTest::newRow("no window manager") << false;
-    QTest::newRow("window manager") << true;
+    addWindowManagerRows();
 }
 
 void tst_WizardComponentClick::clickResolvesOnce()
 {
     QFETCH(bool, manager);
-    std::unique_ptr<WindowManager> windowManager;
-    if (manager) {
-        windowManager.reset(new WindowManager);
-        QVERIFY2(windowManager->start(m_display), qPrintable(windowManager->failure()));
-    }
+    WindowManager windowManager;
+    if (manager)
+        QVERIFY2(windowManager.start(m_display), qPrintable(windowManager.failure()));
 
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());

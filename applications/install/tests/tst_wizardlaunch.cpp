@@ -187,9 +187,7 @@ void tst_WizardLaunch::launched()
 
 void tst_WizardLaunch::pagesForKeyboardAndScreenReader_data()
 {
-    QTest::addColumn<bool>("windowManager");
-    QTest::newRow("no window manager") << false;
-    QTest::newRow("window manager") << true;
+    addWindowManagerRows();
 }
 
 void tst_WizardLaunch::pagesForKeyboardAndScreenReader()
@@ -199,7 +197,7 @@ void tst_WizardLaunch::pagesForKeyboardAndScreenReader()
     // the install path), so space scrolls the text and the run goes on.
     // A screen reader finds the fields by their names and, below the page
     // stack, the page shown alone.
-    QFETCH(bool, windowManager);
+    QFETCH(bool, manager);
 
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
@@ -217,9 +215,9 @@ void tst_WizardLaunch::pagesForKeyboardAndScreenReader()
     QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
     environment.insert(QStringLiteral("HOME"), folders.home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(folders.home).filePath(QStringLiteral(".config")));
-    WindowManager manager;
-    if (windowManager)
-        QVERIFY2(manager.start(m_display), qPrintable(manager.failure()));
+    WindowManager windowManager;
+    if (manager)
+        QVERIFY2(windowManager.start(m_display), qPrintable(windowManager.failure()));
 
     Wizard wizard(folder, environment);
     wizard.setTimeout(240000);

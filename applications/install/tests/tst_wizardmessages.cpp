@@ -8,8 +8,6 @@
 #include "windowtestsupport.h"
 #include "wizardsupport.h"
 
-#include <memory>
-
 namespace {
 
 QByteArray setupXml(const QString &body)
@@ -199,11 +197,9 @@ void tst_WizardMessages::errorOutputEdges()
     QFETCH(QStringList, records);
     QFETCH(bool, manager);
 
-    std::unique_ptr<WindowManager> windowManager;
-    if (manager) {
-        windowManager.reset(new WindowManager);
-        QVERIFY2(windowManager->start(m_display), qPrintable(windowManager->failure()));
-    }
+    WindowManager windowManager;
+    if (manager)
+        QVERIFY2(windowManager.start(m_display), qPrintable(windowManager.failure()));
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     const QString bin = QDir(folder.root()).filePath(QStringLiteral("bin"));
     QVERIFY(installFakeRpm(bin, behaviour));

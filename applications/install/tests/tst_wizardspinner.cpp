@@ -8,7 +8,6 @@
 #include <QDirIterator>
 
 #include <csignal>
-#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -70,20 +69,16 @@ private slots:
 
 void tst_WizardSpinner::spinningProgramEndsOnSignal_data()
 {
-    QTest::addColumn<bool>("manager"); // openbox runs on the display
-    QTest::newRow("no window manager") << false;
-    QTest::newRow("openbox") << true;
+    addWindowManagerRows();
 }
 
 void tst_WizardSpinner::spinningProgramEndsOnSignal()
 {
     QFETCH(bool, manager);
 
-    std::unique_ptr<WindowManager> windowManager;
-    if (manager) {
-        windowManager.reset(new WindowManager);
-        QVERIFY2(windowManager->start(m_display), qPrintable(windowManager->failure()));
-    }
+    WindowManager windowManager;
+    if (manager)
+        QVERIFY2(windowManager.start(m_display), qPrintable(windowManager.failure()));
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     QVERIFY(folder.isValid());
     const RunFolders folders(folder);

@@ -128,6 +128,13 @@ bool sendCloseRequest(const QString &display, const QString &window, bool throug
     return sent;
 }
 
+void addWindowManagerRows()
+{
+    QTest::addColumn<bool>("manager");
+    QTest::newRow("no window manager") << false;
+    QTest::newRow("window manager") << true;
+}
+
 WindowManager::~WindowManager()
 {
     if (m_process.state() != QProcess::NotRunning) {

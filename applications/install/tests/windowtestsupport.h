@@ -45,6 +45,10 @@ bool waitForFile(const QString &path, int timeoutMs = kWizardPatienceMs);
 // window) when one runs, else WM_DELETE_WINDOW to the window itself.
 bool sendCloseRequest(const QString &display, const QString &window, bool throughManager);
 
+// The rows of a test run with and without a window manager: a column
+// "manager", true where one runs.
+void addWindowManagerRows();
+
 // A window manager (openbox) on display for as long as the object lives.
 class WindowManager
 {

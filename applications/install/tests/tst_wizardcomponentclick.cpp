@@ -24,10 +24,7 @@ QByteArray setupXml()
                           .arg((i - 1) / 10 + 1)
                           .arg(features);
     }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
-                          "<version>2.0</version>%1</setup>\n")
-        .arg(components)
-        .toUtf8();
+    return gadgetSetupXml(components);
 }
 
 // The box probe's last snapshot in log: "NAME on|off X,Y" lines.

@@ -18,9 +18,8 @@ const int kOtherUser = 65534; // nobody
 
 QByteArray setupXml()
 {
-    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
-                             "<version>2.0</version><component name=\"docs\"><handler>tbdocsinstaller</handler>"
-                             "<display_name>Docs</display_name><srcdir>docs</srcdir></component></setup>\n");
+    return gadgetSetupXml(QStringLiteral("<component name=\"docs\"><handler>tbdocsinstaller</handler>"
+                                         "<display_name>Docs</display_name><srcdir>docs</srcdir></component>"));
 }
 
 // The lines of the list page's message view as the probe saw it last.

@@ -33,14 +33,6 @@ struct Folders
     }
 };
 
-QByteArray setupXml(const QString &component)
-{
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
-                          "<version>2.0</version>%1</setup>\n")
-        .arg(component)
-        .toUtf8();
-}
-
 // State letter and process group of a process from /proc; an empty state
 // when there is no such process.
 struct ProcessState
@@ -237,12 +229,12 @@ bool tst_WizardFaults::runHanging(HangingRun *h, bool tool, const QByteArray &sc
     if (tool) {
         if (!installFakeRpm(folders.bin, QStringList{QStringLiteral("sleep 600000")})
             || !folder.writeFile(QStringLiteral("bin/setup.xml"),
-                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))))
+                                 gadgetSetupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("none")))))
             return false;
         ids = QDir(folders.bin).filePath(QStringLiteral("tools/call-0.pid"));
     } else {
         if (!writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")), "#!/bin/sh\n" + script)
-            || !folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))))
+            || !folder.writeFile(QStringLiteral("bin/setup.xml"), gadgetSetupXml(folders.expand(kHangingProgram))))
             return false;
         ids = QDir(folders.out).filePath(QStringLiteral("ids"));
     }
@@ -395,13 +387,13 @@ void tst_WizardFaults::failureIsNamed()
     if (script.isEmpty()) {
         QVERIFY(installFakeRpm(folders.bin, behaviour));
         QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
-                                 setupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("full")))));
+                                 gadgetSetupXml(folders.expand(QString::fromLatin1(kToolComponent).arg("full")))));
     } else {
         QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("fail.sh")), "#!/bin/sh\n" + script));
         QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
-                                 setupXml(QStringLiteral("<component name=\"fail\"><handler>instexe</handler>"
-                                                         "<display_name>Failing installer</display_name><ui>none</ui>"
-                                                         "<installer>fail.sh</installer></component>"))));
+                                 gadgetSetupXml(QStringLiteral("<component name=\"fail\"><handler>instexe</handler>"
+                                                               "<display_name>Failing installer</display_name><ui>none</ui>"
+                                                               "<installer>fail.sh</installer></component>"))));
     }
 
     QProcessEnvironment environment = environmentFor(folders);
@@ -465,7 +457,7 @@ void tst_WizardFaults::startFailureIsNamed()
                                    "<display_name>Tools</display_name><ui>none</ui>"
                                    "<installer>tools/install.sh</installer></component>");
     }
-    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(component)));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), gadgetSetupXml(component)));
     QVERIFY(folder.addFile(QStringLiteral(ROW_PROBE_PLUGIN), QStringLiteral("bin")));
 
     QProcessEnvironment environment = environmentFor(folders);
@@ -497,7 +489,7 @@ void tst_WizardFaults::hangupUnderNohup()
     QVERIFY(writeExecutable(QDir(folders.bin).filePath(QStringLiteral("hang.sh")),
                             "#!/bin/sh\necho \"$$ $PPID\" > \"$1/ids.tmp\"\nmv \"$1/ids.tmp\" \"$1/ids\"\n"
                             "while [ ! -e \"$1/go\" ]; do sleep 0.05; done\n"));
-    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(folders.expand(kHangingProgram))));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), gadgetSetupXml(folders.expand(kHangingProgram))));
     QProcessEnvironment environment = environmentFor(folders);
 
     Wizard wizard(folder, environment);

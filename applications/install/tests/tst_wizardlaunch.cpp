@@ -14,14 +14,6 @@
 
 namespace {
 
-QByteArray setupXml(const QString &body)
-{
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
-                          "<version>2.0</version>%1</setup>\n")
-        .arg(body)
-        .toUtf8();
-}
-
 // A component that runs BIN/report.sh, which writes its signal masks to OUT/status.
 QString reportComponent(const QString &out)
 {
@@ -143,7 +135,7 @@ void tst_WizardLaunch::launched()
     QVERIFY(folder.isValid());
     const RunFolders folders(folder);
     QVERIFY(writeReportProgram(folder.bin()));
-    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(reportComponent(folders.out))));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), gadgetSetupXml(reportComponent(folders.out))));
     const QString real = folder.program() + QStringLiteral(".bin");
     QVERIFY(QFile::rename(folder.program(), real));
     QVERIFY(writeExecutable(folder.program(), QStringLiteral("#!/bin/sh\nexec \"%1\" %2 \"%3\" \"$@\"\n")
@@ -206,11 +198,11 @@ void tst_WizardLaunch::pagesForKeyboardAndScreenReader()
     QVERIFY(folder.addFile(QStringLiteral(DEMO_LICENCE), QStringLiteral("bin"), QStringLiteral("license_en_US.txt")));
     QVERIFY(folder.addFile(QStringLiteral(ACCESS_PROBE_PLUGIN), QStringLiteral("bin")));
     QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"),
-                             setupXml(QStringLiteral("<install_path>/opt/gadget</install_path><locationPage/>"
-                                                     "<agreement><path>license_{locale}.txt</path>"
-                                                     "<search>{app_path}</search><text_agree>I &amp;accept the licence</text_agree>"
-                                                     "</agreement>")
-                                      + reportComponent(folders.out))));
+                             gadgetSetupXml(QStringLiteral("<install_path>/opt/gadget</install_path><locationPage/>"
+                                                           "<agreement><path>license_{locale}.txt</path>"
+                                                           "<search>{app_path}</search><text_agree>I &amp;accept the licence</text_agree>"
+                                                           "</agreement>")
+                                            + reportComponent(folders.out))));
 
     QProcessEnvironment environment = wizardEnvironment(m_display, folders.system);
     environment.insert(QStringLiteral("HOME"), folders.home);

@@ -11,14 +11,6 @@
 
 namespace {
 
-QByteArray setupXml(const QString &components)
-{
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
-                          "<version>2.0</version>%1</setup>\n")
-        .arg(components)
-        .toUtf8();
-}
-
 // The bytes of the debug log the installer wrote itself: the lines of the
 // page probe and of the driver's window probe left out.
 qint64 installerLogBytes(const QString &path)
@@ -149,7 +141,7 @@ WizardRun tst_WizardLimits::runToPageEnd(InstallerFolder &folder, const QStringL
     InstallerFolder::makeDir(system);
     if (!folder.isValid() || !folder.addFile(QStringLiteral(PAGE_PROBE_PLUGIN), QStringLiteral("bin"))
         || !installFakeRpm(folder.bin(), behaviour)
-        || !folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(components)))
+        || !folder.writeFile(QStringLiteral("bin/setup.xml"), gadgetSetupXml(components)))
         return WizardRun();
     Wizard wizard(folder, wizardEnvironment(m_display, system));
     wizard.setTimeout(20 * 60 * 1000);
@@ -292,7 +284,7 @@ void tst_WizardLimits::manyComponents()
                                      "<display_name>Component %1</display_name><ui>none</ui>"
                                      "<installer>quick</installer></component>")
                           .arg(i);
-    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(components)));
+    QVERIFY(folder.writeFile(QStringLiteral("bin/setup.xml"), gadgetSetupXml(components)));
 
     Wizard wizard(folder, wizardEnvironment(m_display, system));
     wizard.setTimeout(30 * 60 * 1000);

@@ -10,14 +10,6 @@
 
 namespace {
 
-QByteArray setupXml(const QString &body)
-{
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
-                          "<version>2.0</version>%1</setup>\n")
-        .arg(body)
-        .toUtf8();
-}
-
 // The lines of the page's message view as the probe saw it last.
 QStringList shownMessages(const QStringList &log)
 {
@@ -56,7 +48,7 @@ WizardRun tst_WizardMessages::run(InstallerFolder &folder, const QString &body)
 {
     const QString system = QDir(folder.root()).filePath(QStringLiteral("system"));
     InstallerFolder::makeDir(system);
-    if (!folder.isValid() || !folder.writeFile(QStringLiteral("bin/setup.xml"), setupXml(body))
+    if (!folder.isValid() || !folder.writeFile(QStringLiteral("bin/setup.xml"), gadgetSetupXml(body))
         || !folder.addFile(QStringLiteral(PAGE_PROBE_PLUGIN), QStringLiteral("bin")))
         return WizardRun();
     Wizard wizard(folder, wizardEnvironment(m_display, system));

@@ -180,6 +180,14 @@ QPoint WindowSnapshot::inWindow(const QRect &r) const
     return (middle * value(QStringLiteral("ratio ")).toDouble()).toPoint();
 }
 
+QByteArray gadgetSetupXml(const QString &body)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup><product>Gadget</product>"
+                          "<version>2.0</version>%1</setup>\n")
+        .arg(body)
+        .toUtf8();
+}
+
 WindowSnapshot lastWindowSnapshot(const QStringList &log)
 {
     const QString prefix = QStringLiteral("window probe: ");

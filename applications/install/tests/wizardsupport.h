@@ -96,6 +96,9 @@ protected:
 // the sanitizer options that libxkbcommon-x11 needs.
 QProcessEnvironment wizardEnvironment(const QString &display, const QString &system);
 
+// setup.xml of the product Gadget 2.0 with body (components and the like).
+QByteArray gadgetSetupXml(const QString &body);
+
 // One snapshot of the window probe: its lines without the "window probe: "
 // prefix ("window X,Y WxH", "button NAME on X,Y WxH", ...), and where in the
 // log it begins.

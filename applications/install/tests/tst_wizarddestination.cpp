@@ -22,18 +22,6 @@ QByteArray setupXml()
                                          "<display_name>Docs</display_name><srcdir>docs</srcdir></component>"));
 }
 
-// The lines of the list page's message view as the probe saw it last.
-QStringList shownMessages(const QStringList &log)
-{
-    const QString prefix = QStringLiteral("page probe: view messageView: ");
-    QString shown;
-    for (const QString &line : log) {
-        if (line.startsWith(prefix))
-            shown = line.mid(prefix.size());
-    }
-    return shown.split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
-}
-
 bool writeText(const QString &path, const QByteArray &text)
 {
     InstallerFolder::makeDir(QFileInfo(path).absolutePath());

@@ -27,19 +27,6 @@ qint64 installerLogBytes(const QString &path)
     return bytes;
 }
 
-// The last text the probe saw in the list page's message view; a null
-// text when it saw none.
-QString lastMessageView(const QStringList &log)
-{
-    const QString prefix = QStringLiteral("page probe: view messageView: ");
-    QString shown;
-    for (const QString &line : log) {
-        if (line.startsWith(prefix))
-            shown = line.mid(prefix.size());
-    }
-    return shown;
-}
-
 // When the installer logged the first message that begins with prefix, in
 // milliseconds of its own clock; -1 when it logged none.
 qint64 loggedAt(const QString &path, const QByteArray &prefix)

@@ -8,24 +8,6 @@
 #include "windowtestsupport.h"
 #include "wizardsupport.h"
 
-namespace {
-
-// The lines of the page's message view as the probe saw it last.
-QStringList shownMessages(const QStringList &log)
-{
-    const QString prefix = QStringLiteral("page probe: view messageView: ");
-    QString shown;
-    for (const QString &line : log) {
-        if (line.startsWith(prefix))
-            shown = line.mid(prefix.size());
-    }
-    // The places where the view may wrap a long word (zero-width spaces)
-    // are not seen.
-    return shown.remove(QChar(0x200b)).split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
 class tst_WizardMessages : public WizardTestCase
 {
     Q_OBJECT

@@ -188,6 +188,22 @@ QByteArray gadgetSetupXml(const QString &body)
         .toUtf8();
 }
 
+QString lastMessageView(const QStringList &log)
+{
+    const QString prefix = QStringLiteral("page probe: view messageView: ");
+    QString shown;
+    for (const QString &line : log) {
+        if (line.startsWith(prefix))
+            shown = line.mid(prefix.size());
+    }
+    return shown;
+}
+
+QStringList shownMessages(const QStringList &log)
+{
+    return lastMessageView(log).remove(QChar(0x200b)).split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
+}
+
 WindowSnapshot lastWindowSnapshot(const QStringList &log)
 {
     const QString prefix = QStringLiteral("window probe: ");

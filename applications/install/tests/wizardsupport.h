@@ -99,6 +99,14 @@ QProcessEnvironment wizardEnvironment(const QString &display, const QString &sys
 // setup.xml of the product Gadget 2.0 with body (components and the like).
 QByteArray gadgetSetupXml(const QString &body);
 
+// The text of the install list page's message view as the page probe
+// (plugins/pageprobeplugin.cpp) saw it last; a null text when it saw none.
+QString lastMessageView(const QStringList &log);
+
+// The lines of that view, without the places where the view may wrap a
+// long word (zero-width spaces), which are not seen.
+QStringList shownMessages(const QStringList &log);
+
 // One snapshot of the window probe: its lines without the "window probe: "
 // prefix ("window X,Y WxH", "button NAME on X,Y WxH", ...), and where in the
 // log it begins.

@@ -8,6 +8,31 @@
 #include "windowtestsupport.h"
 #include "wizardsupport.h"
 
+namespace {
+
+// A component whose package tool is the stand-in rpm that installFakeRpm()
+// put into bin.
+QString fakeRpmComponent(const QString &bin)
+{
+    return QStringLiteral("<component name=\"gadget\"><handler>instrpm</handler><ui>full</ui>"
+                          "<display_name>Gadget files</display_name><installer>%1</installer>"
+                          "<command_line>-ivh gadget.rpm</command_line></component>")
+        .arg(QDir(bin).filePath(QStringLiteral("tools/rpm")));
+}
+
+// The log's records of the package tool's error output.
+QStringList errorRecords(const QStringList &log)
+{
+    QStringList records;
+    for (const QString &line : log) {
+        if (line.startsWith(QLatin1String("Install Error: ")))
+            records << line.mid(15);
+    }
+    return records;
+}
+
+} // namespace
+
 class tst_WizardMessages : public WizardTestCase
 {
     Q_OBJECT
@@ -113,23 +138,14 @@ void tst_WizardMessages::errorOutputByLines()
                                             QStringLiteral("errpart error: "), QStringLiteral("drained"),
                                             QStringLiteral("errpart no space left on device"),
                                             QStringLiteral("exit 1")}));
-    const WizardRun result =
-        run(folder, QStringLiteral("<component name=\"gadget\"><handler>instrpm</handler><ui>full</ui>"
-                                   "<display_name>Gadget files</display_name><installer>%1</installer>"
-                                   "<command_line>-ivh gadget.rpm</command_line></component>")
-                        .arg(QDir(bin).filePath(QStringLiteral("tools/rpm"))));
+    const WizardRun result = run(folder, fakeRpmComponent(bin));
     const QByteArray log = result.installer.describe().right(4000).toLocal8Bit();
     QVERIFY2(result.listPageStayed, log.constData());
     const QStringList lines{QStringLiteral("error: open of gadget.rpm failed: No such file or directory"),
                             QStringLiteral("error: no space left on device")};
     QCOMPARE(shownMessages(result.installer.log), lines);
-    QStringList records;
-    for (const QString &line : result.installer.log) {
-        if (line.startsWith(QLatin1String("Install Error: ")))
-            records << line.mid(15);
-    }
     // The last line had no end.
-    QCOMPARE(records, QStringList({lines.at(0) + QLatin1Char('\n'), lines.at(1)}));
+    QCOMPARE(errorRecords(result.installer.log), QStringList({lines.at(0) + QLatin1Char('\n'), lines.at(1)}));
 }
 
 void tst_WizardMessages::errorOutputEdges_data()
@@ -177,11 +193,7 @@ void tst_WizardMessages::errorOutputEdges()
     InstallerFolder folder(QStringLiteral(SETUP_PROGRAM));
     const QString bin = QDir(folder.root()).filePath(QStringLiteral("bin"));
     QVERIFY(installFakeRpm(bin, behaviour));
-    const WizardRun result =
-        run(folder, QStringLiteral("<component name=\"gadget\"><handler>instrpm</handler><ui>full</ui>"
-                                   "<display_name>Gadget files</display_name><installer>%1</installer>"
-                                   "<command_line>-ivh gadget.rpm</command_line></component>")
-                        .arg(QDir(bin).filePath(QStringLiteral("tools/rpm"))));
+    const WizardRun result = run(folder, fakeRpmComponent(bin));
     const QByteArray log = result.installer.describe().right(4000).toLocal8Bit();
     QVERIFY2(result.listPageStayed, log.constData());
     QStringList lines = shownMessages(result.installer.log);
@@ -193,12 +205,7 @@ void tst_WizardMessages::errorOutputEdges()
         lines.first() = shown.first();
     }
     QCOMPARE(lines, shown);
-    QStringList logged;
-    for (const QString &line : result.installer.log) {
-        if (line.startsWith(QLatin1String("Install Error: ")))
-            logged << line.mid(15);
-    }
-    QCOMPARE(logged, records);
+    QCOMPARE(errorRecords(result.installer.log), records);
 }
 
 QTEST_GUILESS_MAIN(tst_WizardMessages)

@@ -1,9 +1,9 @@
 # Shell pieces the benchmark scripts share; sourced by them, not run.
 #
 # A script sources this file, then calls bench_work once: from then on
-# $work is its private folder, and on its exit the installer ($child), the
-# window manager ($wm) and the X server ($xvfb) it started are ended and
-# the folder is removed.
+# $work is its private folder, and on its exit the load ($stress), the
+# installer ($child), the window manager ($wm) and the X server ($xvfb) it
+# started are ended and the folder is removed.
 
 # The script's own name, for its error messages.
 bench_name=${0##*/}
@@ -46,6 +46,20 @@ bench_install() {
     apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
 }
 
+# bench_installers BUILD: the installer of each build by its name in the
+# array installer (after: BUILD's; before: BENCH_BASELINE's, when set) and
+# the names in builds, before first; each must be built.
+bench_installers() {
+    declare -gA installer=([after]=$1/applications/install/setup)
+    builds=(after)
+    if [ -n "${BENCH_BASELINE:-}" ]; then
+        installer[before]=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
+        builds=(before after)
+    fi
+    local which
+    for which in "${builds[@]}"; do bench_require_built "${installer[$which]}"; done
+}
+
 # bench_pins: the command prefixes that pin programs to the CPUs of
 # BENCH_CPUS, each empty without it: pin to the whole taskset list; and,
 # for BENCH_CPUS=A,B, installer_pin to CPU A and probe_pin to CPU B.
@@ -68,10 +82,12 @@ bench_work() {
     xvfb=
     wm=
     child=
+    stress=
     trap bench_cleanup EXIT INT TERM
 }
 
 bench_cleanup() {
+    [ -n "$stress" ] && kill "$stress" 2>/dev/null || true
     [ -n "$child" ] && kill "$child" 2>/dev/null || true
     [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
@@ -87,6 +103,14 @@ bench_stop() {
     kill "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
     child=
+}
+
+# bench_stress: with BENCH_STRESS=N, starts `stress-ng --cpu N`
+# (unpinned) as load beside the rest of the run; the clean-up ends it.
+bench_stress() {
+    [ -n "${BENCH_STRESS:-}" ] || return 0
+    stress-ng --cpu "$BENCH_STRESS" --timeout 0 >/dev/null 2>&1 &
+    stress=$!
 }
 
 # bench_xvfb [PREFIX...]: starts an Xvfb (through PREFIX, such as taskset)

@@ -39,22 +39,12 @@ seconds=${BENCH_SECONDS:-8}
 form=$source_root/applications/install/appresources/linux/ui/main/main_form.ui
 
 bench_require_root
-bench_install Xvfb:xvfb xdotool:xdotool g++:g++ pkg-config:pkg-config
-[ -z "${BENCH_STRESS:-}" ] || bench_install stress-ng:stress-ng
+bench_install Xvfb:xvfb xdotool:xdotool g++:g++ pkg-config:pkg-config ${BENCH_STRESS:+"stress-ng:stress-ng"}
 
-declare -A installer=([after]=$build/applications/install/setup)
-builds=(after)
-if [ -n "${BENCH_BASELINE:-}" ]; then
-    installer[before]=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
-    builds=(before after)
-fi
-for which in "${builds[@]}"; do bench_require_built "${installer[$which]}"; done
+bench_installers "$build"
 bench_pins
 
 bench_work setup-busybar
-# The load beside the run ends with it.
-stress=
-trap '[ -z "$stress" ] || kill "$stress" 2>/dev/null; bench_cleanup' EXIT INT TERM
 
 # shellcheck disable=SC2046
 g++ -O2 -fPIC -o "$work/barebusy" "$here/barebusy.cpp" $(pkg-config --cflags --libs Qt5UiTools Qt5Widgets)
@@ -76,10 +66,7 @@ cat >"$work/config/setup.xml" <<'XML'
 XML
 
 bench_xvfb "${pin[@]}"
-if [ -n "${BENCH_STRESS:-}" ]; then
-    stress-ng --cpu "$BENCH_STRESS" --timeout 0 >/dev/null 2>&1 &
-    stress=$!
-fi
+bench_stress
 
 now_ns() { date +%s%N; }
 # The CPU time of every thread of the child, in nanoseconds.

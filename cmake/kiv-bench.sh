@@ -161,6 +161,32 @@ bench_press_next() {
     xdotool mousemove --window "$1" $((WIDTH - 58)) $((HEIGHT - 22)) click 1
 }
 
+# bench_next_until LOG PAGE STARTED: once LOG has a line with PAGE, clicks
+# Next in the installer's ($child's) window, again after a second while
+# LOG has no line with STARTED. Status 1 when that line has not come
+# within about 30 s of waiting.
+bench_next_until() {
+    local log=$1 page=$2 started=$3 w
+    for _ in $(seq 300); do
+        grep -q -- "$started" "$log" 2>/dev/null && return 0
+        w=
+        if grep -q -- "$page" "$log" 2>/dev/null; then
+            w=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
+        fi
+        if [ -n "$w" ]; then
+            bench_press_next "$w"
+            sleep 1
+            continue
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# bench_switches: the context switches of the installer's ($child's) main
+# thread so far; each one is a wake-up.
+bench_switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$child/task/$child/status"; }
+
 # bench_order ROUND NAME...: sets the array order to the NAMEs, reversed
 # in every second ROUND, so that no build always runs first.
 bench_order() {

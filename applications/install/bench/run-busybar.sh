@@ -71,12 +71,10 @@ bench_stress
 now_ns() { date +%s%N; }
 # The CPU time of every thread of the child, in nanoseconds.
 cpu_ns() { cat "/proc/$child"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { print n + 0 }'; }
-# Context switches of the main thread: each one is a wake-up.
-switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$child/task/$child/status"; }
 
 # One measurement of SIDE (bare, or a build's installer): "CPU% WAKEUPS/S".
 run_once() {
-    local side=$1 folder=$work/run log=$work/run/log.txt running='' w t0 t1 c0 c1 s0 s1
+    local side=$1 folder=$work/run log=$work/run/log.txt t0 t1 c0 c1 s0 s1
     rm -rf "$folder"
     mkdir -p "$folder/bin"
     bench_settings
@@ -89,32 +87,15 @@ run_once() {
         : >"$log"
         (cd "$folder" && exec "${pin[@]}" ./bin/setup -p "log=$log") >/dev/null 2>&1 &
         child=$!
-        for _ in $(seq 300); do
-            if grep -q 'instexe: starting' "$log" 2>/dev/null; then
-                running=yes
-                break
-            fi
-            w=
-            if grep -q ' : next page: ' "$log" 2>/dev/null; then
-                w=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
-            fi
-            if [ -n "$w" ]; then
-                # Next, pressed again after a second while the program has
-                # not started.
-                bench_press_next "$w"
-                sleep 1
-                continue
-            fi
-            sleep 0.1
-        done
-        [ -n "$running" ] || bench_fail "the installer program did not start ($side)"
+        bench_next_until "$log" ' : next page: ' 'instexe: starting' \
+            || bench_fail "the installer program did not start ($side)"
     fi
     sleep 1
     t0=$(now_ns)
     c0=$(cpu_ns)
-    s0=$(switches)
+    s0=$(bench_switches)
     sleep "$seconds"
-    s1=$(switches)
+    s1=$(bench_switches)
     c1=$(cpu_ns)
     t1=$(now_ns)
     bench_stop

@@ -113,6 +113,23 @@ bench_stress() {
     stress=$!
 }
 
+# bench_setup_xml FILE NAME TAG=TEXT...: writes FILE, the setup.xml of the
+# product Bench 1.0 with the one component NAME, whose elements are the
+# TAGs with their TEXTs, in that order.
+bench_setup_xml() {
+    local file=$1 name=$2 element
+    shift 2
+    {
+        printf '<?xml version="1.0" encoding="utf-8"?>\n<setup>\n'
+        printf '  <product>Bench</product>\n  <version>1.0</version>\n'
+        printf '  <component name="%s">\n' "$name"
+        for element in "$@"; do
+            printf '    <%s>%s</%s>\n' "${element%%=*}" "${element#*=}" "${element%%=*}"
+        done
+        printf '  </component>\n</setup>\n'
+    } >"$file"
+}
+
 # bench_xvfb [PREFIX...]: starts an Xvfb (through PREFIX, such as taskset)
 # whose display number it writes into $work/display; sets xvfb to its
 # process id and exports DISPLAY.

@@ -182,19 +182,8 @@ cp "$installer" "$wait_folder/setup"
 printf '#!/bin/sh\nprintf "Updating / installing...\\n   1:wait-1.0-1    ####################"\nexec /bin/sleep "$1"\n' \
     >"$wait_folder/bench-wait-tool"
 chmod 755 "$wait_folder/bench-wait-tool"
-cat >"$wait_folder/setup.xml" <<'XML'
-<?xml version="1.0" encoding="utf-8"?>
-<setup>
-  <product>Bench</product>
-  <version>1.0</version>
-  <component name="wait">
-    <handler>instrpm</handler>
-    <display_name>A package tool that sleeps</display_name>
-    <installer>bench-wait-tool</installer>
-    <command_line>20</command_line>
-  </component>
-</setup>
-XML
+bench_setup_xml "$wait_folder/setup.xml" wait handler=instrpm display_name="A package tool that sleeps" \
+    installer=bench-wait-tool command_line=20
 # Percent of one core that the installer uses over 8 s while the package
 # tool sleeps; with a style named, under that widget style.
 wait_cpu() {

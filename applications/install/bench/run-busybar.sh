@@ -50,20 +50,8 @@ bench_work setup-busybar
 g++ -O2 -fPIC -o "$work/barebusy" "$here/barebusy.cpp" $(pkg-config --cflags --libs Qt5UiTools Qt5Widgets)
 
 mkdir -p "$work/config"
-cat >"$work/config/setup.xml" <<'XML'
-<?xml version="1.0" encoding="utf-8"?>
-<setup>
-  <product>Bench</product>
-  <version>1.0</version>
-  <component name="wait">
-    <handler>instexe</handler>
-    <display_name>An installer program that sleeps</display_name>
-    <installer>/bin/sleep</installer>
-    <command_line>600</command_line>
-    <ui>none</ui>
-  </component>
-</setup>
-XML
+bench_setup_xml "$work/config/setup.xml" wait handler=instexe display_name="An installer program that sleeps" \
+    installer=/bin/sleep command_line=600 ui=none
 
 bench_xvfb "${pin[@]}"
 bench_stress

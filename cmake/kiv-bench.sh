@@ -47,17 +47,17 @@ bench_install() {
 }
 
 # bench_installers BUILD: the installer of each build by its name in the
-# array installer (after: BUILD's; before: BENCH_BASELINE's, when set) and
+# array installers (after: BUILD's; before: BENCH_BASELINE's, when set) and
 # the names in builds, before first; each must be built.
 bench_installers() {
-    declare -gA installer=([after]=$1/applications/install/setup)
+    declare -gA installers=([after]=$1/applications/install/setup)
     builds=(after)
     if [ -n "${BENCH_BASELINE:-}" ]; then
-        installer[before]=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
+        installers[before]=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
         builds=(before after)
     fi
     local which
-    for which in "${builds[@]}"; do bench_require_built "${installer[$which]}"; done
+    for which in "${builds[@]}"; do bench_require_built "${installers[$which]}"; done
 }
 
 # bench_pins: the command prefixes that pin programs to the CPUs of

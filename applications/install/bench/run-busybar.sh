@@ -71,7 +71,7 @@ run_once() {
         child=$!
         timeout 60 xdotool search --sync --onlyvisible --pid "$child" >/dev/null 2>&1 || true
     else
-        cp "${installer[$side]}" "$work/config/setup.xml" "$folder/bin/"
+        cp "${installers[$side]}" "$work/config/setup.xml" "$folder/bin/"
         : >"$log"
         (cd "$folder" && exec "${pin[@]}" ./bin/setup -p "log=$log") >/dev/null 2>&1 &
         child=$!

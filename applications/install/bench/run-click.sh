@@ -78,7 +78,7 @@ run_once() {
         read -r x y <"$work/where"
         window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
     else
-        cp "${installer[$which]}" "$work/config/setup.xml" "$folder/bin/"
+        cp "${installers[$which]}" "$work/config/setup.xml" "$folder/bin/"
         : >"$log"
         [ "$side" = quiet ] || arguments=(-p "log=$log")
         (cd "$folder" && exec "${pin[@]}" ./bin/setup "${arguments[@]}") >/dev/null 2>&1 &

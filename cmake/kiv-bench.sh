@@ -91,6 +91,10 @@ bench_cleanup() {
     [ -n "$child" ] && kill "$child" 2>/dev/null || true
     [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    # They end before the folder goes: an installer that is ending still
+    # writes its settings below it.
+    local pid
+    for pid in $stress $child $wm $xvfb; do wait "$pid" 2>/dev/null || true; done
     if [ -n "${BENCH_KEEP:-}" ]; then
         echo "$bench_name: kept $work" >&2
     else

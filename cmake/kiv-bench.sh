@@ -1,9 +1,9 @@
 # Shell pieces the benchmark scripts share; sourced by them, not run.
 #
 # A script sources this file, then calls bench_work once: from then on
-# $work is its private folder, and on its exit the installer ($child), the
-# window manager ($wm) and the X server ($xvfb) it started are ended and
-# the folder is removed.
+# $work is its private folder, and on its exit the load ($stress), the
+# installer ($child), the window manager ($wm) and the X server ($xvfb) it
+# started are ended and the folder is removed.
 
 # The script's own name, for its error messages.
 bench_name=${0##*/}
@@ -46,6 +46,20 @@ bench_install() {
     apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
 }
 
+# bench_installers BUILD: the installer of each build by its name in the
+# array installers (after: BUILD's; before: BENCH_BASELINE's, when set) and
+# the names in builds, before first; each must be built.
+bench_installers() {
+    declare -gA installers=([after]=$1/applications/install/setup)
+    builds=(after)
+    if [ -n "${BENCH_BASELINE:-}" ]; then
+        installers[before]=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
+        builds=(before after)
+    fi
+    local which
+    for which in "${builds[@]}"; do bench_require_built "${installers[$which]}"; done
+}
+
 # bench_pins: the command prefixes that pin programs to the CPUs of
 # BENCH_CPUS, each empty without it: pin to the whole taskset list; and,
 # for BENCH_CPUS=A,B, installer_pin to CPU A and probe_pin to CPU B.
@@ -68,13 +82,19 @@ bench_work() {
     xvfb=
     wm=
     child=
+    stress=
     trap bench_cleanup EXIT INT TERM
 }
 
 bench_cleanup() {
+    [ -n "$stress" ] && kill "$stress" 2>/dev/null || true
     [ -n "$child" ] && kill "$child" 2>/dev/null || true
     [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    # They end before the folder goes: an installer that is ending still
+    # writes its settings below it.
+    local pid
+    for pid in $stress $child $wm $xvfb; do wait "$pid" 2>/dev/null || true; done
     if [ -n "${BENCH_KEEP:-}" ]; then
         echo "$bench_name: kept $work" >&2
     else
@@ -87,6 +107,31 @@ bench_stop() {
     kill "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
     child=
+}
+
+# bench_stress: with BENCH_STRESS=N, starts `stress-ng --cpu N`
+# (unpinned) as load beside the rest of the run; the clean-up ends it.
+bench_stress() {
+    [ -n "${BENCH_STRESS:-}" ] || return 0
+    stress-ng --cpu "$BENCH_STRESS" --timeout 0 >/dev/null 2>&1 &
+    stress=$!
+}
+
+# bench_setup_xml FILE NAME TAG=TEXT...: writes FILE, the setup.xml of the
+# product Bench 1.0 with the one component NAME, whose elements are the
+# TAGs with their TEXTs, in that order.
+bench_setup_xml() {
+    local file=$1 name=$2 element
+    shift 2
+    {
+        printf '<?xml version="1.0" encoding="utf-8"?>\n<setup>\n'
+        printf '  <product>Bench</product>\n  <version>1.0</version>\n'
+        printf '  <component name="%s">\n' "$name"
+        for element in "$@"; do
+            printf '    <%s>%s</%s>\n' "${element%%=*}" "${element#*=}" "${element%%=*}"
+        done
+        printf '  </component>\n</setup>\n'
+    } >"$file"
 }
 
 # bench_xvfb [PREFIX...]: starts an Xvfb (through PREFIX, such as taskset)
@@ -136,6 +181,32 @@ bench_press_next() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
     xdotool mousemove --window "$1" $((WIDTH - 58)) $((HEIGHT - 22)) click 1
 }
+
+# bench_next_until LOG PAGE STARTED: once LOG has a line with PAGE, clicks
+# Next in the installer's ($child's) window, again after a second while
+# LOG has no line with STARTED. Status 1 when that line has not come
+# within about 30 s of waiting.
+bench_next_until() {
+    local log=$1 page=$2 started=$3 w
+    for _ in $(seq 300); do
+        grep -q -- "$started" "$log" 2>/dev/null && return 0
+        w=
+        if grep -q -- "$page" "$log" 2>/dev/null; then
+            w=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
+        fi
+        if [ -n "$w" ]; then
+            bench_press_next "$w"
+            sleep 1
+            continue
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# bench_switches: the context switches of the installer's ($child's) main
+# thread so far; each one is a wake-up.
+bench_switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$child/task/$child/status"; }
 
 # bench_order ROUND NAME...: sets the array order to the NAMEs, reversed
 # in every second ROUND, so that no build always runs first.

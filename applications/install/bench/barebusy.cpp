@@ -5,22 +5,18 @@
 // bar's busy animation is all it does.
 //
 //   barebusy FORM.ui
+#include "loadform.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QMainWindow>
 #include <QProgressBar>
-#include <QUiLoader>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    QFile file(QFile::decodeName(argv[1]));
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    QUiLoader loader;
-    QWidget *form = loader.load(&file);
+    QWidget *form = loadForm(argv[1]);
     if (!form)
         return 1;
     QProgressBar *bar = form->findChild<QProgressBar *>(QStringLiteral("progressBar"));

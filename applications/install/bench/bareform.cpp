@@ -5,12 +5,12 @@
 // is killed, as the installer does.
 //
 //   bareform FORM.ui
+#include "loadform.h"
+
 #include <QApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QMainWindow>
 #include <QTimer>
-#include <QUiLoader>
 
 #include <cstdio>
 
@@ -19,11 +19,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    QFile file(QFile::decodeName(argv[1]));
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    QUiLoader loader;
-    QWidget *form = loader.load(&file);
+    QWidget *form = loadForm(argv[1]);
     if (!form)
         return 1;
     QMainWindow window;

@@ -11,40 +11,16 @@
  * busy: from the click to the last sample in which it used CPU. Idle means
  * less than kIdleMs of CPU over kQuietMs. The display is $DISPLAY. */
 #define _GNU_SOURCE
-#include <spawn.h>
+#include "benchprobe.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
-
-extern char **environ;
 
 static const double kQuietMs = 150.0;
 static const double kIdleMs = 0.2;
 static const double kLimitMs = 60000.0;
-
-static double nowMs(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-/* The main thread's CPU time in ms, from schedstat's nanoseconds; -1 when
- * the process has gone. */
-static double cpuMs(long pid)
-{
-    char path[64];
-    unsigned long long ns = 0;
-    snprintf(path, sizeof path, "/proc/%ld/task/%ld/schedstat", pid, pid);
-    FILE *f = fopen(path, "r");
-    if (!f)
-        return -1;
-    const int read = fscanf(f, "%llu", &ns);
-    fclose(f);
-    return read == 1 ? ns / 1e6 : -1;
-}
 
 /* Waits until the thread has been idle for kQuietMs; answers the time of
  * the last sample that saw it work (start when none did), or -1. */
@@ -88,8 +64,8 @@ int main(int argc, char **argv)
         char *click[] = {"xdotool", "mousemove", "--window", argv[2], argv[3], argv[4], "click", "1", NULL};
         const double cpu0 = cpuMs(pid);
         const double start = nowMs();
-        pid_t tool = -1;
-        if (posix_spawnp(&tool, click[0], NULL, NULL, click, environ) != 0) {
+        const pid_t tool = spawn(click);
+        if (tool < 0) {
             fprintf(stderr, "clickcost: cannot run xdotool\n");
             return 1;
         }

@@ -182,54 +182,25 @@ cp "$installer" "$wait_folder/setup"
 printf '#!/bin/sh\nprintf "Updating / installing...\\n   1:wait-1.0-1    ####################"\nexec /bin/sleep "$1"\n' \
     >"$wait_folder/bench-wait-tool"
 chmod 755 "$wait_folder/bench-wait-tool"
-cat >"$wait_folder/setup.xml" <<'XML'
-<?xml version="1.0" encoding="utf-8"?>
-<setup>
-  <product>Bench</product>
-  <version>1.0</version>
-  <component name="wait">
-    <handler>instrpm</handler>
-    <display_name>A package tool that sleeps</display_name>
-    <installer>bench-wait-tool</installer>
-    <command_line>20</command_line>
-  </component>
-</setup>
-XML
+bench_setup_xml "$wait_folder/setup.xml" wait handler=instrpm display_name="A package tool that sleeps" \
+    installer=bench-wait-tool command_line=20
 # Percent of one core that the installer uses over 8 s while the package
 # tool sleeps; with a style named, under that widget style.
 wait_cpu() {
-    local style=$1 log=$work/wait.log running= w t0 t1 c0 c1
+    local style=$1 log=$work/wait.log t0 t1 c0 c1
     bench_settings
     rm -f "$log"
     (cd "$wait_folder" && PATH=$wait_folder:$PATH QT_STYLE_OVERRIDE=$style exec ./setup -p "log=$log") \
         >/dev/null 2>&1 &
     child=$!
-    for _ in $(seq 300); do
-        if grep -q 'instrpm: running' "$log" 2>/dev/null; then
-            running=yes
-            break
-        fi
-        w=
-        if grep -q ' : next page: stpIntroPage' "$log" 2>/dev/null; then
-            w=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
-        fi
-        if [ -n "$w" ]; then
-            # The introduction page: Next is the rightmost button at the
-            # bottom. Pressed again after a second while the install has
-            # not begun.
-            bench_press_next "$w"
-            sleep 1
-            continue
-        fi
-        sleep 0.1
-    done
-    [ -n "$running" ] || bench_fail "the package tool did not start"
+    bench_next_until "$log" ' : next page: stpIntroPage' 'instrpm: running' \
+        || bench_fail "the package tool did not start"
     sleep 1
     t0=$(bench_now_ms)
     c0=$(ticks)
-    s0=$(switches)
+    s0=$(bench_switches)
     sleep 8
-    s1=$(switches)
+    s1=$(bench_switches)
     c1=$(ticks)
     t1=$(bench_now_ms)
     bench_stop
@@ -237,8 +208,6 @@ wait_cpu() {
         'BEGIN { printf "%.3f %.1f", 100 * c / hz / (ms / 1000), s / (ms / 1000) }'
 }
 ticks() { sed 's/.*) //' "/proc/$child/stat" | awk '{ print $12 + $13 }'; }
-# Context switches of the main thread: each one is a wake-up.
-switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$child/task/$child/status"; }
 read -r cpu wakeups <<<"$(wait_cpu "")"
 # The Windows style has no animations at all: what is left is the wait
 # itself.

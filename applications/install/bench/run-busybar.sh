@@ -39,57 +39,30 @@ seconds=${BENCH_SECONDS:-8}
 form=$source_root/applications/install/appresources/linux/ui/main/main_form.ui
 
 bench_require_root
-bench_install Xvfb:xvfb xdotool:xdotool g++:g++ pkg-config:pkg-config
-[ -z "${BENCH_STRESS:-}" ] || bench_install stress-ng:stress-ng
+bench_install Xvfb:xvfb xdotool:xdotool g++:g++ pkg-config:pkg-config ${BENCH_STRESS:+"stress-ng:stress-ng"}
 
-declare -A installer=([after]=$build/applications/install/setup)
-builds=(after)
-if [ -n "${BENCH_BASELINE:-}" ]; then
-    installer[before]=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
-    builds=(before after)
-fi
-for which in "${builds[@]}"; do bench_require_built "${installer[$which]}"; done
+bench_installers "$build"
 bench_pins
 
 bench_work setup-busybar
-# The load beside the run ends with it.
-stress=
-trap '[ -z "$stress" ] || kill "$stress" 2>/dev/null; bench_cleanup' EXIT INT TERM
 
 # shellcheck disable=SC2046
 g++ -O2 -fPIC -o "$work/barebusy" "$here/barebusy.cpp" $(pkg-config --cflags --libs Qt5UiTools Qt5Widgets)
 
 mkdir -p "$work/config"
-cat >"$work/config/setup.xml" <<'XML'
-<?xml version="1.0" encoding="utf-8"?>
-<setup>
-  <product>Bench</product>
-  <version>1.0</version>
-  <component name="wait">
-    <handler>instexe</handler>
-    <display_name>An installer program that sleeps</display_name>
-    <installer>/bin/sleep</installer>
-    <command_line>600</command_line>
-    <ui>none</ui>
-  </component>
-</setup>
-XML
+bench_setup_xml "$work/config/setup.xml" wait handler=instexe display_name="An installer program that sleeps" \
+    installer=/bin/sleep command_line=600 ui=none
 
 bench_xvfb "${pin[@]}"
-if [ -n "${BENCH_STRESS:-}" ]; then
-    stress-ng --cpu "$BENCH_STRESS" --timeout 0 >/dev/null 2>&1 &
-    stress=$!
-fi
+bench_stress
 
 now_ns() { date +%s%N; }
 # The CPU time of every thread of the child, in nanoseconds.
 cpu_ns() { cat "/proc/$child"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { print n + 0 }'; }
-# Context switches of the main thread: each one is a wake-up.
-switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$child/task/$child/status"; }
 
 # One measurement of SIDE (bare, or a build's installer): "CPU% WAKEUPS/S".
 run_once() {
-    local side=$1 folder=$work/run log=$work/run/log.txt running='' w t0 t1 c0 c1 s0 s1
+    local side=$1 folder=$work/run log=$work/run/log.txt t0 t1 c0 c1 s0 s1
     rm -rf "$folder"
     mkdir -p "$folder/bin"
     bench_settings
@@ -98,36 +71,19 @@ run_once() {
         child=$!
         timeout 60 xdotool search --sync --onlyvisible --pid "$child" >/dev/null 2>&1 || true
     else
-        cp "${installer[$side]}" "$work/config/setup.xml" "$folder/bin/"
+        cp "${installers[$side]}" "$work/config/setup.xml" "$folder/bin/"
         : >"$log"
         (cd "$folder" && exec "${pin[@]}" ./bin/setup -p "log=$log") >/dev/null 2>&1 &
         child=$!
-        for _ in $(seq 300); do
-            if grep -q 'instexe: starting' "$log" 2>/dev/null; then
-                running=yes
-                break
-            fi
-            w=
-            if grep -q ' : next page: ' "$log" 2>/dev/null; then
-                w=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
-            fi
-            if [ -n "$w" ]; then
-                # Next, pressed again after a second while the program has
-                # not started.
-                bench_press_next "$w"
-                sleep 1
-                continue
-            fi
-            sleep 0.1
-        done
-        [ -n "$running" ] || bench_fail "the installer program did not start ($side)"
+        bench_next_until "$log" ' : next page: ' 'instexe: starting' \
+            || bench_fail "the installer program did not start ($side)"
     fi
     sleep 1
     t0=$(now_ns)
     c0=$(cpu_ns)
-    s0=$(switches)
+    s0=$(bench_switches)
     sleep "$seconds"
-    s1=$(switches)
+    s1=$(bench_switches)
     c1=$(cpu_ns)
     t1=$(now_ns)
     bench_stop

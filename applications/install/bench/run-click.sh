@@ -39,22 +39,12 @@ clicks=${BENCH_CLICKS:-6}
 components=5000
 
 bench_require_root
-bench_install Xvfb:xvfb xdotool:xdotool gcc:gcc g++:g++ pkg-config:pkg-config
-[ -z "${BENCH_STRESS:-}" ] || bench_install stress-ng:stress-ng
+bench_install Xvfb:xvfb xdotool:xdotool gcc:gcc g++:g++ pkg-config:pkg-config ${BENCH_STRESS:+"stress-ng:stress-ng"}
 
-declare -A installer=([after]=$build/applications/install/setup)
-builds=(after)
-if [ -n "${BENCH_BASELINE:-}" ]; then
-    installer[before]=$(cd "$BENCH_BASELINE" && pwd)/applications/install/setup
-    builds=(before after)
-fi
-for which in "${builds[@]}"; do bench_require_built "${installer[$which]}"; done
+bench_installers "$build"
 bench_pins
 
 bench_work setup-click
-# The load beside the run ends with it.
-stress=
-trap '[ -z "$stress" ] || kill "$stress" 2>/dev/null; bench_cleanup' EXIT INT TERM
 
 gcc -O2 -o "$work/clickcost" "$here/clickcost.c"
 # shellcheck disable=SC2046
@@ -72,10 +62,7 @@ mkdir -p "$work/config"
 } >"$work/config/setup.xml"
 
 bench_xvfb "${pin[@]}"
-if [ -n "${BENCH_STRESS:-}" ]; then
-    stress-ng --cpu "$BENCH_STRESS" --timeout 0 >/dev/null 2>&1 &
-    stress=$!
-fi
+bench_stress
 
 # Clicks for one side: SIDE (bare, quiet, log) of BUILD; the probe's lines
 # go to standard output.
@@ -91,7 +78,7 @@ run_once() {
         read -r x y <"$work/where"
         window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$child" 2>/dev/null | head -n 1 || true)
     else
-        cp "${installer[$which]}" "$work/config/setup.xml" "$folder/bin/"
+        cp "${installers[$which]}" "$work/config/setup.xml" "$folder/bin/"
         : >"$log"
         [ "$side" = quiet ] || arguments=(-p "log=$log")
         (cd "$folder" && exec "${pin[@]}" ./bin/setup "${arguments[@]}") >/dev/null 2>&1 &

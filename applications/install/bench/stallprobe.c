@@ -24,30 +24,21 @@
  * The display is $DISPLAY. Exit status 1 when a step did not become ready
  * within 120 s or the window went away. */
 #define _GNU_SOURCE
+#include "benchprobe.h"
+
 #include <xcb/xcb.h>
 
 #include <errno.h>
 #include <poll.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
-
-extern char **environ;
 
 static const double kSlowMs = 20.0;
 static const double kQuietMs = 1000.0;
 static const double kReadyLimitMs = 120000.0;
-
-static double nowMs(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 static xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
@@ -58,15 +49,7 @@ static xcb_atom_t atom(xcb_connection_t *c, const char *name)
     return value;
 }
 
-/* The program runs beside the probe; it is reaped by reap(). */
-static pid_t spawn(char *const argv[])
-{
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], NULL, NULL, argv, environ) != 0)
-        return -1;
-    return pid;
-}
-
+/* Reaps the programs that spawn() started and that have ended. */
 static void reap(void)
 {
     while (waitpid(-1, NULL, WNOHANG) > 0) {
@@ -119,22 +102,6 @@ static int logHas(FILE *log, const char *text)
     }
     clearerr(log);
     return found;
-}
-
-/* The CPU time that the process's main thread, the GUI thread, has used,
- * in milliseconds: /proc/PID/schedstat counts nanoseconds where stat
- * counts ticks of 10 ms. -1 when it cannot be read. */
-static double cpuMs(long pid)
-{
-    char path[64];
-    unsigned long long ns = 0;
-    snprintf(path, sizeof path, "/proc/%ld/schedstat", pid);
-    FILE *f = fopen(path, "r");
-    if (!f)
-        return -1;
-    const int read = fscanf(f, "%llu", &ns);
-    fclose(f);
-    return read == 1 ? ns / 1e6 : -1;
 }
 
 static long statusField(long pid, const char *field)

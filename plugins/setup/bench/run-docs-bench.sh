@@ -61,20 +61,8 @@ make_folder() {
     mkdir -p "$1"
     cp "$2" "$1/setup"
     ln -s "$tree" "$1/docsrc"
-    cat >"$1/setup.xml" <<XML
-<?xml version="1.0" encoding="utf-8"?>
-<setup>
-  <product>Bench</product>
-  <version>1.0</version>
-  <component name="docs">
-    <handler>tbdocsinstaller</handler>
-    <display_name>Bench documentation</display_name>
-    <srcdir>docsrc</srcdir>
-    <size>1</size>
-    <filecount>$files</filecount>
-  </component>
-</setup>
-XML
+    bench_setup_xml "$1/setup.xml" docs handler=tbdocsinstaller display_name="Bench documentation" srcdir=docsrc \
+        size=1 filecount="$files"
 }
 make_folder "$work/this" "$installer"
 [ -z "$baseline" ] || make_folder "$work/baseline" "$baseline"

@@ -179,10 +179,9 @@ run_once() {
         ;;
     components)
         # The first component's box, where the window of 620 x 472 pixels
-        # has it; the page footer then names the component.
+        # has it; each click's state pass then logs every component.
         steps=(idle:none: "show:key=Return:title Please choose"
-            "click:click=247,86:pageFooter = Component 1 is optional"
-            "click2:click=247,86:pageFooter = Component 1 is optional" "back:click=$back:title Welcome")
+            "click:click=247,86:Component: " "click2:click=247,86:Component: " "back:click=$back:title Welcome")
         ;;
     components-quiet)
         # Without the log nothing says when a step's page has come: each

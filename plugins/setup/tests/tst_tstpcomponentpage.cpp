@@ -1,14 +1,13 @@
 #include <QImage>
 #include <QLayout>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "kivresource.h"
 #include "tkivfile.h"
 #include "setuptestsupport.h"
+#include "treetestsupport.h"
 #include "tkivframe.h"
 #include "tstpcomponentpage.h"
 #include "tstplistview.h"
@@ -48,18 +47,6 @@ int rowCount(QTreeWidget *tree)
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         rows += tree->topLevelItem(i)->childCount();
     return rows;
-}
-
-// Presses the mouse on the check box of row, as a user does.
-void clickBox(QTreeWidget *tree, QTreeWidgetItem *row)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(tree->viewport());
-    option.rect = tree->visualItemRect(row);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = row->text(0);
-    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
 }
 
 } // namespace
@@ -590,7 +577,6 @@ void tst_TStpComponentPage::sideBarImage()
     QDir::setCurrent(previous);
     QCOMPARE(answer, image);
 }
-
 
 void tst_TStpComponentPage::manyRows_data()
 {

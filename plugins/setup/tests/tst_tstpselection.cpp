@@ -1,12 +1,11 @@
 // The selection's state pass: how often the setup manager runs it for one
 // change of the user's choice, what it writes then, and that it stops at
 // the fixed point of the selection rule and not before.
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "setuptestsupport.h"
+#include "treetestsupport.h"
 #include "tkivframe.h"
 #include "tstpcomponentpage.h"
 
@@ -17,18 +16,6 @@ QString component(const QString &name, const QString &children, const QString &a
     return QStringLiteral("<component name=\"%1\"%3><display_name>%1-name</display_name><group>g</group>%2"
                           "</component>")
         .arg(name, children, attributes);
-}
-
-// Presses the mouse on the check box of row, as a user does.
-void clickBox(QTreeWidget *tree, QTreeWidgetItem *row)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(tree->viewport());
-    option.rect = tree->visualItemRect(row);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = row->text(0);
-    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
 }
 
 // The handlers whose selection rule would change something if it ran
